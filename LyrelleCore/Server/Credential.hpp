@@ -14,7 +14,7 @@ namespace lyrelle {
 // The stored form is one JSON object: "serverURL", "sessionToken", "csrfToken" (strings), "account"
 // (the Account's object) and, only when known, "expiresAt" as seconds since 2001-01-01T00:00:00Z.
 // Reading ignores unknown keys; a missing key, a wrong type or a server URL that is not an absolute
-// http(s) URL fails with JsonError. The tokens are secret: no error text or log ever shows them.
+// URL fails with JsonError. The tokens are secret: no error text or log ever shows them.
 struct Credential {
     std::string serverURL;
     std::string sessionToken;
