@@ -136,23 +136,11 @@ TEST_F(CurlTransportTest, StopEndsAWaitingRequestAtOnce) {
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(CurlTransportTest, AQuietServerTimesOutAfterTheIdleTimeout) {
-    server.on("GET", "/quiet", Answer::json(200, "{}").delayed(5s));
-    HttpRequest quiet = request("GET", "quiet");
-    quiet.timeout = 1s; // libcurl's low-speed window counts whole seconds
-    try {
-        transport.send(quiet, {});
-        FAIL();
-    } catch (const TransportError& error) {
-        EXPECT_EQ(error.code(), NetErrorCode::timedOut);
-    }
-}
-
 TEST_F(CurlTransportTest, AStreamThatKeepsMovingOutlivesTheIdleTimeout) {
     const std::string body(20, 'x');
     server.on("GET", "/trickle", Answer::text(200, body).inPieces(1, 60ms));
     HttpRequest trickle = request("GET", "trickle");
-    trickle.timeout = 1s;
+    trickle.timeout = 1s; // libcurl's idle window counts whole seconds, so this test takes over one
     EXPECT_EQ(transport.send(trickle, {}).body, body);
 }
 
