@@ -225,6 +225,8 @@ ServerDouble::ServerDouble() : impl_(std::make_unique<Impl>()) {
     Impl& impl = *impl_;
     impl.server.new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
     impl.server.set_keep_alive_max_count(1'000'000);
+    // Headers and body go out in separate writes; without this, Nagle holds the body for an ACK.
+    impl.server.set_tcp_nodelay(true);
     const auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.serve(request, response);
     };
