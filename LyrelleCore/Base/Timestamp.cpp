@@ -99,7 +99,7 @@ std::string iso(Timestamp time) {
     const auto secondOfDay = static_cast<int>(seconds - days * secondsPerDay);
     const CivilDate date = civilFromDays(days);
 
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year),
                   date.month, date.day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60,
                   fraction);
