@@ -9,10 +9,10 @@ namespace lyrelle {
 
 // The signed-in user. Its JSON form is part of the stored credential.
 struct Account {
-    std::string id;
-    std::string email;
-    std::string displayName;
-    std::string role; // "admin" or "listener"
+    std::string id{};
+    std::string email{};
+    std::string displayName{};
+    std::string role{}; // "admin" or "listener"
     bool isOwner = false;
 
     bool isAdmin() const { return role == "admin"; }

@@ -11,14 +11,14 @@ namespace lyrelle {
 
 // One album of the catalogue. Lists identify it by `id`.
 struct Album {
-    std::string id;
-    std::string title;
-    std::optional<std::int64_t> year;
-    std::optional<std::string> artworkID;
-    std::string artistID;
-    std::string artistName;
-    std::optional<std::string> genre;
-    Timestamp createdAt;
+    std::string id{};
+    std::string title{};
+    std::optional<std::int64_t> year{};
+    std::optional<std::string> artworkID{};
+    std::string artistID{};
+    std::string artistName{};
+    std::optional<std::string> genre{};
+    Timestamp createdAt{};
     std::int64_t trackCount = 0;
     std::int64_t durationMs = 0;
     bool favorite = false;

@@ -10,11 +10,11 @@ namespace lyrelle {
 
 // One performer of the catalogue. Lists identify it by `id`.
 struct Artist {
-    std::string id;
-    std::string name;
+    std::string id{};
+    std::string name{};
     std::int64_t albumCount = 0;
     std::int64_t trackCount = 0;
-    std::optional<std::string> artworkID;
+    std::optional<std::string> artworkID{};
 
     bool operator==(const Artist&) const = default;
 };

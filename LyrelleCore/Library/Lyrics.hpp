@@ -15,15 +15,15 @@ struct LyricLine {
     struct Word {
         std::int64_t start = 0;
         std::int64_t end = 0;
-        std::string text;
+        std::string text{};
 
         bool operator==(const Word&) const = default;
     };
 
     std::int64_t t = 0;
     std::int64_t e = 0;
-    std::string text;
-    std::optional<std::vector<Word>> words;
+    std::string text{};
+    std::optional<std::vector<Word>> words{};
 
     // {"t", "e", "text", "w"}, each word an array [start, end, text]; "w" is left out when `words`
     // is none. Reading: a missing "w", or one that is not an array, gives none; a word whose first
@@ -35,9 +35,9 @@ struct LyricLine {
 };
 
 struct Lyrics {
-    std::string state; // "ready" when the lines can be shown
-    std::optional<std::string> language;
-    std::vector<LyricLine> lines;
+    std::string state{}; // "ready" when the lines can be shown
+    std::optional<std::string> language{};
+    std::vector<LyricLine> lines{};
 
     // {"state", "language", "lines"}; "language" is written only when present.
     Json toJson() const;

@@ -10,9 +10,9 @@ namespace lyrelle {
 
 // One listening event.
 struct PlayRecord {
-    std::string id; // unique per event
-    std::string trackID;
-    Timestamp playedAt; // when the listening started
+    std::string id{}; // unique per event
+    std::string trackID{};
+    Timestamp playedAt{}; // when the listening started
     std::int64_t listenedMs = 0;
     bool completed = false;        // the track played to its end
     std::string source = "stream"; // the kind of source the audio came from

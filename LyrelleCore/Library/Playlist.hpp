@@ -13,11 +13,11 @@ namespace lyrelle {
 // One playlist as the lists show it. `id` is the server's, or "local-" + a UUID until the server
 // has created it. Lists identify it by `id`.
 struct Playlist {
-    std::string id;
-    std::string name;
-    Timestamp updatedAt;
+    std::string id{};
+    std::string name{};
+    Timestamp updatedAt{};
     std::int64_t trackCount = 0;
-    std::vector<std::string> artworkIDs; // of the entries' albums, in entry order
+    std::vector<std::string> artworkIDs{}; // of the entries' albums, in entry order
     std::int64_t downloadedCount = 0;
     bool pendingCreation = false;
     bool pinned = false;
@@ -28,8 +28,8 @@ struct Playlist {
 // One entry of a playlist. Its `id` is the entry's own, so one track can stand twice in a playlist;
 // lists identify entries by it.
 struct PlaylistEntry {
-    std::string id;
-    Track track;
+    std::string id{};
+    Track track{};
 
     bool operator==(const PlaylistEntry&) const = default;
 };

@@ -2,9 +2,9 @@
 
 #include "Platform/ApplicationId.hpp"
 
+#include <cstring>
 #include <libsecret/secret.h>
 #include <memory>
-#include <string.h>
 
 namespace lyrelle {
 

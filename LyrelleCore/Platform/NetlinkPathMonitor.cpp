@@ -246,10 +246,12 @@ bool RoutingSnapshot::isSatisfied() const {
 
 void NetlinkPathMonitor::start(Handler handler) {
     stop();
-    thread_ = std::jthread([handler = std::move(handler)](std::stop_token stop) { watch(stop, handler); });
-    // Thread names hold 15 bytes; keep the end, as the serial queues do.
-    const std::string name = "lyrelle.connectivity";
-    pthread_setname_np(thread_.native_handle(), name.substr(name.size() - 15).c_str());
+    thread_ = std::jthread([handler = std::move(handler)](std::stop_token stop) {
+        // Named before the first report. Thread names hold 15 bytes; keep the end, as serial queues do.
+        const std::string name = "lyrelle.connectivity";
+        pthread_setname_np(pthread_self(), name.substr(name.size() - 15).c_str());
+        watch(stop, handler);
+    });
 }
 
 void NetlinkPathMonitor::stop() {

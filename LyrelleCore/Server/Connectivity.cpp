@@ -4,6 +4,19 @@
 
 namespace lyrelle {
 
+namespace {
+
+// A probe that fails in any way only means that the server is not back yet.
+bool healthy(const Connectivity::Probe& probe, std::stop_token stop) {
+    try {
+        return probe(std::move(stop));
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 Connectivity::Connectivity() : Connectivity(std::make_unique<NetlinkPathMonitor>()) {}
 
 Connectivity::Connectivity(std::unique_ptr<PathMonitor> pathMonitor) : pathMonitor_(std::move(pathMonitor)) {}
@@ -74,7 +87,7 @@ void Connectivity::probeLoop(std::stop_token stop, const Probe& probe,
         {
             std::unique_lock lock(mutex_);
             // Sleeps the whole interval: nothing but stop ends the wait early.
-            probeWake_.wait_for(lock, stop, interval, [] { return false; });
+            probeSleep_.wait_for(lock, stop, interval, [] { return false; });
             if (stop.stop_requested()) {
                 return;
             }
@@ -82,7 +95,7 @@ void Connectivity::probeLoop(std::stop_token stop, const Probe& probe,
                 continue;
             }
         }
-        if (probe(stop) && !stop.stop_requested()) {
+        if (healthy(probe, stop) && !stop.stop_requested()) {
             noteSuccess();
         }
     }

@@ -18,10 +18,11 @@ namespace lyrelle {
 //
 // Threading: isOnline, forcedOffline, setForcedOffline, noteFailure, noteSuccess and states may be
 // called from any thread; one mutex guards the state and is never held while a probe runs or while a
-// consumer reads its stream. start and stop are called by the owner, not concurrently with each
-// other. The path monitor reports on its own thread ("lyrelle.connectivity"); the probe loop runs on
-// a thread of its own. stop, and the destructor, end both and wait for them: a running probe is asked
-// to stop through its stop token.
+// consumer reads its stream. A change is queued for every subscriber under that mutex (queuing never
+// runs consumer code), so each subscriber sees the changes in the order they happened. start and stop are
+// called by the owner, not concurrently with each other. The path monitor reports on its own thread
+// ("lyrelle.connectivity"); the probe loop runs on a thread of its own. stop, and the destructor, end both
+// and wait for them: a running probe is asked to stop through its stop token.
 class Connectivity {
 public:
     // Asks the server whether it is healthy; true only when it is. It should give up soon once the
@@ -70,7 +71,7 @@ private:
     void probeLoop(std::stop_token stop, const Probe& probe, std::chrono::steady_clock::duration interval);
 
     mutable std::mutex mutex_;
-    std::condition_variable_any probeWake_;
+    std::condition_variable_any probeSleep_;
     State state_;
     ChangeStream<bool> changes_;
     std::unique_ptr<PathMonitor> pathMonitor_;

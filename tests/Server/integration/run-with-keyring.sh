@@ -14,6 +14,10 @@ export XDG_DATA_HOME="$root/home/.local/share"
 export XDG_CONFIG_HOME="$root/home/.config"
 export XDG_CACHE_HOME="$root/home/.cache"
 export LYRELLE_KEYRING_SESSION=1
+# Under LeakSanitizer, leaks inside libsecret itself are not the tests' concern; its suppression
+# needs whole stacks, which the fast unwinder does not give through GLib.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-libsecret.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 unset DISPLAY WAYLAND_DISPLAY
 
 # The daemon creates the default ("login") keyring with this password and leaves it unlocked; it
