@@ -1,7 +1,9 @@
 #include "Server/UserAgent.hpp"
 
+#include "Platform/FileDescriptor.hpp"
+
 #include <climits>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/utsname.h>
 #include <unicode/normalizer2.h>
@@ -54,14 +56,24 @@ std::string hostName() {
     return name;
 }
 
+// The whole of a small text file; empty when it cannot be read.
+std::string contentsOf(const char* path) {
+    const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (!file) {
+        return text;
+    }
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(file.get(), buffer, sizeof buffer)) > 0 && text.size() < 65536) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
 std::string computerName() {
-    std::ifstream file("/etc/machine-info");
-    if (file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (auto pretty = prettyHostname(text.str())) {
-            return *pretty;
-        }
+    if (auto pretty = prettyHostname(contentsOf("/etc/machine-info"))) {
+        return *pretty;
     }
     std::string name = hostName();
     return name.empty() ? "Linux" : name;

@@ -144,6 +144,36 @@ TEST_F(CurlTransportTest, AStreamThatKeepsMovingOutlivesTheIdleTimeout) {
     EXPECT_EQ(transport.send(trickle, {}).body, body);
 }
 
+TEST_F(CurlTransportTest, AChannelStreamsTheHeadThenEachPieceAndStopsMidBody) {
+    server.on("GET", "/stalled", Answer::text(206, std::string(5000, 'a'), "audio/flac").stalledAfter(1200));
+    CurlChannel channel;
+    std::stop_source stop;
+    int status = 0;
+    std::string received;
+    const CurlChannel::Receiver receiver{
+        .head =
+            [&](int answered, HttpHeaders headers) {
+                status = answered;
+                EXPECT_EQ(headers.value("content-length"), "5000");
+            },
+        .data =
+            [&](std::string_view chunk) {
+                received.append(chunk);
+                if (received.size() >= 1200) {
+                    stop.request_stop();
+                }
+                return true;
+            },
+    };
+    EXPECT_THROW(channel.perform(request("GET", "stalled"), receiver, stop.get_token()), CancelledError);
+    EXPECT_EQ(status, 206);
+    EXPECT_EQ(received, std::string(1200, 'a'));
+
+    // A receiver that declines more data ends the transfer as cancelled too.
+    const CurlChannel::Receiver declining{.head = {}, .data = [](std::string_view) { return false; }};
+    EXPECT_THROW(channel.perform(request("GET", "stalled"), declining, {}), CancelledError);
+}
+
 TEST(NetErrorCodeForCurl, MapsFailuresToTheirClasses) {
     const struct {
         CURLcode curl;
