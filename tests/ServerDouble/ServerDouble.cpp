@@ -1,19 +1,18 @@
 #include "ServerDouble/ServerDouble.hpp"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <httplib.h>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
 
 namespace lyrelle::test {
@@ -47,36 +46,45 @@ RecordedRequest recordOf(const httplib::Request& request) {
     return record;
 }
 
-// httplib offers no way to drop a connection without answering, so the double finds the accepted
-// socket among the process's descriptors by its two ports and shuts it down.
-void shutdownConnections(int localPort, std::optional<int> remotePort) {
+int portOf(const std::string& address) {
+    const auto colon = address.find(':');
+    return colon == std::string::npos ? -1 : std::stoi(address.substr(colon + 1), nullptr, 16);
+}
+
+// The inode of the loopback TCP socket whose ends are `localPort` and `remotePort`.
+std::optional<std::string> socketInode(int localPort, int remotePort) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // column titles
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode;
+        if (portOf(local) == localPort && portOf(remote) == remotePort) {
+            return inode;
+        }
+    }
+    return std::nullopt;
+}
+
+// httplib offers no way to drop a connection without answering, so the double finds the socket of
+// the request being served and shuts it down. The descriptors are only named (readlink), never
+// touched, so that no other thread's descriptor is disturbed; the one shut down belongs to the
+// calling handler's connection, which cannot close meanwhile.
+void dropConnection(const httplib::Request& request) {
+    const auto inode = socketInode(request.local_port, request.remote_port);
+    if (!inode) {
+        return;
+    }
+    const std::string target = "socket:[" + *inode + "]";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        int fd = -1;
-        try {
-            fd = std::stoi(entry.path().filename().string());
-        } catch (const std::exception&) {
-            continue;
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError).string() == target && !linkError) {
+            shutdown(std::stoi(entry.path().filename().string()), SHUT_RDWR);
+            return;
         }
-        struct stat status {};
-        if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) {
-            continue;
-        }
-        sockaddr_in local{};
-        sockaddr_in peer{};
-        socklen_t length = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-            local.sin_family != AF_INET) {
-            continue;
-        }
-        length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-            continue;
-        }
-        if (ntohs(local.sin_port) != localPort || (remotePort && ntohs(peer.sin_port) != *remotePort)) {
-            continue;
-        }
-        shutdown(fd, SHUT_RDWR);
     }
 }
 
@@ -146,11 +154,11 @@ struct ServerDouble::Impl {
                       : Answer::envelope(404, "no_route", "No route in the server double"));
 
         if (answer->delayBeforeHead > 0ms && !pause(answer->delayBeforeHead)) {
-            shutdownConnections(request.local_port, request.remote_port);
+            dropConnection(request);
             return;
         }
         if (answer->closeBeforeHead) {
-            shutdownConnections(request.local_port, request.remote_port);
+            dropConnection(request);
             return;
         }
 
@@ -225,6 +233,8 @@ ServerDouble::ServerDouble() : impl_(std::make_unique<Impl>()) {
     Impl& impl = *impl_;
     impl.server.new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
     impl.server.set_keep_alive_max_count(1'000'000);
+    // stop() waits for idle keep-alive connections that clients still hold, at most this long.
+    impl.server.set_keep_alive_timeout(1);
     // Headers and body go out in separate writes; without this, Nagle holds the body for an ACK.
     impl.server.set_tcp_nodelay(true);
     const auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
@@ -270,8 +280,6 @@ void ServerDouble::stop() {
     }
     impl_->wake.notify_all();
     impl_->server.stop();
-    // Idle keep-alive connections would otherwise hold their workers until their timeout.
-    shutdownConnections(impl_->port, std::nullopt);
     impl_->thread.join();
 }
 

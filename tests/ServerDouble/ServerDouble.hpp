@@ -22,7 +22,8 @@ namespace lyrelle::test {
 //
 // Threading: every member may be called from any thread, also while requests are being served.
 // Responders run on the server's worker threads, several at a time. Delays, pacing and stalls wait
-// on the double, so stop() ends them at once; stop() returns when every connection is closed.
+// on the double, so stop() ends them at once; stop() returns when every connection is closed, which
+// takes up to a second when a client still holds an idle keep-alive connection: drop clients first.
 class ServerDouble {
 public:
     using Responder = std::function<Answer(const RecordedRequest&)>;
