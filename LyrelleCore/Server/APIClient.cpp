@@ -1,5 +1,6 @@
 #include "Server/APIClient.hpp"
 
+#include "Library/Log.hpp"
 #include "Server/CurlHandle.hpp"
 #include "Server/CurlTransport.hpp"
 #include "Server/TransportError.hpp"
@@ -20,7 +21,8 @@ CurlText part(CURLU* url, CURLUPart which) {
     return CurlText(text);
 }
 
-// Scheme, authority and path of an absolute http(s) URL, the path ending in "/".
+// Scheme, authority and path of an absolute http(s) URL, the path ending in "/". A plain http URL
+// of a host other than loopback is accepted with a warning on the log.
 std::string rootOf(const std::string& baseURL) {
     const CurlUrl url = makeCurlUrl();
     if (curl_url_set(url.get(), CURLUPART_URL, baseURL.c_str(), 0) != CURLUE_OK) {
@@ -39,6 +41,13 @@ std::string rootOf(const std::string& baseURL) {
     std::string root = full.get();
     if (!root.ends_with('/')) {
         root += '/';
+    }
+    const CurlText host = part(url.get(), CURLUPART_HOST);
+    const std::string_view hostName = host ? host.get() : "";
+    const bool loopback = hostName == "localhost" || hostName == "[::1]" || hostName.starts_with("127.");
+    if (std::string_view(scheme.get()) == "http" && !loopback) {
+        // Refusing would lock out servers on a local network without TLS; the user is told instead.
+        Log::info("api", "the server URL uses plain http: the session cookie travels unencrypted");
     }
     return root;
 }
