@@ -1,0 +1,47 @@
+#include "Library/AlbumSort.hpp"
+#include "Library/PendingOp.hpp"
+#include "Library/PinKind.hpp"
+#include "Library/TrackSort.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lyrelle {
+namespace {
+
+// Each case reads back from its stored text; other texts, case variants included, name nothing.
+template <class Enum, class Parse>
+void expectTexts(std::initializer_list<std::pair<Enum, std::string_view>> cases, Parse parse) {
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(toText(value), text);
+        EXPECT_EQ(parse(text), value) << text;
+    }
+    for (const std::string_view other : {"", "Artist", "TITLE", " recent", "album ", "favorites", "all"}) {
+        EXPECT_EQ(parse(other), std::nullopt) << other;
+    }
+}
+
+TEST(StoreRecordTypes, EnumerationsKeepTheirStoredTexts) {
+    expectTexts<PinKind>(
+        {{PinKind::album, "album"}, {PinKind::playlist, "playlist"}, {PinKind::library, "library"}},
+        pinKindFromText);
+    expectTexts<AlbumSort>({{AlbumSort::artist, "artist"},
+                            {AlbumSort::title, "title"},
+                            {AlbumSort::year, "year"},
+                            {AlbumSort::recent, "recent"}},
+                           albumSortFromText);
+    expectTexts<TrackSort>(
+        {{TrackSort::artist, "artist"}, {TrackSort::title, "title"}, {TrackSort::recent, "recent"}},
+        trackSortFromText);
+    EXPECT_EQ(trackSortFromText("year"), std::nullopt);
+    using enum PendingOp::Kind;
+    expectTexts<PendingOp::Kind>({{favorite, "favorite"},
+                                  {playlistCreate, "playlistCreate"},
+                                  {playlistRename, "playlistRename"},
+                                  {playlistDelete, "playlistDelete"},
+                                  {playlistAdd, "playlistAdd"},
+                                  {playlistSet, "playlistSet"}},
+                                 pendingOpKindFromText);
+}
+
+} // namespace
+} // namespace lyrelle
