@@ -11,9 +11,9 @@ namespace {
 // Each case reads back from its stored text; other texts, case variants included, name nothing.
 template <class Enum, class Parse>
 void expectTexts(std::initializer_list<std::pair<Enum, std::string_view>> cases, Parse parse) {
-    for (const auto& [value, text] : cases) {
-        EXPECT_EQ(toText(value), text);
-        EXPECT_EQ(parse(text), value) << text;
+    for (const auto& [value, stored] : cases) {
+        EXPECT_EQ(text(value), stored);
+        EXPECT_EQ(parse(stored), value) << stored;
     }
     for (const std::string_view other : {"", "Artist", "TITLE", " recent", "album ", "favorites", "all"}) {
         EXPECT_EQ(parse(other), std::nullopt) << other;
