@@ -23,7 +23,7 @@ struct PendingOp {
     // Failed sends so far.
     std::int64_t attempts = 0;
 
-    friend bool operator==(const PendingOp&, const PendingOp&) = default;
+    bool operator==(const PendingOp&) const = default;
 };
 
 constexpr std::string_view text(PendingOp::Kind kind) {

@@ -1,4 +1,5 @@
 #include "Library/AlbumSort.hpp"
+#include "Library/DownloadItem.hpp"
 #include "Library/PendingOp.hpp"
 #include "Library/PinKind.hpp"
 #include "Library/TrackSort.hpp"
@@ -41,6 +42,29 @@ TEST(StoreRecordTypes, EnumerationsKeepTheirStoredTexts) {
                                   {playlistAdd, "playlistAdd"},
                                   {playlistSet, "playlistSet"}},
                                  pendingOpKindFromText);
+}
+
+TEST(StoreRecordTypes, DownloadItemsCompareAndHashEveryField) {
+    const DownloadItem item{.trackID = "t1",
+                            .title = "Song",
+                            .state = DownloadState::done,
+                            .bytesReceived = 10,
+                            .bytesTotal = 10,
+                            .queuedAt = Timestamp{1700000000},
+                            .completedAt = Timestamp{1700000060},
+                            .relativePath = "A/B/01 Song.flac",
+                            .assetID = "as1"};
+    const std::hash<DownloadItem> hash;
+    EXPECT_EQ(hash(item), hash(DownloadItem(item)));
+
+    auto paused = item;
+    paused.state = DownloadState::paused;
+    auto unfinished = item;
+    unfinished.completedAt.reset();
+    for (const auto& other : {paused, unfinished}) {
+        EXPECT_NE(other, item);
+        EXPECT_NE(hash(other), hash(item));
+    }
 }
 
 } // namespace
