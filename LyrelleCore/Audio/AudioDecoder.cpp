@@ -169,6 +169,7 @@ public:
     void seek(std::int64_t frame);
 
 private:
+    void open(const AVInputFormat* format);
     int openInput(const AVInputFormat* format);
     void openCodec();
     void describe();
@@ -200,6 +201,8 @@ private:
     // Decoded frames to go through before the target of a seek, so that codecs that need the frames
     // before (overlapping transforms, the MP3 bit reservoir) produce the target exactly.
     std::int64_t preroll_ = 0;
+    // The timestamp of the stream's first packet, in the stream's time base.
+    std::int64_t firstTimestamp_ = 0;
 
     std::int64_t nextIndex_ = 0;    // index of the next decoded sample when a frame has no timestamp
     std::int64_t discardUntil_ = 0; // decoded samples before this index are dropped (seek)
@@ -217,17 +220,25 @@ AudioDecoder::Stream::Stream(std::shared_ptr<ByteSource> source, AudioFileTypeID
         throw std::bad_alloc();
     }
     const AVInputFormat* hinted = demuxerName(hint) ? av_find_input_format(demuxerName(hint)) : nullptr;
-    int status = openInput(hinted);
-    if (status < 0 && hint != audioFileType::none) {
-        // A source error means the bytes could not be read, not that the hint was wrong.
-        io_.rethrowError();
-        status = openInput(nullptr);
+    try {
+        open(hinted);
+    } catch (const DecoderError&) {
+        if (hint == audioFileType::none) {
+            throw;
+        }
+        // A wrong hint can fail anywhere up to the codec (a demuxer may accept bytes that are not its
+        // own); a source error instead leaves at once, since it means the bytes could not be read.
+        open(nullptr);
     }
+    describe();
+}
+
+void AudioDecoder::Stream::open(const AVInputFormat* format) {
+    const int status = openInput(format);
     if (status < 0) {
         fail(status, DecoderError::cannotOpen);
     }
     openCodec();
-    describe();
 }
 
 int AudioDecoder::Stream::openInput(const AVInputFormat* format) {
@@ -329,6 +340,9 @@ void AudioDecoder::Stream::describe() {
         lengthLimit_ = length;
     }
     preroll_ = isLossless(codec_->codec_id) ? 0 : std::max<std::int64_t>(4096, sampleRate_ / 10);
+    if (const AVIndexEntry* first = avformat_index_get_entry(stream_, 0)) {
+        firstTimestamp_ = std::min<std::int64_t>(first->timestamp, 0);
+    }
 
     info.sampleRate = sampleRate_;
     info.channels = channels_;
@@ -442,12 +456,14 @@ void AudioDecoder::Stream::seek(std::int64_t frame) {
         status = av_seek_frame(input_.get(), stream_->index, sliceDataStart_, AVSEEK_FLAG_BYTE);
         nextIndex_ = 0;
     } else {
-        const std::int64_t start = std::max<std::int64_t>(target - preroll_, 0);
-        const std::int64_t timestamp =
-            av_rescale_q(start + origin_, AVRational{1, sampleRate_}, stream_->time_base);
+        // The preroll may reach before the first frame: then the seek goes to the first packet, which
+        // may lie before the origin (AAC priming in MP4) and carries the container's trim again.
+        const std::int64_t start = target - preroll_;
+        const std::int64_t timestamp = std::max(
+            av_rescale_q(start + origin_, AVRational{1, sampleRate_}, stream_->time_base), firstTimestamp_);
         status = avformat_seek_file(input_.get(), stream_->index, std::numeric_limits<std::int64_t>::min(),
                                     timestamp, timestamp, 0);
-        nextIndex_ = start;
+        nextIndex_ = std::max<std::int64_t>(start, 0);
     }
     if (status < 0) {
         fail(status, DecoderError::seekFailed);

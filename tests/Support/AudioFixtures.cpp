@@ -1,5 +1,7 @@
 #include "Support/AudioFixtures.hpp"
 
+#include "Support/TempDir.hpp"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -8,7 +10,9 @@ extern "C" {
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <spawn.h>
@@ -118,7 +122,13 @@ void encodeWithFFmpeg(const std::filesystem::path& path, const EncoderChoice& ch
     if (output->oformat->flags & AVFMT_GLOBALHEADER) {
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    check(avcodec_open2(codec.get(), encoder, nullptr), "avcodec_open2");
+    // No perceptual noise substitution: its decoder draws random noise, so the same AAC frame would
+    // decode differently after a seek than in a continuous decode.
+    AVDictionary* encoderOptions = nullptr;
+    av_dict_set(&encoderOptions, "aac_pns", "0", 0);
+    const int opened = avcodec_open2(codec.get(), encoder, &encoderOptions);
+    av_dict_free(&encoderOptions);
+    check(opened, "avcodec_open2");
     check(avcodec_parameters_from_context(stream->codecpar, codec.get()), "parameters");
     stream->time_base = codec->time_base;
     check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open");
@@ -308,6 +318,19 @@ AudioFixture makeAudioFixture(const std::filesystem::path& folder, const Fixture
         }
     }
     return fixture;
+}
+
+const AudioFixture& sharedAudioFixture(const FixtureRequest& request) {
+    static std::mutex mutex;
+    static TempDir folder;
+    static std::map<FixtureRequest, AudioFixture> made;
+    const std::lock_guard lock(mutex);
+    auto found = made.find(request);
+    if (found == made.end()) {
+        const auto subfolder = folder / std::to_string(made.size());
+        found = made.emplace(request, makeAudioFixture(subfolder, request)).first;
+    }
+    return found->second;
 }
 
 void runTool(const std::vector<std::string>& argv) {

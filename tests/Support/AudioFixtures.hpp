@@ -27,6 +27,7 @@ struct FixtureRequest {
     int sampleRate = 44100;
     int channels = 2;
     std::int64_t frames = 44100;
+    friend auto operator<=>(const FixtureRequest&, const FixtureRequest&) = default;
 };
 
 struct AudioFixture {
@@ -44,6 +45,9 @@ struct AudioFixture {
 
 // Writes the fixture into folder (named after the format) and returns it with its samples.
 AudioFixture makeAudioFixture(const std::filesystem::path& folder, const FixtureRequest& request);
+
+// The same fixture made once per test program, in a folder removed when the program ends.
+const AudioFixture& sharedAudioFixture(const FixtureRequest& request);
 
 // The deterministic signal: per channel a sine of its own frequency, seeded noise, a small DC offset
 // and a short stretch of silence, quantised to bitDepth bits. Same arguments, same samples.
