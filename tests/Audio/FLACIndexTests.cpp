@@ -31,7 +31,7 @@ Bytes streamInfo(int minBlock, int maxBlock, int rate, int channels, int bits, s
     const std::uint64_t packed = std::uint64_t(rate) << 44 | std::uint64_t(channels - 1) << 41 |
                                  std::uint64_t(bits - 1) << 36 | (total & 0xFFFFFFFFFull);
     appendBigEndian(info, packed, 8);
-    appendBigEndian(info, 0, 16); // MD5
+    info.insert(info.end(), 16, 0); // MD5
     return info;
 }
 
