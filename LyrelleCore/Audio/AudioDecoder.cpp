@@ -479,12 +479,24 @@ void AudioDecoder::Stream::seek(std::int64_t frame) {
     } else {
         // The preroll may reach before the first frame: then the seek goes to the first packet, which
         // may lie before the origin (AAC priming in MP4) and carries the container's trim again.
+        // libavformat's FLAC search fails for targets in the last frames of a file; starting further
+        // back (decoding and dropping the difference) always works, from the very start at worst.
         const std::int64_t start = target - preroll_;
-        const std::int64_t timestamp = std::max(
-            av_rescale_q(start + origin_, AVRational{1, sampleRate_}, stream_->time_base), firstTimestamp_);
-        status = avformat_seek_file(input_.get(), stream_->index, std::numeric_limits<std::int64_t>::min(),
-                                    timestamp, timestamp, 0);
-        nextIndex_ = std::max<std::int64_t>(start, 0);
+        for (const std::int64_t backoffSeconds : {0, 1, 10, 60, -1}) {
+            const std::int64_t from = backoffSeconds < 0 ? std::numeric_limits<std::int64_t>::min() / 2
+                                                         : start - backoffSeconds * sampleRate_;
+            const std::int64_t timestamp =
+                std::max(av_rescale_q(std::max(from + origin_, std::numeric_limits<std::int64_t>::min() / 2),
+                                      AVRational{1, sampleRate_}, stream_->time_base),
+                         firstTimestamp_);
+            status = avformat_seek_file(input_.get(), stream_->index,
+                                        std::numeric_limits<std::int64_t>::min(), timestamp, timestamp, 0);
+            nextIndex_ = std::max<std::int64_t>(from, 0);
+            if (status >= 0 || io_.hasError()) {
+                break;
+            }
+            io_.resetState();
+        }
     }
     if (status < 0) {
         fail(status, DecoderError::seekFailed);
