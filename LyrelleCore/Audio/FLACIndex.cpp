@@ -154,9 +154,10 @@ FLACIndex::Location FLACIndex::locate(std::int64_t target, ByteSource& source) c
         return seek;
     }
 
-    std::int64_t pos = audioStart +
-                       std::int64_t(double(target) * double(length - audioStart) / double(totalSamples)) -
-                       estimateBackoff;
+    // Clamped before the conversion: a target beyond totalSamples must not make an out-of-range double.
+    const double estimate =
+        std::clamp(double(target) * double(length - audioStart) / double(totalSamples), 0.0, double(length));
+    std::int64_t pos = audioStart + std::int64_t(estimate) - estimateBackoff;
     for (int attempt = 0; attempt < maxWindows; ++attempt, pos -= windowStep) {
         pos = std::min(pos, length - tailMargin);
         if (pos <= seek.byteOffset) {

@@ -307,6 +307,33 @@ TEST(AudioDecoder, SourceErrorsWinOverTheDecoderStatus) {
     EXPECT_EQ(got[0], std::vector<float>(reference[0].begin() + 60000, reference[0].begin() + 61000));
 }
 
+// Embedded artwork makes ID3v2 tags of hundreds of kilobytes; opening must look past them.
+TEST(AudioDecoder, OpensFilesBehindALargeID3Tag) {
+    for (const auto format : {FixtureFormat::mp3, FixtureFormat::flac16}) {
+        const auto& fixture = fixtureFor(format);
+        constexpr std::uint32_t tagSize = 600'000;
+        std::vector<std::uint8_t> bytes{'I',
+                                        'D',
+                                        '3',
+                                        3,
+                                        0,
+                                        0,
+                                        std::uint8_t(tagSize >> 21 & 0x7F),
+                                        std::uint8_t(tagSize >> 14 & 0x7F),
+                                        std::uint8_t(tagSize >> 7 & 0x7F),
+                                        std::uint8_t(tagSize & 0x7F)};
+        bytes.resize(10 + tagSize, 0); // padding
+        const auto file = test::readFileBytes(fixture.path);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        for (const auto hint : {audioFileType::none, hintFor(fixture.path)}) {
+            AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), hint);
+            EXPECT_EQ(decoder.info().lengthFrames, fixtureFrames)
+                << test::fixtureName(format) << " hint " << hint;
+            EXPECT_EQ(std::int64_t(decodeAll(decoder)[0].size()), fixtureFrames) << test::fixtureName(format);
+        }
+    }
+}
+
 TEST(AudioDecoder, CloseIsIdempotentAndEndsReading) {
     AudioDecoder decoder(openFile(fixtureFor(FixtureFormat::wav16).path), audioFileType::wave);
     decoder.close();
