@@ -232,7 +232,7 @@ AudioDecoder::Stream::Stream(std::shared_ptr<ByteSource> source, AudioFileTypeID
     try {
         open(hinted);
     } catch (const DecoderError&) {
-        if (hint == audioFileType::none) {
+        if (!hinted) {
             throw;
         }
         // A wrong hint can fail anywhere up to the codec (a demuxer may accept bytes that are not its

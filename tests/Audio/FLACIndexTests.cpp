@@ -325,6 +325,20 @@ TEST(FLACIndex, LocateStepsBackFromAWindowAfterTheTarget) {
     EXPECT_EQ(location.byteOffset, stream.frameOffsets[std::size_t(location.sample / 4096)]);
 }
 
+TEST(FLACIndex, LocateFallsBackAfterSixWindowsWithoutAFrame) {
+    // A header followed by bytes in which no frame can be confirmed.
+    auto bytes = flacHeader({{0, streamInfo(4096, 4096, 44100, 2, 16, 4096 * 10000)}});
+    const auto audioStart = std::int64_t(bytes.size());
+    bytes.resize(bytes.size() + 4'000'000, 0xFF);
+    auto probe = std::make_shared<test::ProbeSource>(std::make_shared<test::MemorySource>(bytes));
+    const auto index = FLACIndex::parse(*probe);
+    ASSERT_TRUE(index);
+    probe->resetCounts();
+    EXPECT_EQ(index->locate(4096 * 9000, *probe), (FLACIndex::Location{audioStart, 0}));
+    EXPECT_EQ(probe->reads(), 6);
+    EXPECT_EQ(probe->bytesRead(), 6 * 131072);
+}
+
 // The frames of a real encode, by byte offset, as FFmpeg's demuxer finds them.
 std::map<std::int64_t, std::int64_t> framesOf(const std::filesystem::path& path) {
     std::map<std::int64_t, std::int64_t> frames;
