@@ -31,7 +31,7 @@ constexpr const char* codecWhitelist =
     "pcm_alaw,pcm_mulaw";
 // Enough to find a stream's rate and channels without making a progressive stream download
 // megabytes before the first sound.
-constexpr std::int64_t probeSize = 256 * 1024;
+constexpr std::int64_t probeSize = 256 * std::int64_t(1024);
 constexpr std::int64_t analyzeDurationMicroseconds = 500'000;
 
 const char* demuxerName(AudioFileTypeID hint) {

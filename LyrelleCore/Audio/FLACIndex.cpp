@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace lyrelle {
 namespace {
 
-constexpr std::int64_t maxSeekTableBytes = 1024 * 1024;
+constexpr std::int64_t maxSeekTableBytes = 1024 * std::int64_t(1024);
 constexpr std::int64_t windowBytes = 131072;
 constexpr std::int64_t windowStep = 262144;
 constexpr std::int64_t estimateBackoff = 98304;
@@ -143,12 +144,13 @@ FLACIndex::Location FLACIndex::locate(std::int64_t target, ByteSource& source) c
     if (target <= 0 || totalSamples <= 0 || audioStart >= length) {
         return {audioStart, 0};
     }
+    // The last seek point at or before the target.
     Location seek{audioStart, 0};
-    for (auto point = seekPoints.rbegin(); point != seekPoints.rend(); ++point) {
-        if (point->sample <= target) {
-            seek = {audioStart + point->offset, point->sample};
-            break;
-        }
+    const auto after =
+        std::upper_bound(seekPoints.begin(), seekPoints.end(), target,
+                         [](std::int64_t value, const SeekPoint& point) { return value < point.sample; });
+    if (after != seekPoints.begin()) {
+        seek = {audioStart + std::prev(after)->offset, std::prev(after)->sample};
     }
     if (std::int64_t(sampleRate) * 5 >= target - seek.sample) {
         return seek;
