@@ -94,7 +94,7 @@ Bytes codedNumber(std::uint64_t value) {
     return out;
 }
 
-struct FrameSpec {
+struct FrameFields {
     bool variable = false;
     int blockSizeCode = 0xC;  // 4096
     int sampleRateCode = 0x9; // 44.1 kHz
@@ -105,14 +105,14 @@ struct FrameSpec {
 };
 
 // A frame header with its CRC-8, padded with zero bytes to 16.
-Bytes frameHeader(const FrameSpec& spec, bool breakCRC = false) {
-    Bytes header{0xFF, std::uint8_t(spec.variable ? 0xF9 : 0xF8),
-                 std::uint8_t(spec.blockSizeCode << 4 | spec.sampleRateCode),
-                 std::uint8_t(spec.assignment << 4 | 0x08)};
-    const auto number = codedNumber(spec.number);
+Bytes frameHeader(const FrameFields& fields, bool breakCRC = false) {
+    Bytes header{0xFF, std::uint8_t(fields.variable ? 0xF9 : 0xF8),
+                 std::uint8_t(fields.blockSizeCode << 4 | fields.sampleRateCode),
+                 std::uint8_t(fields.assignment << 4 | 0x08)};
+    const auto number = codedNumber(fields.number);
     header.insert(header.end(), number.begin(), number.end());
-    header.insert(header.end(), spec.blockSizeExtra.begin(), spec.blockSizeExtra.end());
-    header.insert(header.end(), spec.sampleRateExtra.begin(), spec.sampleRateExtra.end());
+    header.insert(header.end(), fields.blockSizeExtra.begin(), fields.blockSizeExtra.end());
+    header.insert(header.end(), fields.sampleRateExtra.begin(), fields.sampleRateExtra.end());
     header.push_back(std::uint8_t(crc8(header) ^ (breakCRC ? 0x01 : 0)));
     header.resize(std::max<std::size_t>(header.size(), 16), 0);
     return header;
