@@ -1,0 +1,92 @@
+#include "Base/Json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lyrelle {
+namespace {
+
+struct Point {
+    std::int64_t x;
+    std::optional<std::string> label;
+
+    static Point fromJson(const Json& value) {
+        return {json::required<std::int64_t>(value, "x"), json::optional<std::string>(value, "label")};
+    }
+};
+
+template <class Read> JsonError errorOf(Read read) {
+    try {
+        read();
+    } catch (const JsonError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no JsonError thrown";
+    return JsonError("", "");
+}
+
+TEST(Json, IntegersAcceptIntegralNumbersWithinSixtyFourBits) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } rows[] = {
+        {"42", 42},
+        {"-7", -7},
+        {"3.0", 3},
+        {"1e3", 1000},
+        {"9223372036854775807", 9223372036854775807},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"1e19", std::nullopt},
+        {"2.5", std::nullopt},
+        {"\"4\"", std::nullopt},
+        {"true", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const Json document = json::parse(std::string(R"({"n":)") + row.text + "}");
+        if (row.expected) {
+            EXPECT_EQ(json::required<std::int64_t>(document, "n"), *row.expected) << row.text;
+        } else {
+            EXPECT_THROW(json::required<std::int64_t>(document, "n"), JsonError) << row.text;
+        }
+    }
+}
+
+TEST(Json, RequiredAndOptionalTreatMissingAndNullAlike) {
+    const Json document = json::parse(R"({"a":null,"b":"x","c":1})");
+    EXPECT_EQ(json::optional<std::string>(document, "a"), std::nullopt);
+    EXPECT_EQ(json::optional<std::string>(document, "missing"), std::nullopt);
+    EXPECT_EQ(json::optional<std::string>(document, "b"), "x");
+    EXPECT_EQ(errorOf([&] { json::required<std::string>(document, "a"); }),
+              JsonError("a", "missing required value"));
+    EXPECT_EQ(errorOf([&] { json::optional<std::string>(document, "c"); }),
+              JsonError("c", "expected string"));
+    EXPECT_EQ(errorOf([&] { json::required<bool>(Json::array(), "a"); }), JsonError("", "expected object"));
+}
+
+TEST(Json, DatesUseTheIsoRule) {
+    const Json document = json::parse(R"({"good":"2024-01-02T03:04:05Z","bad":"2024-01-02","number":5})");
+    EXPECT_EQ(json::required<Timestamp>(document, "good"), Timestamp{1704164645});
+    EXPECT_EQ(errorOf([&] { json::required<Timestamp>(document, "bad"); }),
+              JsonError("bad", "bad date 2024-01-02"));
+    EXPECT_EQ(errorOf([&] { json::required<Timestamp>(document, "number"); }),
+              JsonError("number", "expected string"));
+}
+
+TEST(Json, NestedFailuresNameTheirPath) {
+    const Json document = json::parse(R"({"points":[{"x":1},{"x":2,"label":"b"},{"x":"3"}]})");
+    EXPECT_EQ(errorOf([&] { json::required<std::vector<Point>>(document, "points"); }),
+              JsonError("points[2].x", "expected integer"));
+
+    const auto points = json::decode<std::vector<Point>>(json::parse(R"([{"x":1},{"x":2,"label":"b"}])"));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].label, "b");
+}
+
+TEST(Json, ParseRefusesWhatIsNotJson) {
+    for (const char* text : {"", "{", "{'a':1}", "<html>", "[1,]"}) {
+        EXPECT_THROW(json::parse(text), JsonError) << text;
+    }
+}
+
+} // namespace
+} // namespace lyrelle
