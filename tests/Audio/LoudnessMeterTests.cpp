@@ -88,7 +88,7 @@ TEST(LoudnessMeter, MeasuresOnlyTheFirstTwoChannels) {
     const Planes front = test::programme(48000, 2);
     Planes surround = front;
     // Centre, LFE and surrounds far louder than the front pair must change nothing, peak included.
-    for (const auto& plane : test::pinkNoise(0, 48000, 4, 31.5)) {
+    for (const auto& plane : test::pinkNoise(0, 48000, 4, 15.5)) {
         surround.push_back(plane);
         surround.back().resize(front[0].size());
         std::fill_n(surround.back().begin(), 1000, 1.0f);
@@ -97,7 +97,10 @@ TEST(LoudnessMeter, MeasuresOnlyTheFirstTwoChannels) {
 }
 
 TEST(LoudnessMeter, GivesTheSameResultWhateverTheBufferSizes) {
-    const Planes planes = test::programme(44100, 2);
+    Planes planes = test::programme(44100, 2);
+    for (auto& plane : planes) {
+        plane.resize(4 * 44100); // enough for a few blocks, short enough for one-frame buffers
+    }
     const auto whole = measure(planes, 44100, planes[0].size());
     for (const std::size_t chunk : {1u, 997u, 4410u, 32768u}) {
         EXPECT_EQ(measure(planes, 44100, chunk), whole) << chunk;

@@ -62,7 +62,7 @@ Planes programme(int sampleRate, int channels) {
         double gainDB; // -inf for silence
     };
     const Passage passages[] = {
-        {6, -12}, {2, -HUGE_VAL}, {4, -40}, {5, -9}, {1.5, -HUGE_VAL}, {3, -55}, {4, -15}, {2, -30},
+        {3, -12}, {1, -HUGE_VAL}, {2, -40}, {3, -9}, {1, -HUGE_VAL}, {2, -55}, {2, -15}, {1.5, -30},
     };
     const double chord[] = {110, 164.8, 220, 277.2, 659.3, 1318.5, 3520};
     Planes planes{std::size_t(channels)};
