@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 
 namespace lyrelle {
@@ -81,6 +82,33 @@ private:
     bool interrupted_ = false;
     bool cancelled_ = false;
     bool waiting_ = false;
+};
+
+// A local file that claims to be a half-received stream, and remembers the lowest offset read since
+// it was last asked.
+class RemoteLikeSource final : public ByteSource {
+public:
+    explicit RemoteLikeSource(std::shared_ptr<ByteSource> base) : base_(std::move(base)) {}
+
+    std::int64_t lowestReadSinceMark() const { return lowest_.load(); }
+    void mark() { lowest_.store(std::numeric_limits<std::int64_t>::max()); }
+
+    std::int64_t length() const override { return base_->length(); }
+    bool isLocal() const override { return false; }
+    double bufferedFraction() const override { return 0.5; }
+    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
+        std::int64_t lowest = lowest_.load();
+        while (offset < lowest && !lowest_.compare_exchange_weak(lowest, offset)) {
+        }
+        return base_->read(offset, buffer, count);
+    }
+    void interruptReads() override {}
+    void resumeReads() override {}
+    void cancel() override {}
+
+private:
+    std::shared_ptr<ByteSource> base_;
+    std::atomic<std::int64_t> lowest_ = std::numeric_limits<std::int64_t>::max();
 };
 
 const test::AudioFixture& fixture(double seconds, FixtureFormat format = FixtureFormat::flac16,
@@ -395,6 +423,38 @@ TEST(AudioEngine, AConfigurationChangeDropsThePreparedTrackAndResumesOnTheSameFr
                       std::vector<float>(44100, 0.0F));
         }
     }
+}
+
+TEST(AudioEngine, AFarSeekInAPartlyReceivedFlacStreamReadsFromNearTheTargetAndSurvivesAReconnect) {
+    const auto& audio = fixture(150);
+    OfflineEngine harness;
+    auto remote = std::make_shared<RemoteLikeSource>(sourceOf(audio));
+    harness.engine.load("stream", remote, audioFileType::flac, 0, 0, true);
+    harness.renderFrames(4410);
+
+    remote->mark();
+    harness.engine.seek(120);
+    harness.settle();
+    const std::int64_t lowest = remote->lowestReadSinceMark();
+    EXPECT_LT(lowest, 8192) << "a slice decoder was opened: it reads the stream header again";
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 120 * 44100, 44100));
+
+    // The restart after a reconnect positions through the slice, by track frames.
+    harness.engine.handleConfigurationChange();
+    harness.settle();
+    EXPECT_NEAR(harness.engine.status().position, 121.0, 1e-9);
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 121 * 44100, 44100));
+
+    // A target within the first five seconds is a plain decoder seek.
+    harness.engine.seek(3);
+    harness.settle();
+    harness.clearOutput();
+    harness.renderFrames(4410);
+    EXPECT_EQ(harness.left, reference(audio, 0, 3 * 44100, 4410));
 }
 
 TEST(AudioEngine, AResampledMonoTrackKeepsItsPositionInTrackFrames) {
