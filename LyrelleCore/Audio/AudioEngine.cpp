@@ -109,31 +109,41 @@ AudioEngine::AudioEngine(std::optional<AudioFormat> offlineFormat)
 }
 
 AudioEngine::~AudioEngine() {
-    // Silence first: no render, completion or timer may reach a half-destroyed engine.
-    output_.reset();
+    // Silence first, then the queues in the order they post to each other (callbacks post to the
+    // decode queues), so that no task reaches a half-destroyed engine.
     if (completionWaker_.joinable()) {
         completionWaker_.request_stop();
         completionWaker_.join();
     }
+    std::unique_ptr<AudioOutput> output;
     {
         const Lock lock(lock_);
+        output = std::move(output_); // tasks still running see no output
         for (auto& deck : decks_) {
             if (deck->source) {
                 deck->source->cancel();
             }
         }
     }
+    output.reset();
     timerQueue_.reset();
+    callbackQueue_.reset();
     for (auto& deck : decks_) {
         deck->queue.reset();
     }
-    callbackQueue_.reset();
 }
 
 // MARK: settings and graph
 
+double AudioEngine::outputRate() const {
+    if (offlineFormat_) {
+        return offlineFormat_->sampleRate;
+    }
+    return output_ ? output_->sampleRate() : 0;
+}
+
 double AudioEngine::graphRate() const {
-    const double rate = offlineFormat_ ? offlineFormat_->sampleRate : output_->sampleRate();
+    const double rate = outputRate();
     return rate > 0 ? rate : unknownRate;
 }
 
@@ -175,7 +185,7 @@ void AudioEngine::setOutputMuted(bool muted) {
 
 double AudioEngine::outputSampleRate() const {
     const Lock lock(lock_);
-    return offlineFormat_ ? offlineFormat_->sampleRate : output_->sampleRate();
+    return outputRate();
 }
 
 bool AudioEngine::isReconnecting() const {
@@ -662,6 +672,7 @@ double AudioEngine::deckPosition(Deck& deck) {
 
 EngineStatus AudioEngine::status() {
     const Lock lock(lock_);
+    checkEnded();
     Deck& active = activeDeck();
     const Deck& idle = idleDeck();
     EngineStatus status;
@@ -675,7 +686,7 @@ EngineStatus AudioEngine::status() {
     status.isBuffering = wantPlaying_ && (active.loading || active.stalled ||
                                           (active.decoder && active.pending == 0 && !active.eof));
     status.bufferedFraction = active.source ? active.source->bufferedFraction() : 0;
-    status.outputSampleRate = offlineFormat_ ? offlineFormat_->sampleRate : output_->sampleRate();
+    status.outputSampleRate = outputRate();
     status.hasNextPrepared = idle.decoder != nullptr && !transitioning_;
     return status;
 }
@@ -763,8 +774,9 @@ void AudioEngine::restartOnQueue(Deck& deck, std::uint64_t generation, std::int6
     // on a stream may wait for the network.
     std::shared_ptr<AudioDecoder> positioned = decoder;
     try {
-        positioned = source ? openAt(deck, source, decoder, frame) : decoder;
-        if (!source) {
+        if (source) {
+            positioned = openAt(deck, source, decoder, frame);
+        } else {
             decoder->seek(frame);
         }
     } catch (const std::exception& error) {
@@ -801,8 +813,20 @@ void AudioEngine::startTimer() {
 }
 
 void AudioEngine::tick() {
-    // Track transitions hook in here; the timer itself only keeps its period.
+    checkEnded();
     timerQueue_->postAfter(tickInterval, [this] { tick(); });
+}
+
+void AudioEngine::checkEnded() {
+    // A fallback for an end-of-data completion that is late: the player has played everything.
+    const Lock lock(lock_);
+    Deck& deck = activeDeck();
+    if (deck.eof && deck.pending == 0 && deck.started && deck.endedGeneration != deck.generation) {
+        const auto time = deck.player.sampleTime();
+        if (time && *time >= deck.scheduledFrames) {
+            deckEnded(deck, deck.generation);
+        }
+    }
 }
 
 } // namespace lyrelle

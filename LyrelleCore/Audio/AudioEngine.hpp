@@ -87,6 +87,7 @@ private:
 
     Deck& activeDeck() { return *decks_[activeIndex_]; }
     Deck& idleDeck() { return *decks_[1 - activeIndex_]; }
+    double outputRate() const;
     double graphRate() const;
     void connectGraph();
     void applyMainVolume();
@@ -111,6 +112,7 @@ private:
     void deckEnded(Deck& deck, std::uint64_t generation);
     void startTimer();
     void tick();
+    void checkEnded();
 
     mutable RealtimeCheckedMutex<std::recursive_mutex> lock_;
     const std::optional<AudioFormat> offlineFormat_;

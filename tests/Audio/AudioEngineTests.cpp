@@ -489,6 +489,23 @@ TEST(AudioEngine, EveryEventReachesEverySubscriberAndEachKeepsTheNewest64) {
     EXPECT_EQ(events.front(), EngineEvent(engineEvent::OutputChanged{}));
 }
 
+TEST(AudioEngine, TheEndOfTheLastTrackFinishesAtItsDuration) {
+    const auto& audio = fixture(1);
+    OfflineEngine harness;
+    harness.engine.load("last", sourceOf(audio), audioFileType::flac, 0, 0, true);
+    harness.renderFrames(44100 + 22050);
+    EXPECT_EQ(std::vector<float>(harness.left.begin(), harness.left.begin() + 44100),
+              reference(audio, 0, 0, 44100));
+    EXPECT_EQ(std::vector<float>(harness.left.begin() + 44100, harness.left.end()),
+              std::vector<float>(22050, 0.0F));
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], EngineEvent(engineEvent::Finished{"last"}));
+    const EngineStatus status = harness.engine.status();
+    EXPECT_FALSE(status.isPlaying);
+    EXPECT_EQ(status.position, 1.0);
+}
+
 TEST(AudioEngine, RendersOnlyOffline) {
     OfflineEngine harness;
     const auto block = harness.engine.render(10000);

@@ -1,17 +1,20 @@
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
 #include "Audio/Renderer.hpp"
+#include "Audio/SourceError.hpp"
 #include "Platform/PipeWireOutput.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/PipeWireDaemon.hpp"
 #include "Support/RealtimeGuard.hpp"
 
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -177,6 +180,79 @@ TEST_F(PipeWireOutputTest, PlaysTheRenderedAudioThroughTheSinkAtTheGraphRate) {
 
 namespace lyrelle {
 namespace {
+
+// A file whose bytes past a point arrive only when the test lets them, as a slow stream's would.
+class HeldBackSource final : public ByteSource {
+public:
+    HeldBackSource(std::shared_ptr<ByteSource> base, std::int64_t available)
+        : base_(std::move(base)), available_(available) {}
+
+    void release() {
+        const std::lock_guard lock(mutex_);
+        available_ = base_->length();
+        changed_.notify_all();
+    }
+
+    std::int64_t length() const override { return base_->length(); }
+    bool isLocal() const override { return false; }
+    double bufferedFraction() const override { return 0.5; }
+    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(
+            lock, [&] { return offset + count <= available_ || available_ >= base_->length() || stopped_; });
+        if (stopped_) {
+            throw SourceError::interrupted();
+        }
+        lock.unlock();
+        return base_->read(offset, buffer, count);
+    }
+    void interruptReads() override {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+    void resumeReads() override {
+        const std::lock_guard lock(mutex_);
+        stopped_ = false;
+    }
+    void cancel() override { interruptReads(); }
+
+private:
+    std::shared_ptr<ByteSource> base_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t available_;
+    bool stopped_ = false;
+};
+
+TEST_F(PipeWireOutputTest, ADeckThatRunsDryPausesAndResumesWhenBytesArrive) {
+    const auto& audio = test::sharedAudioFixture({test::FixtureFormat::wav16, 48000, 2, 48000 * 4});
+    AudioEngine engine;
+    EXPECT_FALSE(engine.render(1024)) << "an engine with an output renders nothing on request";
+    // The first second of the file is there at first (the decoder reads ahead in large blocks).
+    auto source = std::make_shared<HeldBackSource>(std::make_shared<LocalFileSource>(audio.path), 48000 * 4);
+    engine.load("slow", source, audioFileType::wave, 0, 0, true);
+    bool buffering = false;
+    for (int i = 0; i < 300 && !buffering; ++i) {
+        std::this_thread::sleep_for(10ms);
+        const EngineStatus status = engine.status();
+        buffering = status.isBuffering && status.position > 0.2;
+    }
+    ASSERT_TRUE(buffering) << "the deck ran dry";
+    const double heldAt = engine.status().position;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(engine.status().position, heldAt) << "the position holds while stalled";
+
+    source->release();
+    bool resumed = false;
+    for (int i = 0; i < 300 && !resumed; ++i) {
+        std::this_thread::sleep_for(10ms);
+        const EngineStatus status = engine.status();
+        resumed = !status.isBuffering && status.position > heldAt + 0.2;
+    }
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(engine.status().isPlaying);
+}
 
 TEST_F(PipeWireOutputTest, TheEnginePlaysAFixtureThroughTheStream) {
     const auto& audio = test::sharedAudioFixture({test::FixtureFormat::flac16, 48000, 2, 48000 * 2});
