@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <mutex>
+#include <numbers>
 
 namespace lyrelle {
 namespace {
@@ -271,6 +272,78 @@ TEST(AudioEngine, SettingsAreClampedWhereTheyReachTheGraph) {
     harness.clearOutput();
     harness.renderFrames(22050);
     EXPECT_EQ(harness.left, reference(audio, 0, 88200, 22050));
+}
+
+// A 16-bit stereo WAV file in memory holding a sine at `frequency`.
+std::shared_ptr<ByteSource> sineWave(double frequency, double seconds) {
+    const auto frames = static_cast<std::uint32_t>(seconds * rate);
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    tag("RIFF");
+    put(36 + frames * 4, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(2, 2);
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate) * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 4, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<std::int16_t>(
+            std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
+        put(static_cast<std::uint16_t>(sample), 2);
+        put(static_cast<std::uint16_t>(sample), 2);
+    }
+    return std::make_shared<test::MemorySource>(std::move(bytes));
+}
+
+// The level in dB of a sine played through the engine with these settings, against the file.
+double levelThroughEngine(const std::vector<EngineSettings>& settingsInOrder, double frequency) {
+    OfflineEngine harness;
+    for (const EngineSettings& settings : settingsInOrder) {
+        harness.engine.apply(settings);
+    }
+    harness.engine.load("sine", sineWave(frequency, 1), audioFileType::wave, 0, 0, true);
+    harness.renderFrames(44100);
+    double power = 0;
+    for (std::size_t i = 22050; i < 44100; ++i) {
+        power += double{harness.left[i]} * harness.left[i];
+    }
+    const double amplitude = 8000.0 / 32768.0;
+    return 10 * std::log10(power / 22050 / (amplitude * amplitude / 2));
+}
+
+TEST(AudioEngine, ApplyingSettingsSetsTheEqualiserAsTheUserSeesIt) {
+    EngineSettings lifted; // 4 kHz band at 20 dB, applied as 12
+    lifted.eqEnabled = true;
+    lifted.eqGains[7] = 20;
+    EngineSettings fiveCut = lifted; // five values: only the five lowest bands change (to -12)
+    fiveCut.eqGains = std::vector<float>(5, -20.0F);
+    EngineSettings quietPreamp;
+    quietPreamp.eqEnabled = true;
+    quietPreamp.preampDB = -30; // applied as -12
+    EngineSettings direct = lifted;
+    direct.directMode = true;
+    EngineSettings onWithoutGains;
+    onWithoutGains.eqEnabled = true;
+    onWithoutGains.eqGains.clear();
+
+    EXPECT_NEAR(levelThroughEngine({lifted}, 4000), 12.0, 0.05);
+    // 11.84 dB: the 4 kHz band kept its 12 dB; the five cut bands leak -0.16 dB up there.
+    EXPECT_NEAR(levelThroughEngine({lifted, fiveCut}, 4000), 11.84, 0.05);
+    EXPECT_NEAR(levelThroughEngine({quietPreamp}, 1000), -12.0, 0.05);
+    EXPECT_NEAR(levelThroughEngine({direct}, 4000), 0.0, 0.05) << "direct mode bypasses the equaliser";
+    EXPECT_NEAR(levelThroughEngine({direct, onWithoutGains}, 4000), 12.0, 0.05)
+        << "bands set while bypassed apply once it is on";
 }
 
 TEST(AudioEngine, SeeksLandOnTheExactFrameAndClampToTheTrack) {
