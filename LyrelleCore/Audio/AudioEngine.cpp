@@ -407,8 +407,9 @@ void AudioEngine::pump(Deck& deck, std::uint64_t generation) {
         double rate = 0;
         {
             const Lock lock(lock_);
+            // Without room the pump waits for the next completion, which frees some.
             if (deck.generation != generation || deck.eof || deck.failed || deck.pending > pendingLimit ||
-                !deck.decoder) {
+                !deck.decoder || !deck.player.hasRoom()) {
                 return;
             }
             decoder = deck.decoder;
@@ -480,6 +481,7 @@ void AudioEngine::drainCompletions() {
     drainPosted_.store(false);
     for (auto& deckPointer : decks_) {
         Deck& deck = *deckPointer;
+        bool flushed = false;
         while (auto buffer = deck.player.takeCompletion()) {
             switch (buffer->completion) {
             case ScheduledBuffer::Completion::consumed:
@@ -489,8 +491,12 @@ void AudioEngine::drainCompletions() {
                 deckEnded(deck, buffer->epoch);
                 break;
             case ScheduledBuffer::Completion::flushed:
+                flushed = true;
                 break;
             }
+        }
+        if (flushed) {
+            schedulePump(deck); // their slots are free again
         }
     }
 }

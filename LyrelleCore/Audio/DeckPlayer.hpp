@@ -34,6 +34,9 @@ public:
     bool schedule(std::unique_ptr<ScheduledBuffer> buffer);
     // Queues the end-of-data marker; its completion says that everything before it has been rendered.
     bool scheduleEnd();
+    // Whether a buffer and an end marker still fit. Buffers of earlier epochs keep their slots until the
+    // real-time side has flushed them, so a deck that is not rendered can run out of room.
+    bool hasRoom() const { return scheduled_.room() >= 2; }
     void play() { startMode_.store(StartMode::now, std::memory_order_release); }
     // Starts on the frame right after the other deck reaches its end-of-data marker.
     void playAfterOtherDeck() { startMode_.store(StartMode::afterOtherDeck, std::memory_order_release); }

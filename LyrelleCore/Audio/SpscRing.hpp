@@ -37,6 +37,11 @@ public:
         return value;
     }
 
+    // Free slots as the producer sees them (the consumer may free more meanwhile).
+    std::size_t room() const noexcept {
+        return Capacity - (head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire));
+    }
+
     // The oldest value without taking it (consumer side).
     std::optional<T> peek() const noexcept {
         const std::size_t tail = tail_.load(std::memory_order_relaxed);

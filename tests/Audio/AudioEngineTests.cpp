@@ -367,6 +367,24 @@ TEST(AudioEngine, SeeksLandOnTheExactFrameAndClampToTheTrack) {
     }
 }
 
+TEST(AudioEngine, ManySeeksBeforeAnyRenderStillPlayTheLastTarget) {
+    const auto& audio = fixture(20);
+    OfflineEngine harness;
+    harness.engine.load("paused", sourceOf(audio), audioFileType::flac, 0, 0, false);
+    // Every seek leaves its buffers in the player until a render flushes them.
+    for (int i = 1; i <= 12; ++i) {
+        harness.engine.seek(i);
+        harness.settle();
+    }
+    harness.engine.play();
+    // The first quantum flushes the old buffers and has nothing new to play yet.
+    harness.renderFrames(64);
+    EXPECT_EQ(harness.left, std::vector<float>(64, 0.0F));
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 12 * 44100, 44100));
+}
+
 TEST(AudioEngine, SeeksInALossyTrackHaveNoLag) {
     const auto& audio = fixture(6, FixtureFormat::mp3);
     AudioDecoder decoder(sourceOf(audio), audioFileType::mp3);
