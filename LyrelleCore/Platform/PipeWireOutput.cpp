@@ -1,12 +1,15 @@
 #include "Platform/PipeWireOutput.hpp"
 
 #include "Audio/Renderer.hpp"
+#include "Library/Log.hpp"
 
 #include <algorithm>
 #include <mutex>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/pod/builder.h>
+#include <spa/utils/result.h>
+#include <string>
 
 namespace lyrelle {
 namespace {
@@ -139,8 +142,12 @@ PipeWireOutput::~PipeWireOutput() {
 
 void PipeWireOutput::start() {
     const LoopLock lock(handles_->loop);
-    if (!active_.exchange(true)) {
-        pw_stream_set_active(handles_->stream, true);
+    if (active_.exchange(true)) {
+        return;
+    }
+    if (const int result = pw_stream_set_active(handles_->stream, true); result < 0) {
+        // Nothing else happens: callers go on as if it had started.
+        Log::info("audio", std::string("engine start failed: ") + spa_strerror(result));
     }
 }
 
