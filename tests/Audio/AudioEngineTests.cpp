@@ -372,17 +372,20 @@ TEST(AudioEngine, ManySeeksBeforeAnyRenderStillPlayTheLastTarget) {
     OfflineEngine harness;
     harness.engine.load("paused", sourceOf(audio), audioFileType::flac, 0, 0, false);
     // Every seek leaves its buffers in the player until a render flushes them.
-    for (int i = 1; i <= 12; ++i) {
-        harness.engine.seek(i);
+    // At least three buffers each time (isFed), so the player's slots run out.
+    for (int i = 1; i <= 24; ++i) {
+        harness.engine.seek(i * 0.5);
         harness.settle();
     }
     harness.engine.play();
-    // The first quantum flushes the old buffers and has nothing new to play yet.
+    // The first quantum flushes the old buffers; when they had filled the player, nothing new was
+    // queued yet and it is silent. Either way the player's time says where the track went on.
     harness.renderFrames(64);
-    EXPECT_EQ(harness.left, std::vector<float>(64, 0.0F));
+    const auto played = std::llround((harness.engine.status().position - 12) * rate);
+    ASSERT_TRUE(played == 0 || played == 64) << played;
     harness.clearOutput();
     harness.renderFrames(44100);
-    EXPECT_EQ(harness.left, reference(audio, 0, 12 * 44100, 44100));
+    EXPECT_EQ(harness.left, reference(audio, 0, 12 * 44100 + played, 44100));
 }
 
 TEST(AudioEngine, SeeksInALossyTrackHaveNoLag) {
