@@ -119,6 +119,7 @@ AudioEngine::~AudioEngine() {
     {
         const Lock lock(lock_);
         output = std::move(output_); // tasks still running see no output
+        closing_ = true;
         for (auto& deck : decks_) {
             if (deck->source) {
                 deck->source->cancel();
@@ -820,7 +821,11 @@ void AudioEngine::startTimer() {
 
 void AudioEngine::tick() {
     checkEnded();
-    timerQueue_->postAfter(tickInterval, [this] { tick(); });
+    // Under the lock: the destructor stops the ticking under it before it lets the queue go.
+    const Lock lock(lock_);
+    if (!closing_) {
+        timerQueue_->postAfter(tickInterval, [this] { tick(); });
+    }
 }
 
 void AudioEngine::checkEnded() {

@@ -127,6 +127,7 @@ private:
     bool transitioning_ = false;
     bool outputMuted_ = false;
     bool timerStarted_ = false;
+    bool closing_ = false; // the destructor runs: the timer stops re-arming
     ChangeStream<EngineEvent> events_;
     std::unique_ptr<SerialQueue> timerQueue_;
     std::unique_ptr<SerialQueue> callbackQueue_;
