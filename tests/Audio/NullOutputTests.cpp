@@ -4,9 +4,8 @@
 #include "Support/RealtimeGuard.hpp"
 #include "Support/TempDir.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace lyrelle {
@@ -43,7 +42,8 @@ TEST(NullOutput, WithoutADaemonTheEnginePlaysSilentlyInRealTimeAndSaysSoOnce) {
     testing::internal::CaptureStderr();
     auto engine = std::make_unique<AudioEngine>();
     const std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_NE(logged.find("[audio] no PipeWire daemon answers: playing to a silent output"), std::string::npos)
+    EXPECT_NE(logged.find("[audio] no PipeWire daemon answers: playing to a silent output"),
+              std::string::npos)
         << logged;
     EXPECT_EQ(engine->outputSampleRate(), 44100);
 
