@@ -93,7 +93,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// How well a 2048-frame window of the source starting at `from` is found in the capture: the
+// How well a 1024-frame window of the source starting at `from` is found in the capture: the
 // correlation coefficient at the best lag, and the level there against the source's, in dB.
 struct Match {
     double correlation = 0;
@@ -101,7 +101,7 @@ struct Match {
 };
 
 Match matchWindow(const std::vector<float>& left, const std::vector<float>& captured, std::size_t from) {
-    constexpr std::size_t window = 2048;
+    constexpr std::size_t window = 1024;
     std::size_t bestLag = 0;
     double best = -1;
     for (std::size_t lag = 0; lag + window < captured.size() / 2; ++lag) {
@@ -127,13 +127,14 @@ Match matchWindow(const std::vector<float>& left, const std::vector<float>& capt
     return {cross / std::sqrt(source * heard), 10 * std::log10(heard / source)};
 }
 
-// The capture holds the source at unity: windows at a quarter, half and three quarters are found with
-// the same level (on an idle machine the match is exact). A busy machine makes the graph skip cycles,
-// which spoils parts of a window, so the bounds leave room for that, and one window may fail.
+// The capture holds the source at unity: nine windows spread over the source are found with the same
+// level (on an idle machine the match is exact). A busy machine makes the graph skip cycles, which
+// spoils the windows they fall into, so the bounds leave room for that and a majority must match.
 void expectHeard(const std::vector<float>& left, const std::vector<float>& captured) {
     int matched = 0;
     std::string details;
-    for (const std::size_t from : {left.size() / 4, left.size() / 2, left.size() * 3 / 4}) {
+    for (std::size_t tenth = 1; tenth <= 9; ++tenth) {
+        const std::size_t from = left.size() * tenth / 10;
         const Match match = matchWindow(left, captured, from);
         if (match.correlation > 0.9 && std::abs(match.levelDB) < 0.5) {
             ++matched;
@@ -141,7 +142,7 @@ void expectHeard(const std::vector<float>& left, const std::vector<float>& captu
         details += "window at " + std::to_string(from) + ": correlation " +
                    std::to_string(match.correlation) + ", level " + std::to_string(match.levelDB) + " dB\n";
     }
-    EXPECT_GE(matched, 2) << details;
+    EXPECT_GE(matched, 5) << details;
 }
 
 TEST_F(PipeWireOutputTest, PlaysTheRenderedAudioThroughTheSinkAtTheGraphRate) {
