@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ protected:
         bool completed = false;
         SourceKind kind = SourceKind::stream;
         bool operator==(const Played&) const = default;
+        friend void PrintTo(const Played& p, std::ostream* out) {
+            *out << p.trackID << " " << p.listenedMs << " ms " << (p.completed ? "completed " : "left ")
+                 << text(p.kind);
+        }
     };
 
     PlaybackControllerFixture() { rebuild(); }
