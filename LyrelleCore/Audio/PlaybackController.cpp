@@ -57,7 +57,7 @@ void PlaybackController::start() {
     }
     std::weak_ptr<int> alive = alive_;
     eventTask_ = std::jthread(
-        [this, alive, &executor = executor_, events = engine_.events()](std::stop_token stop) mutable {
+        [this, alive, &executor = executor_, events = engine_.events()](const std::stop_token& stop) mutable {
             while (auto event = events.next(stop)) {
                 executor.post([this, alive, event = std::move(*event)] {
                     if (alive.lock()) {
@@ -619,7 +619,7 @@ void PlaybackController::restore(const PlaybackSnapshot& snapshot, const std::ve
 
 void PlaybackController::notify(PlaybackProperty property) {
     // By index: an observer may add another.
-    for (std::size_t i = 0; i < observers_.size(); ++i) {
+    for (std::size_t i = 0; i < observers_.size(); ++i) { // NOLINT(modernize-loop-convert)
         observers_[i](property);
     }
 }

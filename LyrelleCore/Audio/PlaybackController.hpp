@@ -68,7 +68,6 @@ public:
     using Observer = std::function<void(PlaybackProperty)>;
 
     static constexpr std::chrono::milliseconds pollInterval{200};
-    static constexpr std::size_t eventsKept = 64;
     static constexpr std::int64_t failureLimit = 25;
 
     // `random` drives shuffling and the random start; by default a generator seeded by the system.
