@@ -31,7 +31,7 @@ constexpr const char* codecWhitelist =
     "pcm_alaw,pcm_mulaw";
 // Enough to find a stream's rate and channels without making a progressive stream download
 // megabytes before the first sound.
-constexpr std::int64_t probeSize = 256 * 1024;
+constexpr std::int64_t probeSize = 256 * std::int64_t(1024);
 constexpr std::int64_t analyzeDurationMicroseconds = 500'000;
 
 const char* demuxerName(AudioFileTypeID hint) {
@@ -127,6 +127,12 @@ void convertChannel(const AVFrame& frame, int channel, int first, int count, flo
     auto convert = [&](auto sample, auto toFloat) {
         using Sample = decltype(sample);
         const auto* in = reinterpret_cast<const Sample*>(plane) + start;
+        if (stride == 1) { // planar: a loop the compiler vectorises
+            for (int i = 0; i < count; ++i) {
+                out[i] = toFloat(in[i]);
+            }
+            return;
+        }
         for (int i = 0; i < count; ++i) {
             out[i] = toFloat(in[std::size_t(i) * std::size_t(stride)]);
         }
@@ -211,6 +217,9 @@ private:
     // Decoded frames not yet delivered, one vector per channel, the first consumed_ of them gone.
     std::vector<std::vector<float>> pending_;
     std::int64_t consumed_ = 0;
+    // The buffer a read is filling, and how many frames it holds so far.
+    PCMBuffer* output_ = nullptr;
+    std::int64_t filled_ = 0;
 };
 
 AudioDecoder::Stream::Stream(std::shared_ptr<ByteSource> source, AudioFileTypeID hint,
@@ -223,7 +232,7 @@ AudioDecoder::Stream::Stream(std::shared_ptr<ByteSource> source, AudioFileTypeID
     try {
         open(hinted);
     } catch (const DecoderError&) {
-        if (hint == audioFileType::none) {
+        if (!hinted) {
             throw;
         }
         // A wrong hint can fail anywhere up to the codec (a demuxer may accept bytes that are not its
@@ -361,23 +370,32 @@ std::int64_t AudioDecoder::Stream::read(PCMBuffer& buffer) {
         throw std::invalid_argument("PCM buffer channel count differs from the decoder's");
     }
     io_.clearError();
-    const std::int64_t wanted = buffer.capacity();
-    if (consumed_ > 0) {
+    // Frames left over from the last frame decoded go first; the rest is converted straight into the
+    // buffer, and what does not fit waits in pending_ for the next read.
+    const std::int64_t fromPending = std::min(pendingFrames(), buffer.capacity());
+    for (int c = 0; c < channels_; ++c) {
+        std::copy_n(pending_[std::size_t(c)].data() + consumed_, fromPending, buffer.channel(c));
+    }
+    consumed_ += fromPending;
+    if (pendingFrames() == 0) {
         for (auto& channel : pending_) {
-            channel.erase(channel.begin(), channel.begin() + consumed_);
+            channel.clear();
         }
         consumed_ = 0;
     }
-    while (pendingFrames() < wanted && !drained_) {
-        decodeStep();
+    output_ = &buffer;
+    filled_ = fromPending;
+    try {
+        while (filled_ < buffer.capacity() && !drained_) {
+            decodeStep();
+        }
+    } catch (...) {
+        output_ = nullptr;
+        throw;
     }
-    const std::int64_t count = std::min(pendingFrames(), wanted);
-    for (int c = 0; c < channels_; ++c) {
-        std::copy_n(pending_[std::size_t(c)].data() + consumed_, count, buffer.channel(c));
-    }
-    consumed_ += count;
-    buffer.setFrameLength(count);
-    return count;
+    output_ = nullptr;
+    buffer.setFrameLength(filled_);
+    return filled_;
 }
 
 void AudioDecoder::Stream::decodeStep() {
@@ -438,12 +456,15 @@ void AudioDecoder::Stream::append(const AVFrame& frame) {
     if (last <= first) {
         return;
     }
+    const std::int64_t direct = output_ ? std::min(last - first, output_->capacity() - filled_) : 0;
     for (int c = 0; c < channels_; ++c) {
+        convertChannel(frame, c, int(first), int(direct), output_ ? output_->channel(c) + filled_ : nullptr);
         auto& channel = pending_[std::size_t(c)];
         const std::size_t size = channel.size();
-        channel.resize(size + std::size_t(last - first));
-        convertChannel(frame, c, int(first), int(last - first), channel.data() + size);
+        channel.resize(size + std::size_t(last - first - direct));
+        convertChannel(frame, c, int(first + direct), int(last - first - direct), channel.data() + size);
     }
+    filled_ += direct;
 }
 
 void AudioDecoder::Stream::seek(std::int64_t frame) {
@@ -458,12 +479,24 @@ void AudioDecoder::Stream::seek(std::int64_t frame) {
     } else {
         // The preroll may reach before the first frame: then the seek goes to the first packet, which
         // may lie before the origin (AAC priming in MP4) and carries the container's trim again.
+        // libavformat's FLAC search fails for targets in the last frames of a file; starting further
+        // back (decoding and dropping the difference) always works, from the very start at worst.
         const std::int64_t start = target - preroll_;
-        const std::int64_t timestamp = std::max(
-            av_rescale_q(start + origin_, AVRational{1, sampleRate_}, stream_->time_base), firstTimestamp_);
-        status = avformat_seek_file(input_.get(), stream_->index, std::numeric_limits<std::int64_t>::min(),
-                                    timestamp, timestamp, 0);
-        nextIndex_ = std::max<std::int64_t>(start, 0);
+        for (const std::int64_t backoffSeconds : {0, 1, 10, 60, -1}) {
+            const std::int64_t from = backoffSeconds < 0 ? std::numeric_limits<std::int64_t>::min() / 2
+                                                         : start - backoffSeconds * sampleRate_;
+            const std::int64_t timestamp =
+                std::max(av_rescale_q(std::max(from + origin_, std::numeric_limits<std::int64_t>::min() / 2),
+                                      AVRational{1, sampleRate_}, stream_->time_base),
+                         firstTimestamp_);
+            status = avformat_seek_file(input_.get(), stream_->index,
+                                        std::numeric_limits<std::int64_t>::min(), timestamp, timestamp, 0);
+            nextIndex_ = std::max<std::int64_t>(from, 0);
+            if (status >= 0 || io_.hasError()) {
+                break;
+            }
+            io_.resetState();
+        }
     }
     if (status < 0) {
         fail(status, DecoderError::seekFailed);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace lyrelle {
 namespace {
 
-constexpr std::int64_t maxSeekTableBytes = 1024 * 1024;
+constexpr std::int64_t maxSeekTableBytes = 1024 * std::int64_t(1024);
 constexpr std::int64_t windowBytes = 131072;
 constexpr std::int64_t windowStep = 262144;
 constexpr std::int64_t estimateBackoff = 98304;
@@ -143,20 +144,22 @@ FLACIndex::Location FLACIndex::locate(std::int64_t target, ByteSource& source) c
     if (target <= 0 || totalSamples <= 0 || audioStart >= length) {
         return {audioStart, 0};
     }
+    // The last seek point at or before the target.
     Location seek{audioStart, 0};
-    for (auto point = seekPoints.rbegin(); point != seekPoints.rend(); ++point) {
-        if (point->sample <= target) {
-            seek = {audioStart + point->offset, point->sample};
-            break;
-        }
+    const auto after =
+        std::upper_bound(seekPoints.begin(), seekPoints.end(), target,
+                         [](std::int64_t value, const SeekPoint& point) { return value < point.sample; });
+    if (after != seekPoints.begin()) {
+        seek = {audioStart + std::prev(after)->offset, std::prev(after)->sample};
     }
     if (std::int64_t(sampleRate) * 5 >= target - seek.sample) {
         return seek;
     }
 
-    std::int64_t pos = audioStart +
-                       std::int64_t(double(target) * double(length - audioStart) / double(totalSamples)) -
-                       estimateBackoff;
+    // Clamped before the conversion: a target beyond totalSamples must not make an out-of-range double.
+    const double estimate =
+        std::clamp(double(target) * double(length - audioStart) / double(totalSamples), 0.0, double(length));
+    std::int64_t pos = audioStart + std::int64_t(estimate) - estimateBackoff;
     for (int attempt = 0; attempt < maxWindows; ++attempt, pos -= windowStep) {
         pos = std::min(pos, length - tailMargin);
         if (pos <= seek.byteOffset) {

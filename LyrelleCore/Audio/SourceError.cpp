@@ -1,7 +1,7 @@
 #include "Audio/SourceError.hpp"
 
-#include <cstring>
 #include <string>
+#include <system_error>
 
 namespace lyrelle {
 namespace {
@@ -11,7 +11,8 @@ std::string describe(SourceError::Case errorCase, std::int32_t payload) {
     case SourceError::Case::unavailable:
         return "source unavailable: HTTP status " + std::to_string(payload);
     case SourceError::Case::io:
-        return "source I/O error " + std::to_string(payload) + " (" + std::strerror(payload) + ")";
+        return "source I/O error " + std::to_string(payload) + " (" +
+               std::generic_category().message(payload) + ")";
     case SourceError::Case::cancelled:
         return "source cancelled";
     case SourceError::Case::interrupted:

@@ -176,10 +176,49 @@ TEST_P(AudioDecoderFormats, ClampsSeeksToTheFile) {
     }
 }
 
+// The engine interrupts a read to seek; the failed read must not poison the reads after the seek.
+TEST_P(AudioDecoderFormats, RecoversAfterAnInterruptedRead) {
+    // Ten seconds: a file much larger than the decoder's read-ahead, so the failure is really met.
+    constexpr std::int64_t frames = 441000;
+    const auto& fixture = test::sharedAudioFixture({GetParam().format, 44100, 2, frames});
+    auto probe = std::make_shared<test::ProbeSource>(openFile(fixture.path));
+    AudioDecoder decoder(probe, hintFor(fixture.path));
+    const auto reference = decodeAll(decoder);
+    decoder.seek(0);
+    probe->failFrom(probe->length() / 2, std::make_exception_ptr(SourceError::interrupted()));
+    try {
+        decodeAll(decoder);
+        FAIL() << "read through an interrupted source";
+    } catch (const SourceError& error) {
+        EXPECT_EQ(error, SourceError::interrupted());
+    }
+    probe->heal();
+    for (const std::int64_t target : {frames / 2 - 3000, frames / 2 + 2000, std::int64_t(1000)}) {
+        decoder.seek(target);
+        const auto got = readFrames(decoder, 2000);
+        ASSERT_EQ(got[0].size(), 2000u) << "target " << target;
+        const std::vector<float> expected(reference[0].begin() + target,
+                                          reference[0].begin() + target + 2000);
+        if (fixture.lossless) {
+            EXPECT_EQ(got[0], expected) << "target " << target;
+        } else {
+            EXPECT_LT(rmsDifference(expected, 0, got[0], 2000), 0.01) << "target " << target;
+        }
+    }
+    // Up to the end, which must come as the end and not as the old failure.
+    decoder.seek(frames - 5000);
+    const auto tail = decodeAll(decoder);
+    ASSERT_EQ(tail[0].size(), 5000u);
+    if (fixture.lossless) {
+        EXPECT_TRUE(std::equal(tail[0].begin(), tail[0].end(), reference[0].end() - 5000));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, AudioDecoderFormats,
                          testing::Values(FormatCase{FixtureFormat::flac16, "flac", 16},
                                          FormatCase{FixtureFormat::flac24, "flac", 24},
                                          FormatCase{FixtureFormat::flac16NoSeekTable, "flac", 16},
+                                         FormatCase{FixtureFormat::flac24NoSeekTable, "flac", 24},
                                          FormatCase{FixtureFormat::wav16, "lpcm", 16},
                                          FormatCase{FixtureFormat::wav24, "lpcm", 24},
                                          FormatCase{FixtureFormat::aiff16, "lpcm", 16},
@@ -214,13 +253,16 @@ TEST(AudioDecoder, GarbageCannotBeOpened) {
         AudioDecoder::canDecode(openFile(fixtureFor(FixtureFormat::wav16).path), audioFileType::none));
 }
 
-// A playlist or concatenation script must not make the decoder open other files or URLs.
+// A playlist or concatenation script must not make the decoder open other files or URLs: here a WAV
+// file beside it, named relative to the working folder.
 TEST(AudioDecoder, RefusesContainersThatReferToOtherFiles) {
     test::TempDir dir;
-    const auto target = fixtureFor(FixtureFormat::wav16).path.string();
+    std::filesystem::copy_file(fixtureFor(FixtureFormat::wav16).path, dir / "segment.wav");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
     const std::string scripts[] = {
-        "ffconcat version 1.0\nfile '" + target + "'\n",
-        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" + target + "\n#EXT-X-ENDLIST\n",
+        "ffconcat version 1.0\nfile 'segment.wav'\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nsegment.wav\n#EXT-X-ENDLIST\n",
     };
     for (const auto& script : scripts) {
         const std::vector<std::uint8_t> bytes(script.begin(), script.end());
@@ -228,6 +270,7 @@ TEST(AudioDecoder, RefusesContainersThatReferToOtherFiles) {
                      DecoderError)
             << script;
     }
+    std::filesystem::current_path(previous);
 }
 
 TEST(AudioDecoder, SourceErrorsWinOverTheDecoderStatus) {
@@ -263,6 +306,33 @@ TEST(AudioDecoder, SourceErrorsWinOverTheDecoderStatus) {
     decoder.seek(60000);
     const auto got = readFrames(decoder, 1000);
     EXPECT_EQ(got[0], std::vector<float>(reference[0].begin() + 60000, reference[0].begin() + 61000));
+}
+
+// Embedded artwork makes ID3v2 tags of hundreds of kilobytes; opening must look past them.
+TEST(AudioDecoder, OpensFilesBehindALargeID3Tag) {
+    for (const auto format : {FixtureFormat::mp3, FixtureFormat::flac16}) {
+        const auto& fixture = fixtureFor(format);
+        constexpr std::uint32_t tagSize = 600'000;
+        std::vector<std::uint8_t> bytes{'I',
+                                        'D',
+                                        '3',
+                                        3,
+                                        0,
+                                        0,
+                                        std::uint8_t(tagSize >> 21 & 0x7F),
+                                        std::uint8_t(tagSize >> 14 & 0x7F),
+                                        std::uint8_t(tagSize >> 7 & 0x7F),
+                                        std::uint8_t(tagSize & 0x7F)};
+        bytes.resize(10 + tagSize, 0); // padding
+        const auto file = test::readFileBytes(fixture.path);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        for (const auto hint : {audioFileType::none, hintFor(fixture.path)}) {
+            AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), hint);
+            EXPECT_EQ(decoder.info().lengthFrames, fixtureFrames)
+                << test::fixtureName(format) << " hint " << hint;
+            EXPECT_EQ(std::int64_t(decodeAll(decoder)[0].size()), fixtureFrames) << test::fixtureName(format);
+        }
+    }
 }
 
 TEST(AudioDecoder, CloseIsIdempotentAndEndsReading) {

@@ -335,6 +335,7 @@ const AudioFixture& sharedAudioFixture(const FixtureRequest& request) {
 
 void runTool(const std::vector<std::string>& argv) {
     std::vector<char*> arguments;
+    arguments.reserve(argv.size() + 1);
     for (const auto& argument : argv) {
         arguments.push_back(const_cast<char*>(argument.c_str()));
     }
