@@ -5,6 +5,7 @@
 #include "Audio/EngineSettings.hpp"
 #include "Audio/EngineStatus.hpp"
 #include "Audio/PCMBuffer.hpp"
+#include "Audio/PlaybackEngine.hpp"
 #include "Audio/RealtimeScope.hpp"
 #include "Base/ChangeStream.hpp"
 
@@ -38,7 +39,7 @@ struct Deck;
 // buffer completions on "lyrelle.audio.callbacks", the progress timer on "lyrelle.audio.timer".
 // Events are published in the order of the state changes that cause them; each subscriber keeps
 // the newest 64 it has not read.
-class AudioEngine {
+class AudioEngine final : public PlaybackEngine {
 public:
     static constexpr std::size_t eventsKept = 64;
     static constexpr std::uint32_t maxRenderFrames = 4096;
@@ -53,26 +54,26 @@ public:
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
-    void apply(const EngineSettings& settings);
+    void apply(const EngineSettings& settings) override;
     EngineSettings currentSettings() const;
     void setOutputMuted(bool muted);
-    double outputSampleRate() const;
+    double outputSampleRate() const override;
     bool isReconnecting() const;
-    ChangeStream<EngineEvent>::Subscription events();
+    ChangeStream<EngineEvent>::Subscription events() override;
 
     // Loads a track into the active deck; `ready` or `failed` with the token follows.
     void load(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID typeHint,
-              float gainDB, double startAt, bool autoplay);
+              float gainDB, double startAt, bool autoplay) override;
     // Prepares the track that follows on the idle deck; no event, a failure only clears the deck.
     void prepareNext(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID typeHint,
-                     float gainDB);
-    void cancelNext();
+                     float gainDB) override;
+    void cancelNext() override;
     std::optional<std::string> preparedToken() const;
-    void play();
-    void pause();
-    void stop();
-    void seek(double seconds);
-    EngineStatus status();
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void seek(double seconds) override;
+    EngineStatus status() override;
     // True when every deck with a track has its audio queued (for callers that render step by step).
     bool isFed();
     // Offline mode only: the next `frames` frames, rendered in steps of at most maxRenderFrames.

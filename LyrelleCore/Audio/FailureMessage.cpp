@@ -2,6 +2,7 @@
 
 #include "Audio/PlaybackError.hpp"
 #include "Audio/PlaybackFailure.hpp"
+#include "Server/APIError.hpp"
 
 namespace lyrelle {
 namespace {
@@ -25,6 +26,14 @@ std::string failureMessage(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const PlaybackError& playbackError) {
         return resolutionMessage(playbackError);
+    } catch (const APIError& apiError) {
+        if (apiError.kind() == APIError::Kind::offline) {
+            return "Serveur injoignable.";
+        }
+        if (apiError.kind() == APIError::Kind::unauthenticated) {
+            return "Session expirée : reconnectez-vous pour écouter en continu.";
+        }
+        return playbackErrorMessage(error);
     } catch (...) {
         return playbackErrorMessage(error);
     }

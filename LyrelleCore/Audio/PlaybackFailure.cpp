@@ -2,6 +2,7 @@
 
 #include "Audio/DecoderError.hpp"
 #include "Audio/SourceError.hpp"
+#include "Server/APIClient.hpp"
 
 #include <array>
 #include <charconv>
@@ -76,7 +77,7 @@ bool isOfflineFailure(const std::exception_ptr& error) {
         const int status = sourceError.payload();
         return sourceError.errorCase() == SourceError::Case::unavailable && status >= 502 && status <= 504;
     } catch (...) {
-        return false;
+        return APIClient::isOffline(error);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "Audio/DecoderError.hpp"
 #include "Audio/PlaybackFailure.hpp"
 #include "Audio/SourceError.hpp"
+#include "Server/APIError.hpp"
+#include "Server/TransportError.hpp"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -34,11 +36,20 @@ TEST(PlaybackFailure, WordsEveryErrorAndTellsConnectivityFailures) {
         {std::make_exception_ptr(DecoderError::readFailed(-5)), "Le fichier audio est illisible.", false},
         {std::make_exception_ptr(DecoderError::seekFailed(-5)), "Le fichier audio est illisible.", false},
         {std::make_exception_ptr(std::runtime_error("autre chose")), "autre chose", false},
+        {std::make_exception_ptr(TransportError(NetErrorCode::timedOut, 28)),
+         TransportError(NetErrorCode::timedOut, 28).what(), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(playbackErrorMessage(c.error), c.text);
         EXPECT_EQ(isOfflineFailure(c.error), c.offline) << c.text;
     }
+}
+
+TEST(PlaybackFailure, OtherErrorsAreOfflineWhenTheServerIsOutOfReach) {
+    EXPECT_TRUE(isOfflineFailure(std::make_exception_ptr(APIError::offline())));
+    EXPECT_TRUE(isOfflineFailure(std::make_exception_ptr(TransportError(NetErrorCode::timedOut, 28))));
+    EXPECT_FALSE(isOfflineFailure(std::make_exception_ptr(APIError::unauthenticated())));
+    EXPECT_FALSE(isOfflineFailure(std::make_exception_ptr(CancelledError())));
 }
 
 } // namespace

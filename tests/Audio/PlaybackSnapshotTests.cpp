@@ -2,6 +2,7 @@
 #include "Audio/PlaybackError.hpp"
 #include "Audio/PlaybackSnapshot.hpp"
 #include "Audio/SourceError.hpp"
+#include "Server/APIError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,10 @@ TEST(FailureMessage, WordsResolutionFailures) {
         {std::make_exception_ptr(PlaybackError::libraryFolderMissing()),
          "Le dossier de la bibliothèque est indisponible (disque externe débranché ?)."},
         {std::make_exception_ptr(SourceError::stalled()), "Le serveur ne répond plus."},
+        {std::make_exception_ptr(APIError::offline()), "Serveur injoignable."},
+        {std::make_exception_ptr(APIError::unauthenticated()),
+         "Session expirée : reconnectez-vous pour écouter en continu."},
+        {std::make_exception_ptr(APIError::invalidResponse()), "invalid response"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(failureMessage(c.error), c.text);

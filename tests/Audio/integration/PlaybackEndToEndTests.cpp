@@ -15,33 +15,6 @@
 namespace lyrelle {
 namespace {
 
-// Hands the controller's calls to the real engine.
-class EngineCalls final : public PlaybackEngine {
-public:
-    explicit EngineCalls(AudioEngine& engine) : engine_(engine) {}
-
-    ChangeStream<EngineEvent>::Subscription events() override { return engine_.events(); }
-    void load(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID typeHint,
-              float gainDB, double startAt, bool autoplay) override {
-        engine_.load(token, std::move(source), typeHint, gainDB, startAt, autoplay);
-    }
-    void prepareNext(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID typeHint,
-                     float gainDB) override {
-        engine_.prepareNext(token, std::move(source), typeHint, gainDB);
-    }
-    void cancelNext() override { engine_.cancelNext(); }
-    void play() override { engine_.play(); }
-    void pause() override { engine_.pause(); }
-    void stop() override { engine_.stop(); }
-    void seek(double seconds) override { engine_.seek(seconds); }
-    EngineStatus status() override { return engine_.status(); }
-    double outputSampleRate() const override { return engine_.outputSampleRate(); }
-    void apply(const EngineSettings& settings) override { engine_.apply(settings); }
-
-private:
-    AudioEngine& engine_;
-};
-
 TEST(PlaybackEndToEnd, ThreeTracksPlayThroughWithTwoAdvancesAndOneEnd) {
     ASSERT_TRUE(test::realtimeGuardInstalled());
     constexpr double rate = 44100;
@@ -59,12 +32,11 @@ TEST(PlaybackEndToEnd, ThreeTracksPlayThroughWithTwoAdvancesAndOneEnd) {
     }
 
     AudioEngine engine{AudioEngine::AudioFormat{rate}};
-    EngineCalls calls(engine);
     auto events = engine.events();
     ManualExecutor executor;
     FakeClock clock;
     PlaybackController controller(
-        executor, calls, clock,
+        executor, engine, clock,
         [&](const Track& track, std::function<void(PlaybackController::Resolution)> done) {
             done(ResolvedSource{std::make_shared<LocalFileSource>(files.at(track.id)), audioFileType::flac,
                                 SourceKind::local, 0, false});
