@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Base/Timestamp.hpp"
+#include "Library/HashCombine.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace lyrelle {
+
+// One listening event.
+struct PlayRecord {
+    std::string id{}; // unique per event
+    std::string trackID{};
+    Timestamp playedAt{}; // when the listening started
+    std::int64_t listenedMs = 0;
+    bool completed = false;        // the track played to its end
+    std::string source = "stream"; // the kind of source the audio came from
+
+    bool operator==(const PlayRecord&) const = default;
+};
+
+} // namespace lyrelle
+
+template <> struct std::hash<lyrelle::PlayRecord> {
+    std::size_t operator()(const lyrelle::PlayRecord& r) const noexcept {
+        return lyrelle::HashCombine::of(r.id, r.trackID, r.playedAt, r.listenedMs, r.completed, r.source);
+    }
+};

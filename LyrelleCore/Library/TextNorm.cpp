@@ -1,0 +1,125 @@
+#include "Library/TextNorm.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace lyrelle::TextNorm {
+namespace {
+
+struct Normalizers {
+    const icu::Normalizer2* nfd;
+    const icu::Normalizer2* nfc;
+    const icu::Normalizer2* nfkd;
+};
+
+const Normalizers& normalizers() {
+    static const Normalizers instances = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        Normalizers result{icu::Normalizer2::getNFDInstance(status), icu::Normalizer2::getNFCInstance(status),
+                           icu::Normalizer2::getNFKDInstance(status)};
+        if (U_FAILURE(status)) {
+            throw std::runtime_error(std::string("ICU normalisation data missing: ") + u_errorName(status));
+        }
+        return result;
+    }();
+    return instances;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isAsciiWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Pure ASCII needs no Unicode machinery: folding reduces to A-Z -> a-z, and the only white space
+// is tab, line feed, vertical tab, form feed, carriage return and space.
+std::string normAscii(std::string_view text) {
+    const auto first = std::find_if_not(text.begin(), text.end(), isAsciiWhiteSpace);
+    const auto last =
+        std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), isAsciiWhiteSpace).base();
+    std::string result(first, last);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+bool isWidthVariant(UChar32 c) {
+    const auto type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+    return type == U_DT_WIDE || type == U_DT_NARROW;
+}
+
+// Appends `c` unless it is a nonspacing mark (the diacritics of the decomposed text), noting
+// whether anything appended still changes when lower-cased.
+void appendFolded(icu::UnicodeString& out, UChar32 c, bool& needsLowercasing) {
+    if (u_charType(c) == U_NON_SPACING_MARK) {
+        return;
+    }
+    needsLowercasing = needsLowercasing || u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED);
+    out.append(c);
+}
+
+} // namespace
+
+std::string norm(std::string_view text) {
+    if (isAscii(text)) {
+        return normAscii(text);
+    }
+    const Normalizers& n = normalizers();
+    UErrorCode status = U_ZERO_ERROR;
+
+    icu::UnicodeString folded =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString decomposed = n.nfd->normalize(folded, status);
+
+    // Width variants (full-width Latin, half-width kana) become their compatibility decomposition;
+    // its marks (a half-width voiced sound mark, say) are then dropped like any other diacritic.
+    icu::UnicodeString stripped(decomposed.length(), 0, 0); // capacity only
+    bool needsLowercasing = false;
+    icu::UnicodeString variant;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        i += U16_LENGTH(c);
+        if (isWidthVariant(c) && n.nfkd->getDecomposition(c, variant)) {
+            for (int32_t j = 0; j < variant.length();) {
+                const UChar32 v = variant.char32At(j);
+                j += U16_LENGTH(v);
+                appendFolded(stripped, v, needsLowercasing);
+            }
+        } else {
+            appendFolded(stripped, c, needsLowercasing);
+        }
+    }
+
+    icu::UnicodeString result = n.nfc->normalize(stripped, status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("ICU normalisation failed: ") + u_errorName(status));
+    }
+    // Case folding leaves a few scripts in upper case (Cherokee folds to its capitals).
+    if (needsLowercasing) {
+        result.toLower(icu::Locale::getRoot());
+    }
+
+    int32_t start = 0;
+    int32_t end = result.length();
+    while (start < end && u_isUWhiteSpace(result.char32At(start))) {
+        start += U16_LENGTH(result.char32At(start));
+    }
+    while (end > start && u_isUWhiteSpace(result.char32At(end - 1))) {
+        end -= U16_LENGTH(result.char32At(end - 1));
+    }
+    std::string utf8;
+    result.tempSubStringBetween(start, end).toUTF8String(utf8);
+    return utf8;
+}
+
+} // namespace lyrelle::TextNorm

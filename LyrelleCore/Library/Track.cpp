@@ -1,0 +1,12 @@
+#include "Library/Track.hpp"
+
+#include "Library/AsciiCase.hpp"
+
+namespace lyrelle {
+
+bool Track::needsCompatRendition() const {
+    const std::string lower = asciiLowercased(codec);
+    return lower == "vorbis" || lower == "opus" || lower.starts_with("dsd");
+}
+
+} // namespace lyrelle
