@@ -21,6 +21,8 @@
 #include "Library/Track.hpp"
 #include "Library/TrackSort.hpp"
 #include "Server/WireCounts.hpp"
+#include "Server/WireLibraryDelta.hpp"
+#include "Server/WireUserSnapshot.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include <string_view>
 #include <thread>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace lyrelle {
@@ -142,6 +145,69 @@ public:
         const Lock lock(*this);
         return std::invoke(body, db_);
     }
+
+    // ---- Catalogue delta writes and reconciliation (LibraryStoreCatalogueWrites.cpp) ----
+    // The static writes run on the connection that `transaction` hands its body, inside that
+    // transaction, and send no change signal: the synchronisation engine commits, then calls
+    // notifyChanged. Each throws SQLiteError at the first failing statement and runs nothing after
+    // it, so the caller's rollback leaves every table and "library.rev" as before. The member forms
+    // open their own transaction and signal after the commit, and only then.
+
+    // The ids every page of a full pull carried; whatever is missing goes in writePrune.
+    struct CatalogueIDs {
+        std::unordered_set<std::string> tracks;
+        std::unordered_set<std::string> albums;
+        std::unordered_set<std::string> artists;
+    };
+
+    // Upserts the page's artists, albums and tracks (dropping each track's cached lyrics), applies
+    // its tombstones, rewrites the search rows it touched, sends finished downloads whose file
+    // changed on the server back to the queue, and records the page's revision.
+    static void writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelta& delta);
+    void apply(const WireLibraryDelta& delta);
+
+    // The server removed the track: with a finished download it is only flagged removed_remote and
+    // keeps playing from its file; otherwise it goes with its search row, download, playlist
+    // entries and favourite (lyrics, loudness, pins and plays stay).
+    static void removeTrack(SQLiteConnection& db, std::string_view id);
+
+    // After a full pull: removeTrack for each live track missing from `kept`, then the albums and
+    // artists missing from it that nothing references any more. No reindex, no revision change.
+    static void writePrune(SQLiteConnection& db, const CatalogueIDs& kept);
+    void prune(const CatalogueIDs& kept);
+
+    // Rewrites the search rows of the given tracks, of every track of the given albums, and of every
+    // track of the given artists or on their albums.
+    static void reindexSearch(SQLiteConnection& db, std::span<const std::string> trackIDs,
+                              std::span<const std::string> albumIDs, std::span<const std::string> artistIDs);
+
+    // Replaces the playlists the server knows, their entries and the favourites; playlists created
+    // here and not yet on the server stay, playlist pins whose playlist is gone go. Writes nothing
+    // and answers false while a local change waits in the ops queue, so a snapshot fetched before
+    // that change can never overwrite it; true when written.
+    static bool writeUserSnapshot(SQLiteConnection& db, const WireUserSnapshot& snapshot);
+    // Signals only when written.
+    bool apply(const WireUserSnapshot& snapshot);
+
+    // ---- Full-text search (LibraryStoreSearch.cpp) ----
+
+    struct SearchResults {
+        std::vector<Artist> artists; // at most 12
+        std::vector<Album> albums;   // at most 24
+        std::vector<Track> tracks;   // at most 80, best first
+
+        bool isEmpty() const { return artists.empty() && albums.empty() && tracks.empty(); }
+    };
+
+    // Tracks whose indexed texts have a token beginning with every word of the query, ranked title
+    // first; albums whose normalised title or artist name contains the whole normalised query;
+    // artists whose normalised name contains it. Never throws: a list whose statement fails is empty
+    // while the others still answer. A query without any letter or number runs no statement.
+    SearchResults search(std::string_view query, bool downloadedOnly);
+
+    // The maximal runs of letters and numbers (Unicode properties, whole grapheme clusters) of an
+    // already normalised query, in order. Only they reach FTS5, so a query carries no FTS5 syntax.
+    static std::vector<std::string> searchWords(std::string_view normalisedQuery);
 
 private:
     // Holds the store's mutex; refuses a thread that already holds it instead of deadlocking.
