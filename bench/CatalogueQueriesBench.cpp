@@ -46,21 +46,14 @@ void printPlan(LibraryStore& store, const std::string& sql, const SQLParameters&
     }
 }
 
-// The same texts as the store's queries, repeated here only to show their plans.
 std::string trackPageSQL(TrackSort sort) {
-    const char* clause =
-        sort == TrackSort::artist  ? "aar.name_norm, al.year, al.title_norm, t.disc_no, t.track_no"
-        : sort == TrackSort::title ? "t.title_norm"
-                                   : "t.created_at DESC, al.title_norm, t.disc_no, t.track_no";
-    return std::string(CatalogueSelects::track) + " ORDER BY " + clause + " LIMIT ? OFFSET ?";
+    return std::string(CatalogueSelects::track) + " ORDER BY " +
+           std::string(CatalogueSelects::trackOrder(sort)) + " LIMIT ? OFFSET ?";
 }
 
 std::string albumGridSQL(AlbumSort sort) {
-    const char* clause = sort == AlbumSort::artist  ? "aar.name_norm, al.year, al.title_norm"
-                         : sort == AlbumSort::title ? "al.title_norm"
-                         : sort == AlbumSort::year  ? "al.year DESC, al.title_norm"
-                                                    : "al.created_at DESC, al.title_norm";
-    return std::string(CatalogueSelects::album) + " ORDER BY " + clause + " LIMIT ?";
+    return std::string(CatalogueSelects::album) + " ORDER BY " +
+           std::string(CatalogueSelects::albumOrder(sort)) + " LIMIT ?";
 }
 
 void benchTrackPages(LibraryStore& store) {
