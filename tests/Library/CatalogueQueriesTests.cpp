@@ -289,5 +289,24 @@ TEST(CatalogueQueries, ArtistTracksStopAtAThousandNewestYearFirst) {
     EXPECT_EQ(tracks.back().id, "al-0-199");
 }
 
+// The benchmarks' catalogue, at a hundredth of its size: every row lands, and the mix of downloads,
+// removed tracks and scripts is there.
+TEST(CatalogueQueries, SyntheticCatalogueHasTheAskedSizeAndMix) {
+    test::TempDir dir;
+    LibraryStore store{dir / "library.sqlite"};
+    test::buildSyntheticCatalogue(store, {.artists = 30, .albums = 100, .tracks = 1000});
+    EXPECT_EQ(store.trackCount(false), 1000);
+    const auto counts = store.counts();
+    EXPECT_EQ(counts.artists, 30);
+    EXPECT_EQ(counts.albums, 100);
+    EXPECT_EQ(counts.tracks + store.removedTrackCount(), 1000);
+    EXPECT_GT(store.trackCount(true), 20);
+    EXPECT_EQ(store.albums(AlbumSort::title, false, 1000).size(), 100u);
+    const auto artists = store.artists(false);
+    EXPECT_TRUE(std::ranges::any_of(artists, [](const Artist& a) {
+        return static_cast<unsigned char>(a.name[0]) >= 0xE0;
+    })) << "some names in a non-Latin script";
+}
+
 } // namespace
 } // namespace lyrelle
