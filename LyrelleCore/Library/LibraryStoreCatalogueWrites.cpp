@@ -3,6 +3,7 @@
 #include "Library/TextNorm.hpp"
 
 #include <charconv>
+#include <map>
 
 namespace lyrelle {
 namespace {
@@ -123,6 +124,20 @@ void writeTrack(SQLiteConnection& db, const WireTrack& track) {
     db.run("DELETE FROM lyrics WHERE track_id = ?", {track.id});
 }
 
+// removeTrack without its playlist entries; true when the track was deleted rather than flagged.
+bool removeTrackKeepingEntries(SQLiteConnection& db, std::string_view id) {
+    if (db.scalarInt("SELECT count(*) FROM downloads WHERE track_id = ? AND state = 'done'", {id})
+            .value_or(0) > 0) {
+        db.run("UPDATE tracks SET removed_remote = 1 WHERE id = ?", {id});
+        return false;
+    }
+    db.run(deleteSearchRow, {id});
+    db.run("DELETE FROM tracks WHERE id = ?", {id});
+    db.run("DELETE FROM downloads WHERE track_id = ?", {id});
+    db.run("DELETE FROM favorite_tracks WHERE track_id = ?", {id});
+    return true;
+}
+
 void applyTombstones(SQLiteConnection& db, const std::vector<WireTombstone>& deleted) {
     // Tracks first, so an album or artist whose last track this page removed can go too, while one
     // still holding a track kept for its download stays.
@@ -173,25 +188,22 @@ void LibraryStore::apply(const WireLibraryDelta& delta) {
 }
 
 void LibraryStore::removeTrack(SQLiteConnection& db, std::string_view id) {
-    if (db.scalarInt("SELECT count(*) FROM downloads WHERE track_id = ? AND state = 'done'", {id})
-            .value_or(0) > 0) {
-        db.run("UPDATE tracks SET removed_remote = 1 WHERE id = ?", {id});
-        return;
+    if (removeTrackKeepingEntries(db, id)) {
+        db.run("DELETE FROM playlist_entries WHERE track_id = ?", {id});
     }
-    db.run(deleteSearchRow, {id});
-    db.run("DELETE FROM tracks WHERE id = ?", {id});
-    db.run("DELETE FROM downloads WHERE track_id = ?", {id});
-    db.run("DELETE FROM playlist_entries WHERE track_id = ?", {id});
-    db.run("DELETE FROM favorite_tracks WHERE track_id = ?", {id});
 }
 
 void LibraryStore::writePrune(SQLiteConnection& db, const CatalogueIDs& kept) {
-    // Each list is read to its end before anything is deleted from its table.
+    // Each list is read to its end before anything is deleted from its table. The playlist entries
+    // have no index by track: they go in one pass at the end, not in one scan per removed track.
+    db.exec("CREATE TEMP TABLE pruned_tracks (id TEXT PRIMARY KEY)");
     for (const auto& id : texts(db, "SELECT id FROM tracks WHERE removed_remote = 0")) {
-        if (!kept.tracks.contains(id)) {
-            removeTrack(db, id);
+        if (!kept.tracks.contains(id) && removeTrackKeepingEntries(db, id)) {
+            db.run("INSERT INTO temp.pruned_tracks (id) VALUES (?)", {id});
         }
     }
+    db.exec("DELETE FROM playlist_entries WHERE track_id IN (SELECT id FROM temp.pruned_tracks);"
+            "DROP TABLE temp.pruned_tracks");
     for (const auto& id : texts(db, "SELECT id FROM albums")) {
         if (!kept.albums.contains(id)) {
             db.run(deleteUnusedAlbum, {id, id});
@@ -225,7 +237,16 @@ void LibraryStore::reindexSearch(SQLiteConnection& db, std::span<const std::stri
                         "WHERE artist_id = ?)",
                         {artistID, artistID}));
     }
+    // FTS5 flushes its pending terms to a new segment whenever a write goes to a lower rowid than the
+    // one before it in the transaction: in rowid order a page costs one flush instead of one per track.
+    std::map<std::int64_t, std::string> byRowID;
     for (const auto& id : ids) {
+        // A track id without a track row has no search row to delete or write.
+        if (const auto rowid = db.scalarInt("SELECT rowid FROM tracks WHERE id = ?", {id})) {
+            byRowID.emplace(*rowid, id);
+        }
+    }
+    for (const auto& [rowid, id] : byRowID) {
         db.run(deleteSearchRow, {id});
         db.run(insertSearchRow, {id});
     }

@@ -234,7 +234,11 @@ TEST_F(CatalogueWritesTest, PruneRemovesWhatTheServerNoLongerHasUnlessSomethingK
     exec("INSERT INTO downloads (track_id, state, asset_id, queued_at) VALUES ('t5', 'done', 'as5', 0), "
          "('t3', "
          "'failed', 'as3', 0);"
-         "UPDATE tracks SET removed_remote = 1 WHERE id = 't2';");
+         "UPDATE tracks SET removed_remote = 1 WHERE id = 't2';"
+         // Entries of a track the catalogue never had stay like any other.
+         "INSERT INTO playlist_entries VALUES ('e3', 'p1', 't3', 0), ('e5', 'p1', 't5', 1), ('ex', 'p1', "
+         "'tx', 2);"
+         "INSERT INTO favorite_tracks VALUES ('t3', 0);");
     const auto revision = store.libraryRevision();
 
     // Missing: t3 (deleted), t5 (kept for its download), t2 (already flagged: not looked at), al2 and
@@ -244,6 +248,8 @@ TEST_F(CatalogueWritesTest, PruneRemovesWhatTheServerNoLongerHasUnlessSomethingK
     EXPECT_EQ(texts("SELECT id || ' ' || removed_remote FROM tracks ORDER BY id"),
               (Ids{"t1 0", "t2 1", "t4 0", "t5 1", "t6 0"}));
     EXPECT_EQ(texts("SELECT track_id FROM downloads"), Ids{"t5"});
+    EXPECT_EQ(texts("SELECT entry_id FROM playlist_entries ORDER BY entry_id"), (Ids{"e5", "ex"}));
+    EXPECT_EQ(count("SELECT count(*) FROM favorite_tracks"), 0);
     EXPECT_EQ(matching("vent"), Ids{});
     EXPECT_EQ(texts("SELECT id FROM albums ORDER BY id"), (Ids{"al1", "al2", "al3"}));
     EXPECT_EQ(texts("SELECT id FROM artists ORDER BY id"), (Ids{"ar1", "ar2", "ar3"}));
