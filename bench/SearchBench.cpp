@@ -4,7 +4,8 @@
 //   "SELECT id FROM tracks WHERE title_norm LIKE '%word%'" scan;
 // - a word in every track's genre, so bm25 ranks all of them, against the bare FTS5 query
 //   "SELECT rowid FROM search WHERE search MATCH ? ORDER BY bm25(search, 10, 4, 3, 1) LIMIT 80".
-// Medians for the first, 95th percentiles for the second.
+// Medians for the first, 95th percentiles for the second. The plain scans of the album titles and
+// artist names that every search makes are timed too, as the floor under the first figure.
 
 #include "BenchReport.hpp"
 #include "Library/TextNorm.hpp"
@@ -81,6 +82,23 @@ int run(const std::filesystem::path& dir) {
     }
     bench::report("search, " + std::to_string(words.size()) + " selective words (median)",
                   median(searchTimes), "ms", median(scanTimes), "<=", 0.1);
+
+    // The floor under the figure above: the substring scans of the album titles and artist names
+    // that the answer needs whatever the index does.
+    std::vector<double> floorTimes;
+    for (const auto& word : words) {
+        floorTimes.push_back(bench::elapsedMs([&] {
+            store.withConnection([&](SQLiteConnection& db) {
+                const auto row = [](const SQLRow& row) { return row.text(0); };
+                found +=
+                    db.query("SELECT id FROM albums WHERE title_norm LIKE ?", {"%" + word + "%"}, row).size();
+                found +=
+                    db.query("SELECT id FROM artists WHERE name_norm LIKE ?", {"%" + word + "%"}, row).size();
+            });
+        }));
+    }
+    bench::report("album and artist substring scans alone (median)", median(floorTimes), "ms",
+                  median(scanTimes), "report", 0);
 
     const auto every = TextNorm::norm(bench::commonGenre);
     const auto expression = "\"" + every + "\"*";

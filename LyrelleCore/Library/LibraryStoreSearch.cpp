@@ -128,24 +128,39 @@ LibraryStore::SearchResults LibraryStore::search(std::string_view query, bool do
     return withConnection([&](SQLiteConnection& db) {
         SearchResults results;
         results.tracks = listOrEmpty<Track>([&] {
+            // Ranked within the index first, so only the 80 best rows are joined and read: the full
+            // track rows of a word that matches the whole catalogue would otherwise all be built
+            // before the sort.
             const auto text =
-                sql({CatalogueSelects::track, " JOIN search s ON s.rowid = t.rowid WHERE search MATCH ?",
-                     downloadedOnly ? " AND d.state = 'done' " : "", " ORDER BY bm25(search, 10, 4, 3, 1)",
-                     trackLimit});
+                sql({"WITH ranked (r, score) AS (SELECT s.rowid, bm25(search, 10, 4, 3, 1) FROM search s",
+                     downloadedOnly ? " JOIN tracks t ON t.rowid = s.rowid JOIN downloads d ON d.track_id "
+                                      "= t.id AND d.state = 'done'"
+                                    : "",
+                     " WHERE search MATCH ? ORDER BY 2", trackLimit, ")\n", CatalogueSelects::track,
+                     " JOIN ranked ON ranked.r = t.rowid ORDER BY ranked.score"});
             return db.query(text, {expression}, readTrack);
         });
         results.albums = listOrEmpty<Album>([&] {
+            // Chosen and ordered on the album rows alone, the artist test reading the artists once;
+            // only the 24 kept get the joins and counts of the shared SELECT.
             const auto text =
-                sql({CatalogueSelects::album,
-                     " WHERE (al.title_norm LIKE ? ESCAPE '\\' OR aar.name_norm LIKE ? ESCAPE '\\')",
-                     downloadedOnly ? " AND dl > 0" : "",
-                     " ORDER BY (al.title_norm LIKE ? ESCAPE '\\') DESC, al.title_norm", albumLimit});
-            return db.query(text, {pattern, pattern, pattern}, LibraryStore::decodeAlbumRow);
+                sql({"WITH found (id, by_title, title) AS (SELECT al.id, al.title_norm LIKE ?1 "
+                     "ESCAPE '\\', al.title_norm FROM albums al WHERE (al.title_norm LIKE ?1 ESCAPE "
+                     "'\\' OR al.artist_id IN (SELECT id FROM artists WHERE name_norm LIKE ?1 ESCAPE "
+                     "'\\'))",
+                     downloadedOnly ? " AND EXISTS (SELECT 1 FROM tracks t JOIN downloads d ON "
+                                      "d.track_id = t.id AND d.state = 'done' WHERE t.album_id = al.id)"
+                                    : "",
+                     " ORDER BY 2 DESC, 3", albumLimit, ")\n", CatalogueSelects::album,
+                     " JOIN found ON found.id = al.id ORDER BY found.by_title DESC, found.title"});
+            return db.query(text, {pattern}, LibraryStore::decodeAlbumRow);
         });
         results.artists = listOrEmpty<Artist>([&] {
             const auto text =
-                sql({CatalogueSelects::artist, " WHERE a.name_norm LIKE ? ESCAPE '\\' ORDER BY a.name_norm",
-                     artistLimit});
+                sql({"WITH found (id, name) AS (SELECT id, name_norm FROM artists WHERE name_norm LIKE ? "
+                     "ESCAPE '\\' ORDER BY name_norm",
+                     artistLimit, ")\n", CatalogueSelects::artist,
+                     " JOIN found ON found.id = a.id ORDER BY found.name"});
             auto artists = db.query(text, {pattern}, LibraryStore::decodeArtistRow);
             // The limit applies first; the narrowing keeps the order.
             if (downloadedOnly) {
