@@ -32,7 +32,7 @@ struct Found {
 
 // The catalogue of Fixtures/Library/search-catalogue.json, written by the delta writes:
 // - sa1 "Éléonore Durand": album sb1 "L'été des lucioles" with s1 "L'été indien", s2 "Éclat" and
-//   s6 "Ponté à Paris"; also s4 "Aube" on sa3's album.
+//   s6 "Ponté à Paris"; also s4 "Aube" on sa3's album, and the empty album sb7 "Zénith Ponté".
 // - sa2 "Jean-Luc Ponté": albums sb2 "100% Vinyle" (s3 "Lumen") and sb3 "1000 Vinyles" (s5
 //   "Crépuscule", genre Lumen).
 // - sa3 "Orchestre Lumen": album sb4 "Concert" (album genre Lumen, not indexed) with s4, whose only
@@ -90,7 +90,7 @@ TEST_F(SearchTest, SplitsWordsOnLettersAndNumbers) {
 TEST_F(SearchTest, AccentsAndCapitalsFindTheSameThings) {
     auto plain = search("eleonore");
     std::ranges::sort(plain.tracks);
-    EXPECT_EQ(plain, (Found{{"s1", "s2", "s4", "s6"}, {"sb1"}, {"sa1"}}));
+    EXPECT_EQ(plain, (Found{{"s1", "s2", "s4", "s6"}, {"sb1", "sb7"}, {"sa1"}}));
     for (const auto* query : {"ÉLÉONORE", "Eléonore", " éléonore "}) {
         SCOPED_TRACE(query);
         auto found = search(query);
@@ -114,6 +114,8 @@ TEST_F(SearchTest, EveryWordMustBeginATokenAndAlbumsTakeTheWholeQuery) {
         {"L'ÉTÉ", {{"s1", "s2", "s6"}, {"sb1"}, {}}},
         {"jean-luc", {{"s3", "s5"}, {"sb2", "sb3"}, {"sa2"}}},
         {"jean luc", {{"s3", "s5"}, {}, {}}},
+        // Albums found by their title come before those found by their artist.
+        {"ponte", {{"s3", "s5", "s6"}, {"sb7", "sb2", "sb3"}, {"sa2"}}},
         // "%" and "_" match themselves only.
         {"100%", {{"s3", "s5"}, {"sb2"}, {}}},
         {"a_b", {{}, {"sb5"}, {"sa4"}}},
