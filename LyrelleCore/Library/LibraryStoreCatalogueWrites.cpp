@@ -196,7 +196,7 @@ void LibraryStore::removeTrack(SQLiteConnection& db, std::string_view id) {
 void LibraryStore::writePrune(SQLiteConnection& db, const CatalogueIDs& kept) {
     // Each list is read to its end before anything is deleted from its table. The playlist entries
     // have no index by track: they go in one pass at the end, not in one scan per removed track.
-    db.exec("CREATE TEMP TABLE pruned_tracks (id TEXT PRIMARY KEY)");
+    db.exec("DROP TABLE IF EXISTS temp.pruned_tracks; CREATE TEMP TABLE pruned_tracks (id TEXT PRIMARY KEY)");
     for (const auto& id : texts(db, "SELECT id FROM tracks WHERE removed_remote = 0")) {
         if (!kept.tracks.contains(id) && removeTrackKeepingEntries(db, id)) {
             db.run("INSERT INTO temp.pruned_tracks (id) VALUES (?)", {id});

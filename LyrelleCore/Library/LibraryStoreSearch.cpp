@@ -128,6 +128,8 @@ LibraryStore::SearchResults LibraryStore::search(std::string_view query, bool do
     return withConnection([&](SQLiteConnection& db) {
         SearchResults results;
         results.tracks = listOrEmpty<Track>([&] {
+            // The query is folded for width, the indexed texts are not (the tokenizer folds only case
+            // and diacritics): full-width letters in a title are not found, by design.
             // Ranked within the index first, so only the 80 best rows are joined and read: the full
             // track rows of a word that matches the whole catalogue would otherwise all be built
             // before the sort.
