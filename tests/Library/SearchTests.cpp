@@ -162,6 +162,13 @@ TEST_F(SearchTest, DownloadedOnlyNarrowsEveryList) {
     }
 }
 
+TEST_F(SearchTest, EachListFailsOnItsOwn) {
+    store.withConnection([](SQLiteConnection& db) { db.exec("DROP TABLE search"); });
+    EXPECT_EQ(search("ponte"), (Found{{}, {"sb7", "sb2", "sb3"}, {"sa2"}}));
+    store.close();
+    EXPECT_TRUE(store.search("ponte", true).isEmpty());
+}
+
 TEST(SearchLimitsTest, ListsStopAt80TracksThen24AlbumsThen12Artists) {
     test::TempDir dir;
     LibraryStore store(dir / "library.sqlite");
