@@ -71,7 +71,7 @@ void benchTrackPages(LibraryStore& store) {
                 std::fprintf(stderr, "tracks page returned %zu rows\n", rows);
                 std::exit(1);
             }
-            bench::report("tracks." + std::string(toText(sort)) + ".offset" + std::to_string(offset), value,
+            bench::report("tracks." + std::string(text(sort)) + ".offset" + std::to_string(offset), value,
                           "ms", reference, "ratio <=", 3);
             if (value > slowMs) {
                 printPlan(store, trackPageSQL(sort), {200, offset});
@@ -96,7 +96,7 @@ void benchAlbumGrid(LibraryStore& store) {
             std::fprintf(stderr, "album grid returned %zu rows\n", rows);
             std::exit(1);
         }
-        bench::report("albums." + std::string(toText(sort)) + ".limit10000", value, "ms", reference,
+        bench::report("albums." + std::string(text(sort)) + ".limit10000", value, "ms", reference,
                       "ratio <=", 3);
         if (value > slowMs) {
             printPlan(store, albumGridSQL(sort), {10000});

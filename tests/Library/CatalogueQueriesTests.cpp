@@ -59,7 +59,7 @@ TEST_F(CatalogueQueriesTest, TrackListFollowsEachSortAndTheDownloadedFilter) {
         {TrackSort::artist, true, {"t05", "t08"}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(toText(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
+        SCOPED_TRACE(std::string(text(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
         EXPECT_EQ(idsOf(store.tracks(row.sort, row.downloadedOnly, 100, 0)), row.expected);
     }
     EXPECT_EQ(idsOf(store.tracks(TrackSort::title, false, 3, 2)), (Ids{"t08", "t10", "t02"}));
@@ -188,7 +188,7 @@ TEST_F(CatalogueQueriesTest, AlbumListFollowsEachSortAndTheDownloadedFilter) {
         {AlbumSort::year, true, 1, {"al-3"}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(toText(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
+        SCOPED_TRACE(std::string(text(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
         EXPECT_EQ(idsOf(store.albums(row.sort, row.downloadedOnly, row.limit)), row.expected);
     }
     EXPECT_EQ(idsOf(store.favoriteAlbums()), (Ids{"al-1", "al-3"}));
