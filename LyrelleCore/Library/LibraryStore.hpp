@@ -53,6 +53,7 @@ public:
         std::vector<Album> albums;
         std::vector<Track> tracks;
 
+        bool isEmpty() const { return artists.empty() && albums.empty() && tracks.empty(); }
         bool operator==(const SearchResults&) const = default;
     };
 
@@ -200,14 +201,7 @@ public:
 
     // ---- Full-text search (LibraryStoreSearch.cpp) ----
 
-    struct SearchResults {
-        std::vector<Artist> artists; // at most 12
-        std::vector<Album> albums;   // at most 24
-        std::vector<Track> tracks;   // at most 80, best first
-
-        bool isEmpty() const { return artists.empty() && albums.empty() && tracks.empty(); }
-    };
-
+    // SearchResults (declared above): at most 12 artists, 24 albums and 80 tracks, best first.
     // Tracks whose indexed texts have a token beginning with every word of the query, ranked title
     // first; albums whose normalised title or artist name contains the whole normalised query;
     // artists whose normalised name contains it. Never throws: a list whose statement fails is empty
