@@ -83,7 +83,9 @@ void addPlaylists(LibraryStore& store, const bench::SyntheticCatalogue& catalogu
     store.transaction([&](SQLiteConnection& db) {
         std::size_t next = 0;
         for (int list = 0; list < 500; ++list) {
-            const auto id = "p" + std::to_string(list);
+            // Appended rather than "p" + to_string: GCC 12 misreads the latter as an overlapping copy.
+            std::string id = "p";
+            id += std::to_string(list);
             db.run("INSERT INTO playlists (id, name, created_at, updated_at) VALUES (?, ?, 0, 0)", {id, id});
             for (int position = 0; position < 100; ++position) {
                 next = (next + 7919) % catalogue.tracks.size();

@@ -47,15 +47,6 @@ double median(std::vector<double> times) {
     return bench::percentile(std::move(times), 0.5);
 }
 
-void printPlan(LibraryStore& store, const std::string& sql, const std::string& bind) {
-    const auto lines = store.withConnection([&](SQLiteConnection& db) {
-        return db.query("EXPLAIN QUERY PLAN " + sql, {bind}, [](const SQLRow& row) { return row.text(3); });
-    });
-    for (const auto& line : lines) {
-        std::fputs(("  plan: " + line + "\n").c_str(), stdout);
-    }
-}
-
 int run(const std::filesystem::path& dir) {
     const auto catalogue = bench::readSyntheticCatalogue(dir / "source.sqlite");
     LibraryStore store(dir / "library.sqlite");
