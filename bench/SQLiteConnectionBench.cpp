@@ -2,15 +2,13 @@
 // loop written over one prepared statement with the C API, in the same process. Target: the
 // connection costs at most 1.3 times the hand-written loop.
 #include "BenchReport.hpp"
-
 #include "Library/SQLiteConnection.hpp"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
@@ -21,7 +19,9 @@ constexpr int rounds = 5;
 constexpr const char* createTable = "CREATE TABLE t (id INTEGER, name TEXT)";
 constexpr const char* insert = "INSERT INTO t (id, name) VALUES (?, ?)";
 
-std::string nameOf(int row) { return "track number " + std::to_string(row); }
+std::string nameOf(int row) {
+    return "track number " + std::to_string(row);
+}
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -47,10 +47,11 @@ void check(int result, int expected) {
 
 double handWritten(const std::filesystem::path& path) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                          nullptr),
+    check(sqlite3_open_v2(path.c_str(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr),
           SQLITE_OK);
-    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY;",
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY;",
                        nullptr, nullptr, nullptr),
           SQLITE_OK);
     check(sqlite3_exec(db, createTable, nullptr, nullptr, nullptr), SQLITE_OK);

@@ -15,9 +15,14 @@
 
 #include "Base/ChangeStream.hpp"
 #include "Library/Album.hpp"
+#include "Library/AlbumSort.hpp"
 #include "Library/Artist.hpp"
 #include "Library/SQLiteConnection.hpp"
 #include "Library/Track.hpp"
+#include "Library/TrackSort.hpp"
+#include "Server/WireCounts.hpp"
+#include "Server/WireLibraryDelta.hpp"
+#include "Server/WireUserSnapshot.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -25,10 +30,12 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace lyrelle {
@@ -46,6 +53,7 @@ public:
         std::vector<Album> albums;
         std::vector<Track> tracks;
 
+        bool isEmpty() const { return artists.empty() && albums.empty() && tracks.empty(); }
         bool operator==(const SearchResults&) const = default;
     };
 
@@ -87,6 +95,52 @@ public:
     // The last applied server revision ("library.rev"); 0 when absent or not a decimal 64-bit integer.
     std::int64_t libraryRevision();
 
+    // Catalogue queries (LibraryStoreQueries.cpp). They never write and never throw for a database
+    // error, a closed store included: a list answers empty, an item none and a count 0, and rows read
+    // before a failure are dropped. Removed-remote tracks are listed like any other; "downloaded"
+    // means a downloads row in the state 'done'.
+
+    // A page of the track list.
+    std::vector<Track> tracks(TrackSort sort, bool downloadedOnly, std::int64_t limit, std::int64_t offset);
+    std::optional<Track> track(std::string_view id);
+    // The tracks of `ids` in their order: unknown ids are skipped, a repeated id repeats its track.
+    // Asks 400 ids per statement; a batch that fails is left out while the others still answer.
+    std::vector<Track> tracks(std::span<const std::string> ids);
+    // By disc, numbered tracks before unnumbered ones, number, title.
+    std::vector<Track> albumTracks(std::string_view albumID, bool downloadedOnly);
+    // The artist's own tracks, newest album year first, at most 1000.
+    std::vector<Track> artistTracks(std::string_view artistID, bool downloadedOnly);
+    // Most recently marked first.
+    std::vector<Track> favoriteTracks(bool downloadedOnly);
+    // Downloaded only: the number of 'done' downloads rows.
+    std::int64_t trackCount(bool downloadedOnly);
+    // Tracks the server still has.
+    std::vector<std::string> allTrackIDs();
+
+    std::vector<Album> albums(AlbumSort sort, bool downloadedOnly, std::int64_t limit);
+    std::optional<Album> album(std::string_view id);
+    // Most recently marked first.
+    std::vector<Album> favoriteAlbums();
+    // Albums whose album artist it is, and albums holding one of its own tracks; newest year first.
+    std::vector<Album> artistAlbums(std::string_view artistID, bool downloadedOnly);
+
+    // By name, leaving out artists with neither albums nor tracks of their own. Downloaded only: the
+    // artists owning a downloaded track or the album it lies on.
+    std::vector<Artist> artists(bool downloadedOnly);
+    std::optional<Artist> artist(std::string_view id);
+
+    // Artists, albums and live tracks, as the server counts them; each is 0 when its own count fails.
+    WireCounts counts();
+    // Tracks kept only for their finished download after the server removed them.
+    std::int64_t removedTrackCount();
+    std::vector<std::string> albumArtworkIDs();
+
+    // Row readers of the shared SELECT forms (CatalogueSelects). A track's 29 columns begin at
+    // `start`: 0 for the track queries, 1 where a statement puts another column first.
+    static Track decodeTrackRow(const SQLRow& row, int start);
+    static Album decodeAlbumRow(const SQLRow& row);
+    static Artist decodeArtistRow(const SQLRow& row);
+
     // Runs body(SQLiteConnection&) under the store's lock between "BEGIN IMMEDIATE" and "COMMIT",
     // rolling back when the body or the commit throws. Sends no change signal: a caller whose write
     // changes what the views show calls notifyChanged after this returns, and only then.
@@ -101,6 +155,62 @@ public:
         const Lock lock(*this);
         return std::invoke(body, db_);
     }
+
+    // ---- Catalogue delta writes and reconciliation (LibraryStoreCatalogueWrites.cpp) ----
+    // The static writes run on the connection that `transaction` hands its body, inside that
+    // transaction, and send no change signal: the synchronisation engine commits, then calls
+    // notifyChanged. Each throws SQLiteError at the first failing statement and runs nothing after
+    // it, so the caller's rollback leaves every table and "library.rev" as before. The member forms
+    // open their own transaction and signal after the commit, and only then.
+
+    // The ids every page of a full pull carried; whatever is missing goes in writePrune.
+    struct CatalogueIDs {
+        std::unordered_set<std::string> tracks;
+        std::unordered_set<std::string> albums;
+        std::unordered_set<std::string> artists;
+    };
+
+    // Upserts the page's artists, albums and tracks (dropping each track's cached lyrics), applies
+    // its tombstones, rewrites the search rows it touched, sends finished downloads whose file
+    // changed on the server back to the queue, and records the page's revision.
+    static void writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelta& delta);
+    void apply(const WireLibraryDelta& delta);
+
+    // The server removed the track: with a finished download it is only flagged removed_remote and
+    // keeps playing from its file; otherwise it goes with its search row, download, playlist
+    // entries and favourite (lyrics, loudness, pins and plays stay).
+    static void removeTrack(SQLiteConnection& db, std::string_view id);
+
+    // After a full pull: removeTrack for each live track missing from `kept`, then the albums and
+    // artists missing from it that nothing references any more. No reindex, no revision change.
+    static void writePrune(SQLiteConnection& db, const CatalogueIDs& kept);
+    void prune(const CatalogueIDs& kept);
+
+    // Rewrites the search rows of the given tracks, of every track of the given albums, and of every
+    // track of the given artists or on their albums.
+    static void reindexSearch(SQLiteConnection& db, std::span<const std::string> trackIDs,
+                              std::span<const std::string> albumIDs, std::span<const std::string> artistIDs);
+
+    // Replaces the playlists the server knows, their entries and the favourites; playlists created
+    // here and not yet on the server stay, playlist pins whose playlist is gone go. Writes nothing
+    // and answers false while a local change waits in the ops queue, so a snapshot fetched before
+    // that change can never overwrite it; true when written.
+    static bool writeUserSnapshot(SQLiteConnection& db, const WireUserSnapshot& snapshot);
+    // Signals only when written.
+    bool apply(const WireUserSnapshot& snapshot);
+
+    // ---- Full-text search (LibraryStoreSearch.cpp) ----
+
+    // SearchResults (declared above): at most 12 artists, 24 albums and 80 tracks, best first.
+    // Tracks whose indexed texts have a token beginning with every word of the query, ranked title
+    // first; albums whose normalised title or artist name contains the whole normalised query;
+    // artists whose normalised name contains it. Never throws: a list whose statement fails is empty
+    // while the others still answer. A query without any letter or number runs no statement.
+    SearchResults search(std::string_view query, bool downloadedOnly);
+
+    // The maximal runs of letters and numbers (Unicode properties, whole grapheme clusters) of an
+    // already normalised query, in order. Only they reach FTS5, so a query carries no FTS5 syntax.
+    static std::vector<std::string> searchWords(std::string_view normalisedQuery);
 
 private:
     // Holds the store's mutex; refuses a thread that already holds it instead of deadlocking.

@@ -1,0 +1,302 @@
+#include "Library/InsertIDs.hpp"
+#include "Library/LibraryStore.hpp"
+#include "Library/TextNorm.hpp"
+
+#include <charconv>
+#include <map>
+
+namespace lyrelle {
+namespace {
+
+// Each text is fixed, so every row of a page reuses one cached statement and is only rebound.
+constexpr std::string_view upsertArtist =
+    "INSERT INTO artists (id, name, name_norm, rev) VALUES (?,?,?,?) ON CONFLICT(id) DO UPDATE SET name = "
+    "excluded.name, name_norm = excluded.name_norm, rev = excluded.rev";
+
+constexpr std::string_view upsertAlbum =
+    "INSERT INTO albums (id, title, title_norm, year, artwork_id, artist_id, genre, created_at, rev) VALUES "
+    "(?,?,?,?,?,?,?,?,?)\n"
+    "ON CONFLICT(id) DO UPDATE SET title = excluded.title, title_norm = excluded.title_norm, year = "
+    "excluded.year, artwork_id = excluded.artwork_id,\n"
+    "  artist_id = excluded.artist_id, genre = excluded.genre, created_at = excluded.created_at, rev = "
+    "excluded.rev";
+
+// Updated in place, never deleted and inserted again: the track keeps the rowid of its search row.
+constexpr std::string_view upsertTrack =
+    "INSERT INTO tracks (id, title, title_norm, track_no, disc_no, duration_ms, year, codec, container, "
+    "sample_rate, bit_depth, channels, bitrate, web_playable,\n"
+    "  compat_state, artist_id, album_id, genre, lyrics_state, created_at, asset_id, sha256, size_bytes, "
+    "mime, compat_size, removed_remote, rev)\n"
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?)\n"
+    "ON CONFLICT(id) DO UPDATE SET title = excluded.title, title_norm = excluded.title_norm, track_no = "
+    "excluded.track_no, disc_no = excluded.disc_no,\n"
+    "  duration_ms = excluded.duration_ms, year = excluded.year, codec = excluded.codec, container = "
+    "excluded.container, sample_rate = excluded.sample_rate,\n"
+    "  bit_depth = excluded.bit_depth, channels = excluded.channels, bitrate = excluded.bitrate, "
+    "web_playable "
+    "= excluded.web_playable,\n"
+    "  compat_state = excluded.compat_state, artist_id = excluded.artist_id, album_id = excluded.album_id, "
+    "genre = excluded.genre,\n"
+    "  lyrics_state = excluded.lyrics_state, created_at = excluded.created_at, asset_id = excluded.asset_id, "
+    "sha256 = excluded.sha256,\n"
+    "  size_bytes = excluded.size_bytes, mime = excluded.mime, compat_size = excluded.compat_size, "
+    "removed_remote = 0, rev = excluded.rev";
+
+constexpr std::string_view deleteUnusedAlbum =
+    "DELETE FROM albums WHERE id = ? AND NOT EXISTS (SELECT 1 FROM tracks WHERE album_id = ?)";
+
+constexpr std::string_view deleteUnusedArtist =
+    "DELETE FROM artists WHERE id = ? AND NOT EXISTS (SELECT 1 FROM tracks WHERE artist_id = ?) AND NOT "
+    "EXISTS (SELECT 1 FROM albums WHERE artist_id = ?)";
+
+// The search row goes by the track's rowid, so it is deleted while the track row still exists.
+constexpr std::string_view deleteSearchRow =
+    "DELETE FROM search WHERE rowid = (SELECT rowid FROM tracks WHERE id = ?)";
+
+// What the index holds for one track: the stored texts, not their _norm forms (the tokenizer folds
+// case and diacritics itself); both the track artist and the album artist answer in the artist column.
+constexpr std::string_view insertSearchRow = "INSERT INTO search (rowid, title, artist, album, genre)\n"
+                                             "SELECT t.rowid, t.title, coalesce(ar.name, '') || ' ' || "
+                                             "coalesce(aar.name, ''), coalesce(al.title, ''), "
+                                             "coalesce(t.genre, '')\n"
+                                             "FROM tracks t LEFT JOIN artists ar ON ar.id = t.artist_id LEFT "
+                                             "JOIN albums al ON al.id = t.album_id LEFT "
+                                             "JOIN artists aar ON aar.id = al.artist_id WHERE t.id = ?";
+
+// Over the whole table: the download manager fetches the new file of a requeued row, and the row keeps
+// its old path, asset id and hash until it records the new ones.
+constexpr std::string_view requeueChangedFiles =
+    "UPDATE downloads SET state = 'queued', bytes_received = 0, error = NULL, attempts = 0\n"
+    "WHERE state = 'done' AND asset_id IS NOT NULL AND EXISTS (SELECT 1 FROM tracks t WHERE t.id = "
+    "downloads.track_id AND t.removed_remote = 0 AND t.asset_id IS NOT NULL AND t.asset_id <> "
+    "downloads.asset_id)";
+
+std::string decimal(std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+template <class Item> std::vector<std::string> idsOf(const std::vector<Item>& items) {
+    std::vector<std::string> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items) {
+        ids.push_back(item.id);
+    }
+    return ids;
+}
+
+std::vector<std::string> texts(SQLiteConnection& db, std::string_view sql, SQLParameters parameters = {}) {
+    return db.query(sql, parameters, [](const SQLRow& row) { return row.text(0); });
+}
+
+void writeTrack(SQLiteConnection& db, const WireTrack& track) {
+    const auto& file = track.file;
+    db.run(upsertTrack, {
+                            track.id,
+                            track.title,
+                            TextNorm::norm(track.title),
+                            SQLValue::of(track.trackNo),
+                            track.discNo,
+                            track.durationMs,
+                            SQLValue::of(track.year),
+                            track.codec,
+                            track.container,
+                            SQLValue::of(track.sampleRate),
+                            SQLValue::of(track.bitDepth),
+                            SQLValue::of(track.channels),
+                            SQLValue::of(track.bitrate),
+                            track.webPlayable,
+                            track.compatState,
+                            track.artistId,
+                            track.albumId,
+                            SQLValue::of(track.genre),
+                            SQLValue::of(track.lyricsState),
+                            track.createdAt.secondsSince1970,
+                            file ? SQLValue(file->assetId) : SQLValue(),
+                            file ? SQLValue::of(file->sha256) : SQLValue(),
+                            file ? file->sizeBytes : 0,
+                            file ? SQLValue::of(file->mime) : SQLValue(),
+                            track.compat ? SQLValue(track.compat->sizeBytes) : SQLValue(),
+                            track.rev,
+                        });
+    // Whatever changed, the cached lyrics are fetched again at their next display.
+    db.run("DELETE FROM lyrics WHERE track_id = ?", {track.id});
+}
+
+// removeTrack without its playlist entries; true when the track was deleted rather than flagged.
+bool removeTrackKeepingEntries(SQLiteConnection& db, std::string_view id) {
+    if (db.scalarInt("SELECT count(*) FROM downloads WHERE track_id = ? AND state = 'done'", {id})
+            .value_or(0) > 0) {
+        db.run("UPDATE tracks SET removed_remote = 1 WHERE id = ?", {id});
+        return false;
+    }
+    db.run(deleteSearchRow, {id});
+    db.run("DELETE FROM tracks WHERE id = ?", {id});
+    db.run("DELETE FROM downloads WHERE track_id = ?", {id});
+    db.run("DELETE FROM favorite_tracks WHERE track_id = ?", {id});
+    return true;
+}
+
+void applyTombstones(SQLiteConnection& db, const std::vector<WireTombstone>& deleted) {
+    // Tracks first, so an album or artist whose last track this page removed can go too, while one
+    // still holding a track kept for its download stays.
+    for (const auto& tombstone : deleted) {
+        if (tombstone.kind == "track") {
+            LibraryStore::removeTrack(db, tombstone.id);
+        }
+    }
+    for (const auto& tombstone : deleted) {
+        if (tombstone.kind == "album") {
+            db.run(deleteUnusedAlbum, {tombstone.id, tombstone.id});
+        }
+    }
+    for (const auto& tombstone : deleted) {
+        if (tombstone.kind == "artist") {
+            db.run(deleteUnusedArtist, {tombstone.id, tombstone.id, tombstone.id});
+        }
+    }
+}
+
+} // namespace
+
+void LibraryStore::writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelta& delta) {
+    for (const auto& artist : delta.artists) {
+        db.run(upsertArtist, {artist.id, artist.name, TextNorm::norm(artist.name), artist.rev});
+    }
+    for (const auto& album : delta.albums) {
+        db.run(upsertAlbum, {album.id, album.title, TextNorm::norm(album.title), SQLValue::of(album.year),
+                             SQLValue::of(album.artworkId), album.artistId, SQLValue::of(album.genre),
+                             album.createdAt.secondsSince1970, album.rev});
+    }
+    for (const auto& track : delta.tracks) {
+        writeTrack(db, track);
+    }
+    if (!delta.deleted.empty()) {
+        applyTombstones(db, delta.deleted);
+    }
+    reindexSearch(db, idsOf(delta.tracks), idsOf(delta.albums), idsOf(delta.artists));
+    db.run(requeueChangedFiles);
+    db.run("INSERT INTO kv (key, value) VALUES ('library.rev', ?) ON CONFLICT(key) DO UPDATE SET value = "
+           "excluded.value",
+           {decimal(delta.rev)});
+}
+
+void LibraryStore::apply(const WireLibraryDelta& delta) {
+    transaction([&](SQLiteConnection& db) { writeLibraryDelta(db, delta); });
+    notifyChanged();
+}
+
+void LibraryStore::removeTrack(SQLiteConnection& db, std::string_view id) {
+    if (removeTrackKeepingEntries(db, id)) {
+        db.run("DELETE FROM playlist_entries WHERE track_id = ?", {id});
+    }
+}
+
+void LibraryStore::writePrune(SQLiteConnection& db, const CatalogueIDs& kept) {
+    // Each list is read to its end before anything is deleted from its table. The playlist entries
+    // have no index by track: they go in one pass at the end, not in one scan per removed track.
+    db.exec("DROP TABLE IF EXISTS temp.pruned_tracks; CREATE TEMP TABLE pruned_tracks (id TEXT PRIMARY KEY)");
+    for (const auto& id : texts(db, "SELECT id FROM tracks WHERE removed_remote = 0")) {
+        if (!kept.tracks.contains(id) && removeTrackKeepingEntries(db, id)) {
+            db.run("INSERT INTO temp.pruned_tracks (id) VALUES (?)", {id});
+        }
+    }
+    db.exec("DELETE FROM playlist_entries WHERE track_id IN (SELECT id FROM temp.pruned_tracks);"
+            "DROP TABLE temp.pruned_tracks");
+    for (const auto& id : texts(db, "SELECT id FROM albums")) {
+        if (!kept.albums.contains(id)) {
+            db.run(deleteUnusedAlbum, {id, id});
+        }
+    }
+    for (const auto& id : texts(db, "SELECT id FROM artists")) {
+        if (!kept.artists.contains(id)) {
+            db.run(deleteUnusedArtist, {id, id, id});
+        }
+    }
+}
+
+void LibraryStore::prune(const CatalogueIDs& kept) {
+    transaction([&](SQLiteConnection& db) { writePrune(db, kept); });
+    notifyChanged();
+}
+
+void LibraryStore::reindexSearch(SQLiteConnection& db, std::span<const std::string> trackIDs,
+                                 std::span<const std::string> albumIDs,
+                                 std::span<const std::string> artistIDs) {
+    std::unordered_set<std::string> ids;
+    insertIDs(ids, trackIDs);
+    for (const auto& albumID : albumIDs) {
+        insertIDs(ids, texts(db, "SELECT id FROM tracks WHERE album_id = ?", {albumID}));
+    }
+    // An artist's name is indexed for its own tracks and for every track on its albums.
+    for (const auto& artistID : artistIDs) {
+        insertIDs(ids,
+                  texts(db,
+                        "SELECT id FROM tracks WHERE artist_id = ? OR album_id IN (SELECT id FROM albums "
+                        "WHERE artist_id = ?)",
+                        {artistID, artistID}));
+    }
+    // FTS5 flushes its pending terms to a new segment whenever a write goes to a lower rowid than the
+    // one before it in the transaction: in rowid order a page costs one flush instead of one per track.
+    std::map<std::int64_t, std::string> byRowID;
+    for (const auto& id : ids) {
+        // A track id without a track row has no search row to delete or write.
+        if (const auto rowid = db.scalarInt("SELECT rowid FROM tracks WHERE id = ?", {id})) {
+            byRowID.emplace(*rowid, id);
+        }
+    }
+    for (const auto& [rowid, id] : byRowID) {
+        db.run(deleteSearchRow, {id});
+        db.run(insertSearchRow, {id});
+    }
+}
+
+bool LibraryStore::writeUserSnapshot(SQLiteConnection& db, const WireUserSnapshot& snapshot) {
+    // The caller checked the queue before fetching the snapshot, but a change made meanwhile would be
+    // overwritten here, and a queued "playlistSet" would then send the overwritten entries back to
+    // the server. Checked again inside the transaction, so no change can slip in between.
+    if (db.scalarInt("SELECT count(*) FROM ops").value_or(0) > 0) {
+        return false;
+    }
+    // Playlists created here and not yet on the server stay, with their entries. A server playlist
+    // with the id of one of them fails on the primary key and the whole snapshot rolls back; local ids
+    // are "local-" and a random UUID, so that does not happen.
+    db.run(
+        "DELETE FROM playlist_entries WHERE playlist_id IN (SELECT id FROM playlists WHERE pending_create = "
+        "0)");
+    db.run("DELETE FROM playlists WHERE pending_create = 0");
+    for (const auto& playlist : snapshot.playlists) {
+        db.run("INSERT INTO playlists (id, name, created_at, updated_at, base_updated_at) VALUES (?,?,?,?,?)",
+               {playlist.id, playlist.name, playlist.createdAt.secondsSince1970,
+                playlist.updatedAt.secondsSince1970, iso(playlist.updatedAt)});
+        for (const auto& entry : playlist.entries) {
+            db.run(
+                "INSERT OR REPLACE INTO playlist_entries (entry_id, playlist_id, track_id, position) VALUES "
+                "(?,?,?,?)",
+                {entry.entryId, playlist.id, entry.trackId, entry.position});
+        }
+    }
+    db.run("DELETE FROM favorite_tracks");
+    db.run("DELETE FROM favorite_albums");
+    for (const auto& favorite : snapshot.favoriteTracks) {
+        db.run("INSERT OR REPLACE INTO favorite_tracks (track_id, created_at) VALUES (?,?)",
+               {favorite.id, favorite.createdAt.secondsSince1970});
+    }
+    for (const auto& favorite : snapshot.favoriteAlbums) {
+        db.run("INSERT OR REPLACE INTO favorite_albums (album_id, created_at) VALUES (?,?)",
+               {favorite.id, favorite.createdAt.secondsSince1970});
+    }
+    db.run("DELETE FROM pins WHERE kind = 'playlist' AND id NOT IN (SELECT id FROM playlists)");
+    return true;
+}
+
+bool LibraryStore::apply(const WireUserSnapshot& snapshot) {
+    const bool written = transaction([&](SQLiteConnection& db) { return writeUserSnapshot(db, snapshot); });
+    if (written) {
+        notifyChanged();
+    }
+    return written;
+}
+
+} // namespace lyrelle

@@ -1,0 +1,178 @@
+#include "Library/CatalogueSelects.hpp"
+#include "Library/LibraryStore.hpp"
+#include "Library/SQLiteError.hpp"
+#include "Library/TextNorm.hpp"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace lyrelle {
+namespace {
+
+constexpr std::string_view trackLimit = " LIMIT 80";
+constexpr std::string_view albumLimit = " LIMIT 24";
+constexpr std::string_view artistLimit = " LIMIT 12";
+
+bool isLetterOrNumber(UChar32 scalar) {
+    const auto category = U_GET_GC_MASK(scalar);
+    return u_hasBinaryProperty(scalar, UCHAR_ALPHABETIC) || (category & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+// Each word becomes a prefix phrase: "w"*. Words hold only letters and numbers, so no text of the
+// query can act as FTS5 syntax.
+std::string matchExpression(const std::vector<std::string>& words) {
+    std::string expression;
+    for (const auto& word : words) {
+        if (!expression.empty()) {
+            expression += ' ';
+        }
+        expression += '"';
+        expression += word;
+        expression += "\"*";
+    }
+    return expression;
+}
+
+// The whole normalised query as a LIKE substring pattern under ESCAPE '\': the backslash first, so
+// the escapes added for "%" and "_" are not doubled.
+std::string substringPattern(std::string_view query) {
+    std::string pattern = "%";
+    for (const char c : query) {
+        if (c == '\\' || c == '%' || c == '_') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+// One list of the answer: its statement's failure leaves it empty, and the others still answer.
+template <class Item, class Read> std::vector<Item> listOrEmpty(Read&& read) {
+    try {
+        return read();
+    } catch (const SQLiteError&) {
+        return {};
+    }
+}
+
+Track readTrack(const SQLRow& row) {
+    return LibraryStore::decodeTrackRow(row, 0);
+}
+
+std::string sql(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+// The artists that `LibraryStore::artists` lists with downloaded only: owners of a downloaded track,
+// or of the album it lies on. Asked per artist, through the indexes, for the dozen found.
+bool hasDownloadedTrack(SQLiteConnection& db, const std::string& artistID) {
+    return db.scalarInt("SELECT EXISTS (SELECT 1 FROM tracks t JOIN downloads d ON d.track_id = t.id AND "
+                        "d.state = 'done' WHERE t.artist_id = ?1) OR EXISTS (SELECT 1 FROM albums al JOIN "
+                        "tracks t ON t.album_id = al.id JOIN downloads d ON d.track_id = t.id AND d.state = "
+                        "'done' WHERE al.artist_id = ?1)",
+                        {artistID})
+               .value_or(0) != 0;
+}
+
+} // namespace
+
+std::vector<std::string> LibraryStore::searchWords(std::string_view normalisedQuery) {
+    const auto text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(normalisedQuery.data(), static_cast<std::int32_t>(normalisedQuery.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> graphemes(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !graphemes) {
+        return {};
+    }
+    graphemes->setText(text);
+
+    std::vector<std::string> words;
+    icu::UnicodeString word;
+    const auto endWord = [&] {
+        if (!word.isEmpty()) {
+            std::string utf8;
+            word.toUTF8String(utf8);
+            words.push_back(std::move(utf8));
+            word.remove();
+        }
+    };
+    for (auto start = graphemes->first(), end = graphemes->next(); end != icu::BreakIterator::DONE;
+         start = end, end = graphemes->next()) {
+        if (isLetterOrNumber(text.char32At(start))) {
+            word.append(text, start, end - start);
+        } else {
+            endWord();
+        }
+    }
+    endWord();
+    return words;
+}
+
+LibraryStore::SearchResults LibraryStore::search(std::string_view query, bool downloadedOnly) {
+    const auto normalised = TextNorm::norm(query);
+    const auto words = searchWords(normalised);
+    if (words.empty()) {
+        return {};
+    }
+    const auto expression = matchExpression(words);
+    const auto pattern = substringPattern(normalised);
+
+    return withConnection([&](SQLiteConnection& db) {
+        SearchResults results;
+        results.tracks = listOrEmpty<Track>([&] {
+            // The query is folded for width, the indexed texts are not (the tokenizer folds only case
+            // and diacritics): full-width letters in a title are not found, by design.
+            // Ranked within the index first, so only the 80 best rows are joined and read: the full
+            // track rows of a word that matches the whole catalogue would otherwise all be built
+            // before the sort.
+            const auto text =
+                sql({"WITH ranked (r, score) AS (SELECT s.rowid, bm25(search, 10, 4, 3, 1) FROM search s",
+                     downloadedOnly ? " JOIN tracks t ON t.rowid = s.rowid JOIN downloads d ON d.track_id "
+                                      "= t.id AND d.state = 'done'"
+                                    : "",
+                     " WHERE search MATCH ? ORDER BY 2", trackLimit, ")\n", CatalogueSelects::track,
+                     " JOIN ranked ON ranked.r = t.rowid ORDER BY ranked.score"});
+            return db.query(text, {expression}, readTrack);
+        });
+        results.albums = listOrEmpty<Album>([&] {
+            // Chosen and ordered on the album rows alone, the artist test reading the artists once;
+            // only the 24 kept get the joins and counts of the shared SELECT.
+            const auto text =
+                sql({"WITH found (id, by_title, title) AS (SELECT al.id, al.title_norm LIKE ?1 "
+                     "ESCAPE '\\', al.title_norm FROM albums al WHERE (al.title_norm LIKE ?1 ESCAPE "
+                     "'\\' OR al.artist_id IN (SELECT id FROM artists WHERE name_norm LIKE ?1 ESCAPE "
+                     "'\\'))",
+                     downloadedOnly ? " AND EXISTS (SELECT 1 FROM tracks t JOIN downloads d ON "
+                                      "d.track_id = t.id AND d.state = 'done' WHERE t.album_id = al.id)"
+                                    : "",
+                     " ORDER BY 2 DESC, 3", albumLimit, ")\n", CatalogueSelects::album,
+                     " JOIN found ON found.id = al.id ORDER BY found.by_title DESC, found.title"});
+            return db.query(text, {pattern}, LibraryStore::decodeAlbumRow);
+        });
+        results.artists = listOrEmpty<Artist>([&] {
+            const auto text =
+                sql({"WITH found (id, name) AS (SELECT id, name_norm FROM artists WHERE name_norm LIKE ? "
+                     "ESCAPE '\\' ORDER BY name_norm",
+                     artistLimit, ")\n", CatalogueSelects::artist,
+                     " JOIN found ON found.id = a.id ORDER BY found.name"});
+            auto artists = db.query(text, {pattern}, LibraryStore::decodeArtistRow);
+            // The limit applies first; the narrowing keeps the order.
+            if (downloadedOnly) {
+                std::erase_if(artists,
+                              [&](const Artist& artist) { return !hasDownloadedTrack(db, artist.id); });
+            }
+            return artists;
+        });
+        return results;
+    });
+}
+
+} // namespace lyrelle
