@@ -209,7 +209,7 @@ public:
                                   std::string_view playlistID);
     static void touchPlaylist(SQLiteConnection& db, Timestamp now, std::string_view id);
 
-    // For the synchronisation engine. These four drop database errors.
+    // For the synchronisation engine. All but adoptPlaylistID drop database errors.
     void removeOp(std::int64_t id);
     void failOp(std::int64_t id, std::string_view error);
     // Stores the server's version stamp in the `iso` form, or clears it. No signal.
