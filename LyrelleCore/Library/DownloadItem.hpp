@@ -10,24 +10,25 @@
 
 namespace lyrelle {
 
-// One row of the downloads table as the downloads page and the download workers see it, with the
-// track's texts beside it. Lists identify it by `trackID`.
+// One row of the downloads page. Lists identify it by `trackID`.
 struct DownloadItem {
     std::string trackID{};
-    std::string title{};      // empty when the track row is gone
-    std::string artistName{}; // empty when unknown
-    std::string albumTitle{}; // empty when unknown
+    // Empty when the track row is gone.
+    std::string title{};
+    // Empty when unknown.
+    std::string artistName{};
+    std::string albumTitle{};
     std::optional<std::string> artworkID{};
     DownloadState state = DownloadState::queued;
     std::int64_t bytesReceived = 0;
     // The row's total when above 0, else the track's size, else 0.
     std::int64_t bytesTotal = 0;
+    // The last failure message.
     std::optional<std::string> error{};
     Timestamp queuedAt{};
     std::optional<Timestamp> completedAt{};
-    // Of the finished file, relative to the library folder.
+    // The finished file, relative to the library folder, and the asset it copies.
     std::optional<std::string> relativePath{};
-    // The server file the finished file is a copy of.
     std::optional<std::string> assetID{};
 
     bool operator==(const DownloadItem&) const = default;
