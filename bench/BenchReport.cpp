@@ -15,8 +15,8 @@ std::string number(double value) {
 
 } // namespace
 
-void report(std::string_view name, double value, std::string_view unit, double reference, std::string_view targetOp,
-            double target) {
+void report(std::string_view name, double value, std::string_view unit, double reference,
+            std::string_view targetOp, double target) {
     const double ratio = reference > 0 ? value / reference : 0;
     const std::string line = std::string(name) + ": " + number(value) + " " + std::string(unit) +
                              " (reference: " + number(reference) + " " + std::string(unit) +

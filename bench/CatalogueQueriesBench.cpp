@@ -46,21 +46,14 @@ void printPlan(LibraryStore& store, const std::string& sql, const SQLParameters&
     }
 }
 
-// The same texts as the store's queries, repeated here only to show their plans.
 std::string trackPageSQL(TrackSort sort) {
-    const char* clause =
-        sort == TrackSort::artist  ? "aar.name_norm, al.year, al.title_norm, t.disc_no, t.track_no"
-        : sort == TrackSort::title ? "t.title_norm"
-                                   : "t.created_at DESC, al.title_norm, t.disc_no, t.track_no";
-    return std::string(CatalogueSelects::track) + " ORDER BY " + clause + " LIMIT ? OFFSET ?";
+    return std::string(CatalogueSelects::track) + " ORDER BY " +
+           std::string(CatalogueSelects::trackOrder(sort)) + " LIMIT ? OFFSET ?";
 }
 
 std::string albumGridSQL(AlbumSort sort) {
-    const char* clause = sort == AlbumSort::artist  ? "aar.name_norm, al.year, al.title_norm"
-                         : sort == AlbumSort::title ? "al.title_norm"
-                         : sort == AlbumSort::year  ? "al.year DESC, al.title_norm"
-                                                    : "al.created_at DESC, al.title_norm";
-    return std::string(CatalogueSelects::album) + " ORDER BY " + clause + " LIMIT ?";
+    return std::string(CatalogueSelects::album) + " ORDER BY " +
+           std::string(CatalogueSelects::albumOrder(sort)) + " LIMIT ?";
 }
 
 void benchTrackPages(LibraryStore& store) {
@@ -78,7 +71,7 @@ void benchTrackPages(LibraryStore& store) {
                 std::fprintf(stderr, "tracks page returned %zu rows\n", rows);
                 std::exit(1);
             }
-            bench::report("tracks." + std::string(toText(sort)) + ".offset" + std::to_string(offset), value,
+            bench::report("tracks." + std::string(text(sort)) + ".offset" + std::to_string(offset), value,
                           "ms", reference, "ratio <=", 3);
             if (value > slowMs) {
                 printPlan(store, trackPageSQL(sort), {200, offset});
@@ -103,7 +96,7 @@ void benchAlbumGrid(LibraryStore& store) {
             std::fprintf(stderr, "album grid returned %zu rows\n", rows);
             std::exit(1);
         }
-        bench::report("albums." + std::string(toText(sort)) + ".limit10000", value, "ms", reference,
+        bench::report("albums." + std::string(text(sort)) + ".limit10000", value, "ms", reference,
                       "ratio <=", 3);
         if (value > slowMs) {
             printPlan(store, albumGridSQL(sort), {10000});

@@ -19,8 +19,7 @@ namespace lyrelle {
 // queue from one thread at a time. Each queue keeps only the newest `keepNewest` values, so a slow
 // consumer never holds back the owner. The registry lock is held only to add, drop or list queues,
 // never while a consumer runs, so a consumer may call back into the owner.
-template <class T>
-class ChangeStream {
+template <class T> class ChangeStream {
     struct Queue {
         std::mutex mutex;
         std::condition_variable_any ready;

@@ -9,7 +9,8 @@ std::string fileSafeId(std::string_view id) {
     for (std::size_t i = 0; i < id.size(); ++i) {
         const auto byte = static_cast<unsigned char>(id[i]);
         const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || byte == '_' || byte == '-' || (byte == '.' && i > 0);
+                           (byte >= '0' && byte <= '9') || byte == '_' || byte == '-' ||
+                           (byte == '.' && i > 0);
         if (plain) {
             safe += static_cast<char>(byte);
         } else {

@@ -6,7 +6,9 @@
 namespace lyrelle::json {
 namespace detail {
 
-void fail(std::string reason) { throw JsonError("", std::move(reason)); }
+void fail(std::string reason) {
+    throw JsonError("", std::move(reason));
+}
 
 const Json& objectMember(const Json& object, std::string_view key, bool& present) {
     static const Json null;
@@ -18,9 +20,16 @@ const Json& objectMember(const Json& object, std::string_view key, bool& present
     return present ? *found : null;
 }
 
-std::string keyStep(std::string_view key) { return std::string(key); }
+std::string keyStep(std::string_view key) {
+    return std::string(key);
+}
 
-std::string indexStep(std::size_t index) { return "[" + std::to_string(index) + "]"; }
+std::string indexStep(std::size_t index) {
+    std::string step = "[";
+    step += std::to_string(index);
+    step += ']';
+    return step;
+}
 
 } // namespace detail
 
@@ -32,24 +41,21 @@ Json parse(std::string_view text) {
     }
 }
 
-template <>
-std::string decode<std::string>(const Json& value) {
+template <> std::string decode<std::string>(const Json& value) {
     if (!value.is_string()) {
         detail::fail("expected string");
     }
     return value.get<std::string>();
 }
 
-template <>
-bool decode<bool>(const Json& value) {
+template <> bool decode<bool>(const Json& value) {
     if (!value.is_boolean()) {
         detail::fail("expected boolean");
     }
     return value.get<bool>();
 }
 
-template <>
-std::int64_t decode<std::int64_t>(const Json& value) {
+template <> std::int64_t decode<std::int64_t>(const Json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned()) {
         return value.get<std::int64_t>();
     }
@@ -72,16 +78,14 @@ std::int64_t decode<std::int64_t>(const Json& value) {
     detail::fail("expected integer");
 }
 
-template <>
-double decode<double>(const Json& value) {
+template <> double decode<double>(const Json& value) {
     if (!value.is_number()) {
         detail::fail("expected number");
     }
     return value.get<double>();
 }
 
-template <>
-Timestamp decode<Timestamp>(const Json& value) {
+template <> Timestamp decode<Timestamp>(const Json& value) {
     const auto text = decode<std::string>(value);
     const auto parsed = parseISO(text);
     if (!parsed) {
@@ -90,8 +94,7 @@ Timestamp decode<Timestamp>(const Json& value) {
     return *parsed;
 }
 
-template <>
-Json decode<Json>(const Json& value) {
+template <> Json decode<Json>(const Json& value) {
     return value;
 }
 

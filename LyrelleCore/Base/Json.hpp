@@ -3,10 +3,9 @@
 #include "Base/Error.hpp"
 #include "Base/Timestamp.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <concepts>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +20,8 @@ using Json = nlohmann::json;
 class JsonError : public Error {
 public:
     JsonError(std::string path, std::string reason)
-        : Error(path.empty() ? reason : path + ": " + reason), path_(std::move(path)), reason_(std::move(reason)) {}
+        : Error(path.empty() ? reason : path + ": " + reason), path_(std::move(path)),
+          reason_(std::move(reason)) {}
 
     const std::string& path() const { return path_; }
     const std::string& reason() const { return reason_; }
@@ -46,43 +46,30 @@ concept Decodable = requires(const Json& value) {
 
 Json parse(std::string_view text);
 
-template <class T>
-T decode(const Json& value);
+template <class T> T decode(const Json& value);
 
-template <>
-std::string decode<std::string>(const Json& value);
-template <>
-bool decode<bool>(const Json& value);
-template <>
-std::int64_t decode<std::int64_t>(const Json& value);
-template <>
-double decode<double>(const Json& value);
-template <>
-Timestamp decode<Timestamp>(const Json& value);
-template <>
-Json decode<Json>(const Json& value);
+template <> std::string decode<std::string>(const Json& value);
+template <> bool decode<bool>(const Json& value);
+template <> std::int64_t decode<std::int64_t>(const Json& value);
+template <> double decode<double>(const Json& value);
+template <> Timestamp decode<Timestamp>(const Json& value);
+template <> Json decode<Json>(const Json& value);
 
 namespace detail {
 
-template <class T>
-struct VectorOf : std::false_type {};
-template <class T>
-struct VectorOf<std::vector<T>> : std::true_type {
-    using Element = T;
-};
+template <class T> struct VectorOf : std::false_type {};
+template <class T> struct VectorOf<std::vector<T>> : std::true_type { using Element = T; };
 
 [[noreturn]] void fail(std::string reason);
 const Json& objectMember(const Json& object, std::string_view key, bool& present);
 // Runs `read`, prefixing the path of any JsonError it throws with `step`.
-template <class Read>
-auto within(std::string_view step, Read read) -> decltype(read());
+template <class Read> auto within(std::string_view step, Read read) -> decltype(read());
 std::string keyStep(std::string_view key);
 std::string indexStep(std::size_t index);
 
 } // namespace detail
 
-template <class T>
-T decode(const Json& value) {
+template <class T> T decode(const Json& value) {
     if constexpr (detail::VectorOf<T>::value) {
         if (!value.is_array()) {
             detail::fail("expected array");
@@ -102,8 +89,7 @@ T decode(const Json& value) {
 }
 
 // The value at `key` of an object; missing or null fails.
-template <class T>
-T required(const Json& object, std::string_view key) {
+template <class T> T required(const Json& object, std::string_view key) {
     bool present = false;
     const Json& member = detail::objectMember(object, key, present);
     return detail::within(detail::keyStep(key), [&] {
@@ -115,8 +101,7 @@ T required(const Json& object, std::string_view key) {
 }
 
 // The value at `key` of an object; missing or null gives none, any other type than T fails.
-template <class T>
-std::optional<T> optional(const Json& object, std::string_view key) {
+template <class T> std::optional<T> optional(const Json& object, std::string_view key) {
     bool present = false;
     const Json& member = detail::objectMember(object, key, present);
     if (!present) {
@@ -127,8 +112,7 @@ std::optional<T> optional(const Json& object, std::string_view key) {
 
 namespace detail {
 
-template <class Read>
-auto within(std::string_view step, Read read) -> decltype(read()) {
+template <class Read> auto within(std::string_view step, Read read) -> decltype(read()) {
     try {
         return read();
     } catch (const JsonError& error) {

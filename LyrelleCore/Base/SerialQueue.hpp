@@ -44,8 +44,7 @@ public:
 
     // Runs `work` on the queue and returns its result (or rethrows its exception); on the queue's
     // own thread it runs inline.
-    template <class Work>
-    auto sync(Work work) -> std::invoke_result_t<Work> {
+    template <class Work> auto sync(Work work) -> std::invoke_result_t<Work> {
         if (isCurrent()) {
             return work();
         }

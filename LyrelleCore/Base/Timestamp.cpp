@@ -94,13 +94,15 @@ std::string iso(Timestamp time) {
     }
     const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     const auto fraction = static_cast<int>(ms - seconds * 1000);
-    const std::int64_t days = seconds >= 0 ? seconds / secondsPerDay : -((-seconds + secondsPerDay - 1) / secondsPerDay);
+    const std::int64_t days =
+        seconds >= 0 ? seconds / secondsPerDay : -((-seconds + secondsPerDay - 1) / secondsPerDay);
     const auto secondOfDay = static_cast<int>(seconds - days * secondsPerDay);
     const CivilDate date = civilFromDays(days);
 
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year),
-                  date.month, date.day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, fraction);
+                  date.month, date.day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60,
+                  fraction);
     return buffer;
 }
 

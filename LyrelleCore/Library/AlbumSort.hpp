@@ -8,7 +8,7 @@ namespace lyrelle {
 // The orders of the album grid, kept by their text in the views' stored settings.
 enum class AlbumSort { artist, title, year, recent };
 
-constexpr std::string_view toText(AlbumSort sort) {
+constexpr std::string_view text(AlbumSort sort) {
     switch (sort) {
     case AlbumSort::artist:
         return "artist";
@@ -23,9 +23,9 @@ constexpr std::string_view toText(AlbumSort sort) {
 }
 
 // None for a text that names no order.
-constexpr std::optional<AlbumSort> albumSortFromText(std::string_view text) {
+constexpr std::optional<AlbumSort> albumSortFromText(std::string_view stored) {
     for (const AlbumSort sort : {AlbumSort::artist, AlbumSort::title, AlbumSort::year, AlbumSort::recent}) {
-        if (toText(sort) == text) {
+        if (text(sort) == stored) {
             return sort;
         }
     }

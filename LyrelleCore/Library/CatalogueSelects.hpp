@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Library/AlbumSort.hpp"
+#include "Library/TrackSort.hpp"
+
 #include <string_view>
 
 // The three shared SELECT forms of the catalogue, each read by one row reader of LibraryStore
@@ -22,8 +25,6 @@ inline constexpr std::string_view track =
     "LEFT JOIN artists aar ON aar.id = al.artist_id\n"
     "  LEFT JOIN downloads d ON d.track_id = t.id";
 
-inline constexpr int trackColumnCount = 29;
-
 // 12 columns; the last, the number of downloaded tracks, is aliased dl for the downloaded-only filters.
 inline constexpr std::string_view album =
     "SELECT al.id, al.title, al.year, al.artwork_id, al.artist_id, coalesce(aar.name, ''), al.genre, "
@@ -43,5 +44,32 @@ inline constexpr std::string_view artist =
     "  (SELECT al.artwork_id FROM albums al WHERE al.artist_id = a.id AND al.artwork_id IS NOT NULL "
     "ORDER BY al.year DESC LIMIT 1)\n"
     "FROM artists a";
+
+// What follows " ORDER BY " in the track list and the album grid.
+constexpr std::string_view trackOrder(TrackSort sort) {
+    switch (sort) {
+    case TrackSort::artist:
+        return "aar.name_norm, al.year, al.title_norm, t.disc_no, t.track_no";
+    case TrackSort::title:
+        return "t.title_norm";
+    case TrackSort::recent:
+        return "t.created_at DESC, al.title_norm, t.disc_no, t.track_no";
+    }
+    return "t.title_norm";
+}
+
+constexpr std::string_view albumOrder(AlbumSort sort) {
+    switch (sort) {
+    case AlbumSort::artist:
+        return "aar.name_norm, al.year, al.title_norm";
+    case AlbumSort::title:
+        return "al.title_norm";
+    case AlbumSort::year:
+        return "al.year DESC, al.title_norm";
+    case AlbumSort::recent:
+        return "al.created_at DESC, al.title_norm";
+    }
+    return "al.title_norm";
+}
 
 } // namespace lyrelle::CatalogueSelects

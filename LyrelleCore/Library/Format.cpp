@@ -184,7 +184,7 @@ bool isHiRes(const Track& track) {
 }
 
 std::string quality(const Track& track) {
-    const std::string name = codecName(track.codec, track.container);
+    std::string name = codecName(track.codec, track.container);
     std::vector<std::string> parts;
     if (isLosslessName(name)) {
         if (track.bitDepth && *track.bitDepth >= 1) {

@@ -15,7 +15,7 @@ struct LibraryStats {
     std::int64_t downloadedBytes = 0;
     std::int64_t totalBytes = 0;
 
-    friend bool operator==(const LibraryStats&, const LibraryStats&) = default;
+    bool operator==(const LibraryStats&) const = default;
 };
 
 } // namespace lyrelle

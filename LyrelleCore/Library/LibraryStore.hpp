@@ -55,6 +55,15 @@ public:
     struct Change {};
     using Changes = ChangeStream<Change>::Subscription;
 
+    // What a search found, each list in its ranked order.
+    struct SearchResults {
+        std::vector<Artist> artists;
+        std::vector<Album> albums;
+        std::vector<Track> tracks;
+
+        bool operator==(const SearchResults&) const = default;
+    };
+
     // A playlist as it is pushed to the server.
     struct LocalPlaylist {
         std::string id;
@@ -64,7 +73,7 @@ public:
         // In entry order.
         std::vector<std::string> trackIDs;
 
-        friend bool operator==(const LocalPlaylist&, const LocalPlaylist&) = default;
+        bool operator==(const LocalPlaylist&) const = default;
     };
 
     // Creates the folder that holds `path` (its failure throws std::filesystem::filesystem_error

@@ -18,32 +18,6 @@ std::string sql(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-constexpr std::string_view trackSortClause(TrackSort sort) {
-    switch (sort) {
-    case TrackSort::artist:
-        return "aar.name_norm, al.year, al.title_norm, t.disc_no, t.track_no";
-    case TrackSort::title:
-        return "t.title_norm";
-    case TrackSort::recent:
-        return "t.created_at DESC, al.title_norm, t.disc_no, t.track_no";
-    }
-    return "t.title_norm";
-}
-
-constexpr std::string_view albumSortClause(AlbumSort sort) {
-    switch (sort) {
-    case AlbumSort::artist:
-        return "aar.name_norm, al.year, al.title_norm";
-    case AlbumSort::title:
-        return "al.title_norm";
-    case AlbumSort::year:
-        return "al.year DESC, al.title_norm";
-    case AlbumSort::recent:
-        return "al.created_at DESC, al.title_norm";
-    }
-    return "al.title_norm";
-}
-
 constexpr std::size_t idsPerStatement = 400;
 
 // "?,?,?" with `count` parameters.
@@ -175,7 +149,7 @@ Artist LibraryStore::decodeArtistRow(const SQLRow& row) {
 std::vector<Track> LibraryStore::tracks(TrackSort sort, bool downloadedOnly, std::int64_t limit,
                                         std::int64_t offset) {
     const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE d.state = 'done' " : "",
-                           " ORDER BY ", trackSortClause(sort), " LIMIT ? OFFSET ?"});
+                           " ORDER BY ", CatalogueSelects::trackOrder(sort), " LIMIT ? OFFSET ?"});
     return trackList(*this, text, {limit, offset});
 }
 
@@ -247,7 +221,7 @@ std::vector<std::string> LibraryStore::allTrackIDs() {
 
 std::vector<Album> LibraryStore::albums(AlbumSort sort, bool downloadedOnly, std::int64_t limit) {
     const auto text = sql({CatalogueSelects::album, downloadedOnly ? " WHERE dl > 0" : "", " ORDER BY ",
-                           albumSortClause(sort), " LIMIT ?"});
+                           CatalogueSelects::albumOrder(sort), " LIMIT ?"});
     return albumList(*this, text, {limit});
 }
 

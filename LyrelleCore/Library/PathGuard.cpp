@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unicode/brkiter.h>
@@ -47,7 +48,7 @@ std::optional<fs::path> realPath(const fs::path& path) {
 
 fs::path resolved(const fs::path& path, int hopsLeft) {
     fs::path head = standardised(path);
-    std::vector<fs::path> tail; // innermost first
+    std::vector<fs::path> tail; // last component first
     while (std::distance(head.begin(), head.end()) >= 2 && !entryExists(head)) {
         tail.push_back(head.filename());
         head = head.parent_path();
@@ -62,13 +63,11 @@ fs::path resolved(const fs::path& path, int hopsLeft) {
             head = resolved(target.is_absolute() ? target : directory / target, hopsLeft - 1);
         }
     }
-    for (auto name = tail.rbegin(); name != tail.rend(); ++name) {
-        head /= *name;
+    for (const fs::path& name : std::views::reverse(tail)) {
+        head /= name;
     }
     return head;
 }
-
-// --- names ---------------------------------------------------------------------------------------
 
 bool isLineBreak(UChar32 c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;

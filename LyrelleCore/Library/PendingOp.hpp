@@ -23,10 +23,10 @@ struct PendingOp {
     // Failed sends so far.
     std::int64_t attempts = 0;
 
-    friend bool operator==(const PendingOp&, const PendingOp&) = default;
+    bool operator==(const PendingOp&) const = default;
 };
 
-constexpr std::string_view toText(PendingOp::Kind kind) {
+constexpr std::string_view text(PendingOp::Kind kind) {
     using enum PendingOp::Kind;
     switch (kind) {
     case favorite:
@@ -45,11 +45,11 @@ constexpr std::string_view toText(PendingOp::Kind kind) {
     return {};
 }
 
-constexpr std::optional<PendingOp::Kind> pendingOpKindFromText(std::string_view text) {
+constexpr std::optional<PendingOp::Kind> pendingOpKindFromText(std::string_view stored) {
     using enum PendingOp::Kind;
     for (const PendingOp::Kind kind :
          {favorite, playlistCreate, playlistRename, playlistDelete, playlistAdd, playlistSet}) {
-        if (toText(kind) == text) {
+        if (text(kind) == stored) {
             return kind;
         }
     }

@@ -9,7 +9,7 @@ namespace lyrelle {
 // pin has the id "all".
 enum class PinKind { album, playlist, library };
 
-constexpr std::string_view toText(PinKind kind) {
+constexpr std::string_view text(PinKind kind) {
     switch (kind) {
     case PinKind::album:
         return "album";
@@ -21,9 +21,9 @@ constexpr std::string_view toText(PinKind kind) {
     return {};
 }
 
-constexpr std::optional<PinKind> pinKindFromText(std::string_view text) {
+constexpr std::optional<PinKind> pinKindFromText(std::string_view stored) {
     for (const PinKind kind : {PinKind::album, PinKind::playlist, PinKind::library}) {
-        if (toText(kind) == text) {
+        if (text(kind) == stored) {
             return kind;
         }
     }

@@ -65,8 +65,9 @@ public:
 
     // Runs `body` between "BEGIN IMMEDIATE" and "COMMIT" and returns its result. When the body or
     // the commit throws, the transaction is rolled back (a failing rollback is ignored) and the
-    // exception passes on; when BEGIN fails there is nothing to roll back.
-    template <class Body> auto transaction(Body&& body) -> std::invoke_result_t<Body&> {
+    // exception passes on; when BEGIN fails there is nothing to roll back. The result is returned by
+    // value, never as a reference into what the body may have left.
+    template <class Body> auto transaction(Body&& body) -> std::remove_cvref_t<std::invoke_result_t<Body&>> {
         exec("BEGIN IMMEDIATE");
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {

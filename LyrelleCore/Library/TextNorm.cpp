@@ -1,6 +1,7 @@
 #include "Library/TextNorm.hpp"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -53,19 +54,46 @@ std::string normAscii(std::string_view text) {
 }
 
 bool isWidthVariant(UChar32 c) {
+    if (c < 0x3000) { // the first one is the ideographic space; most text never reaches it
+        return false;
+    }
     const auto type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
     return type == U_DT_WIDE || type == U_DT_NARROW;
 }
 
-// Appends `c` unless it is a nonspacing mark (the diacritics of the decomposed text), noting
-// whether anything appended still changes when lower-cased.
-void appendFolded(icu::UnicodeString& out, UChar32 c, bool& needsLowercasing) {
-    if (u_charType(c) == U_NON_SPACING_MARK) {
-        return;
+// Writes the folded text into a buffer sized once: every width variant is one UTF-16 unit whose
+// compatibility decomposition takes at most two.
+class FoldedWriter {
+public:
+    explicit FoldedWriter(int32_t inputLength) : out_(text_.getBuffer(2 * inputLength + 1)) {
+        if (!out_) {
+            throw std::bad_alloc();
+        }
     }
-    needsLowercasing = needsLowercasing || u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED);
-    out.append(c);
-}
+
+    // Keeps `c` unless it is a nonspacing mark (the diacritics of the decomposed text), noting
+    // whether anything kept still changes when lower-cased.
+    void keep(UChar32 c) {
+        if (u_charType(c) == U_NON_SPACING_MARK) {
+            return;
+        }
+        needsLowercasing_ = needsLowercasing_ || u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED);
+        U16_APPEND_UNSAFE(out_, length_, c);
+    }
+
+    bool needsLowercasing() const { return needsLowercasing_; }
+
+    icu::UnicodeString take() {
+        text_.releaseBuffer(length_);
+        return std::move(text_);
+    }
+
+private:
+    icu::UnicodeString text_;
+    char16_t* out_;
+    int32_t length_ = 0;
+    bool needsLowercasing_ = false;
+};
 
 } // namespace
 
@@ -79,28 +107,33 @@ std::string norm(std::string_view text) {
     icu::UnicodeString folded =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     folded.foldCase(U_FOLD_CASE_DEFAULT);
-    const icu::UnicodeString decomposed = n.nfd->normalize(folded, status);
+    // Most text is already decomposed (CJK, kana, unaccented Latin): skip the copy then.
+    const bool isDecomposed = n.nfd->spanQuickCheckYes(folded, status) == folded.length();
+    const icu::UnicodeString decomposed = isDecomposed ? folded : n.nfd->normalize(folded, status);
 
     // Width variants (full-width Latin, half-width kana) become their compatibility decomposition;
     // its marks (a half-width voiced sound mark, say) are then dropped like any other diacritic.
-    icu::UnicodeString stripped(decomposed.length(), 0, 0); // capacity only
-    bool needsLowercasing = false;
+    FoldedWriter writer(decomposed.length());
+    const char16_t* input = decomposed.getBuffer();
     icu::UnicodeString variant;
     for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        i += U16_LENGTH(c);
+        UChar32 c;
+        U16_NEXT(input, i, decomposed.length(), c);
         if (isWidthVariant(c) && n.nfkd->getDecomposition(c, variant)) {
             for (int32_t j = 0; j < variant.length();) {
                 const UChar32 v = variant.char32At(j);
                 j += U16_LENGTH(v);
-                appendFolded(stripped, v, needsLowercasing);
+                writer.keep(v);
             }
         } else {
-            appendFolded(stripped, c, needsLowercasing);
+            writer.keep(c);
         }
     }
+    const bool needsLowercasing = writer.needsLowercasing();
+    const icu::UnicodeString stripped = writer.take();
 
-    icu::UnicodeString result = n.nfc->normalize(stripped, status);
+    const bool isComposed = n.nfc->spanQuickCheckYes(stripped, status) == stripped.length();
+    icu::UnicodeString result = isComposed ? stripped : n.nfc->normalize(stripped, status);
     if (U_FAILURE(status)) {
         throw std::runtime_error(std::string("ICU normalisation failed: ") + u_errorName(status));
     }

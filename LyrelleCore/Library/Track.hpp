@@ -12,7 +12,8 @@ namespace lyrelle {
 
 // One track of the catalogue, or of an audio file opened from disk (then `id` is "file:" + its path
 // and `externalFileURL` is set). Lists identify it by `id`; equality covers every field, so two
-// values of one track differ when, say, only `favorite` or `downloadState` differs.
+// values of one track differ when, say, only `favorite` or `downloadState` differs. Every field has
+// an initialiser, here as in the other records, so designated initialisers may leave fields out.
 struct Track {
     std::string id{};
     std::string title{};

@@ -8,7 +8,7 @@ namespace lyrelle {
 // The orders of the track list, kept by their text in the views' stored settings.
 enum class TrackSort { artist, title, recent };
 
-constexpr std::string_view toText(TrackSort sort) {
+constexpr std::string_view text(TrackSort sort) {
     switch (sort) {
     case TrackSort::artist:
         return "artist";
@@ -21,9 +21,9 @@ constexpr std::string_view toText(TrackSort sort) {
 }
 
 // None for a text that names no order.
-constexpr std::optional<TrackSort> trackSortFromText(std::string_view text) {
+constexpr std::optional<TrackSort> trackSortFromText(std::string_view stored) {
     for (const TrackSort sort : {TrackSort::artist, TrackSort::title, TrackSort::recent}) {
-        if (toText(sort) == text) {
+        if (text(sort) == stored) {
             return sort;
         }
     }

@@ -1,7 +1,6 @@
 #include "Base/ChangeStream.hpp"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace lyrelle {

@@ -14,8 +14,7 @@ struct Point {
     }
 };
 
-template <class Read>
-JsonError errorOf(Read read) {
+template <class Read> JsonError errorOf(Read read) {
     try {
         read();
     } catch (const JsonError& error) {
@@ -57,15 +56,18 @@ TEST(Json, RequiredAndOptionalTreatMissingAndNullAlike) {
     EXPECT_EQ(json::optional<std::string>(document, "a"), std::nullopt);
     EXPECT_EQ(json::optional<std::string>(document, "missing"), std::nullopt);
     EXPECT_EQ(json::optional<std::string>(document, "b"), "x");
-    EXPECT_EQ(errorOf([&] { json::required<std::string>(document, "a"); }), JsonError("a", "missing required value"));
-    EXPECT_EQ(errorOf([&] { json::optional<std::string>(document, "c"); }), JsonError("c", "expected string"));
+    EXPECT_EQ(errorOf([&] { json::required<std::string>(document, "a"); }),
+              JsonError("a", "missing required value"));
+    EXPECT_EQ(errorOf([&] { json::optional<std::string>(document, "c"); }),
+              JsonError("c", "expected string"));
     EXPECT_EQ(errorOf([&] { json::required<bool>(Json::array(), "a"); }), JsonError("", "expected object"));
 }
 
 TEST(Json, DatesUseTheIsoRule) {
     const Json document = json::parse(R"({"good":"2024-01-02T03:04:05Z","bad":"2024-01-02","number":5})");
     EXPECT_EQ(json::required<Timestamp>(document, "good"), Timestamp{1704164645});
-    EXPECT_EQ(errorOf([&] { json::required<Timestamp>(document, "bad"); }), JsonError("bad", "bad date 2024-01-02"));
+    EXPECT_EQ(errorOf([&] { json::required<Timestamp>(document, "bad"); }),
+              JsonError("bad", "bad date 2024-01-02"));
     EXPECT_EQ(errorOf([&] { json::required<Timestamp>(document, "number"); }),
               JsonError("number", "expected string"));
 }

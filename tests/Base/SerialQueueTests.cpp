@@ -1,8 +1,7 @@
 #include "Base/SerialQueue.hpp"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace lyrelle {

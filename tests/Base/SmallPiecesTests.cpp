@@ -3,7 +3,6 @@
 #include "Base/Uuid.hpp"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <set>
 

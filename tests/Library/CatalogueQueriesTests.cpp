@@ -59,7 +59,7 @@ TEST_F(CatalogueQueriesTest, TrackListFollowsEachSortAndTheDownloadedFilter) {
         {TrackSort::artist, true, {"t05", "t08"}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(toText(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
+        SCOPED_TRACE(std::string(text(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
         EXPECT_EQ(idsOf(store.tracks(row.sort, row.downloadedOnly, 100, 0)), row.expected);
     }
     EXPECT_EQ(idsOf(store.tracks(TrackSort::title, false, 3, 2)), (Ids{"t08", "t10", "t02"}));
@@ -188,7 +188,7 @@ TEST_F(CatalogueQueriesTest, AlbumListFollowsEachSortAndTheDownloadedFilter) {
         {AlbumSort::year, true, 1, {"al-3"}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(toText(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
+        SCOPED_TRACE(std::string(text(row.sort)) + (row.downloadedOnly ? " downloaded" : ""));
         EXPECT_EQ(idsOf(store.albums(row.sort, row.downloadedOnly, row.limit)), row.expected);
     }
     EXPECT_EQ(idsOf(store.favoriteAlbums()), (Ids{"al-1", "al-3"}));
@@ -287,6 +287,25 @@ TEST(CatalogueQueries, ArtistTracksStopAtAThousandNewestYearFirst) {
     ASSERT_EQ(tracks.size(), 1000u);
     EXPECT_EQ(tracks.front().id, "al-2-0");
     EXPECT_EQ(tracks.back().id, "al-0-199");
+}
+
+// The benchmarks' catalogue, at a hundredth of its size: every row lands, and the mix of downloads,
+// removed tracks and scripts is there.
+TEST(CatalogueQueries, SyntheticCatalogueHasTheAskedSizeAndMix) {
+    test::TempDir dir;
+    LibraryStore store{dir / "library.sqlite"};
+    test::buildSyntheticCatalogue(store, {.artists = 30, .albums = 100, .tracks = 1000});
+    EXPECT_EQ(store.trackCount(false), 1000);
+    const auto counts = store.counts();
+    EXPECT_EQ(counts.artists, 30);
+    EXPECT_EQ(counts.albums, 100);
+    EXPECT_EQ(counts.tracks + store.removedTrackCount(), 1000);
+    EXPECT_GT(store.trackCount(true), 20);
+    EXPECT_EQ(store.albums(AlbumSort::title, false, 1000).size(), 100u);
+    const auto artists = store.artists(false);
+    EXPECT_TRUE(std::ranges::any_of(artists, [](const Artist& a) {
+        return static_cast<unsigned char>(a.name[0]) >= 0xE0;
+    })) << "some names in a non-Latin script";
 }
 
 } // namespace

@@ -64,6 +64,7 @@ TEST(Log, LinesFromManyThreadsNeverInterleave) {
     CapturedStderr captured; // 800 short lines stay well below a pipe's capacity
     {
         std::vector<std::jthread> writers;
+        writers.reserve(threads);
         for (int t = 0; t < threads; ++t) {
             writers.emplace_back([t] {
                 for (int i = 0; i < linesPerThread; ++i) {
