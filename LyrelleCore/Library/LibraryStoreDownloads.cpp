@@ -223,14 +223,14 @@ void LibraryStore::setPinned(PinKind kind, std::string_view id, bool on) {
     writeDroppingErrors(*this, [&](SQLiteConnection& db) {
         db.run(on ? "INSERT OR IGNORE INTO pins (kind, id) VALUES (?,?)"
                   : "DELETE FROM pins WHERE kind = ? AND id = ?",
-               {toText(kind), id});
+               {text(kind), id});
     });
     notifyChanged();
 }
 
 bool LibraryStore::isPinned(PinKind kind, std::string_view id) {
     return readOr(*this, false, [&](SQLiteConnection& db) {
-        return db.scalarInt("SELECT count(*) FROM pins WHERE kind = ? AND id = ?", {toText(kind), id})
+        return db.scalarInt("SELECT count(*) FROM pins WHERE kind = ? AND id = ?", {text(kind), id})
                    .value_or(0) > 0;
     });
 }

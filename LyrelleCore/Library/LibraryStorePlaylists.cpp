@@ -220,7 +220,7 @@ void LibraryStore::enqueueOp(SQLiteConnection& db, Timestamp now, PendingOp::Kin
     Json object(payload);
     object["list"] = Json(std::vector<std::string>(list.begin(), list.end()));
     db.run("INSERT INTO ops (kind, payload, created_at) VALUES (?,?,?)",
-           {toText(kind), compactJson(object), now.secondsSince1970});
+           {text(kind), compactJson(object), now.secondsSince1970});
 }
 
 void LibraryStore::removePlaylistOps(SQLiteConnection& db, std::span<const PendingOp::Kind> kinds,
