@@ -14,20 +14,30 @@
 //   (they receive nothing more) and end when the store is destroyed.
 
 #include "Base/ChangeStream.hpp"
+#include "Base/Clock.hpp"
 #include "Library/Album.hpp"
 #include "Library/AlbumSort.hpp"
 #include "Library/Artist.hpp"
+#include "Library/DownloadItem.hpp"
+#include "Library/LibraryStats.hpp"
+#include "Library/Lyrics.hpp"
+#include "Library/PendingOp.hpp"
+#include "Library/PinKind.hpp"
+#include "Library/PlayRecord.hpp"
+#include "Library/Playlist.hpp"
 #include "Library/SQLiteConnection.hpp"
 #include "Library/Track.hpp"
 #include "Library/TrackSort.hpp"
 #include "Server/WireCounts.hpp"
 #include "Server/WireLibraryDelta.hpp"
 #include "Server/WireUserSnapshot.hpp"
+#include "Server/WirePlay.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -36,6 +46,7 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace lyrelle {
@@ -212,6 +223,188 @@ public:
     // already normalised query, in order. Only they reach FTS5, so a query carries no FTS5 syntax.
     static std::vector<std::string> searchWords(std::string_view normalisedQuery);
 
+    // ---- Time ----
+
+    // As the other constructor, with every time the store writes taken from `clock`, which must
+    // outlive the store.
+    LibraryStore(std::filesystem::path path, const Clock& clock) : LibraryStore(std::move(path)) {
+        clock_ = &clock;
+    }
+
+    // ---- Playlists, favourites and pending operations (LibraryStorePlaylists.cpp) ----
+    // Reads never throw: a database error answers empty, none or 0. Each local edit is one
+    // transaction that applies the change and queues it in ops; it throws SQLiteError (or JsonError
+    // for a payload that is not UTF-8) and then leaves every table as before and sends no signal,
+    // else it signals after the commit. Playlists created here have the id "local-" + a UUID until
+    // adoptPlaylistID gives them the server's.
+
+    // Playlists not flagged deleted, last edited first, each with up to 4 distinct artwork ids.
+    std::vector<Playlist> playlists();
+    std::optional<Playlist> playlist(std::string_view id);
+    // In position order; entries whose track is unknown are left out.
+    std::vector<PlaylistEntry> playlistEntries(std::string_view playlistID);
+    // The queue in sending order. Rows whose kind is unknown or whose payload is not a JSON object
+    // are left out (and left in the table); `payload` holds the payload's string members.
+    std::vector<PendingOp> pendingOps();
+    // Every row of ops, readable or not.
+    std::int64_t pendingOpCount();
+    // The playlist as it is sent to the server, even when flagged deleted.
+    std::optional<LocalPlaylist> localPlaylist(std::string_view id);
+
+    // kind "album" marks an album; any other kind a track. At most one favourite operation per item
+    // waits in the queue: the new one replaces the earlier and goes last.
+    void setFavorite(std::string_view kind, std::string_view id, bool on);
+    // Each track id becomes an entry, repeats included. Returns the new local id.
+    std::string createPlaylist(std::string_view name, std::span<const std::string> trackIDs);
+    // While the server does not know the playlist yet, its edits queue nothing: its creation sends
+    // the playlist as it is then.
+    void renamePlaylist(std::string_view id, std::string_view name);
+    // Drops its queued create, rename, add and set operations and its pin. A playlist the server
+    // never saw goes with its entries; any other is flagged deleted and its deletion queued.
+    void deletePlaylist(std::string_view id);
+    // Appends after the largest position. An empty list does nothing and sends no signal.
+    void addToPlaylist(std::string_view id, std::span<const std::string> trackIDs);
+    // Keeps the listed entries, numbered from 0 in the list's order, and deletes the others; queues
+    // the whole track list in place of the playlist's earlier add and set operations.
+    void setPlaylistEntries(std::string_view id, std::span<const std::string> entryIDs);
+
+    // Queue primitives, run by the edits inside their transaction; they throw at the first failing
+    // statement and send no signal. enqueueOp writes the payload's members as JSON strings with
+    // "list" as an array of strings, always present.
+    static void enqueueOp(SQLiteConnection& db, Timestamp now, PendingOp::Kind kind,
+                          const std::map<std::string, std::string>& payload,
+                          std::span<const std::string> list);
+    static void removePlaylistOps(SQLiteConnection& db, std::span<const PendingOp::Kind> kinds,
+                                  std::string_view playlistID);
+    static void touchPlaylist(SQLiteConnection& db, Timestamp now, std::string_view id);
+
+    // For the synchronisation engine. All but adoptPlaylistID drop database errors.
+    void removeOp(std::int64_t id);
+    void failOp(std::int64_t id, std::string_view error);
+    // Stores the server's version stamp in the `iso` form, or clears it. No signal.
+    void setPlaylistBase(std::string_view id, std::optional<Timestamp> time);
+    // Removes the playlist and its entries (pins and operations stay), then signals.
+    void forgetPlaylist(std::string_view id);
+    // Clears the deleted flag, then signals.
+    void restorePlaylist(std::string_view id);
+    // One transaction (errors thrown, signal after the commit): the playlist, its entries and its
+    // pin take the server's id, pending creation ends, and every queued payload whose "playlistID"
+    // is the local id names the server's instead. Payloads are parsed and written back as JSON,
+    // never edited as text; rows that are not JSON objects are left as they are.
+    void adoptPlaylistID(std::string_view localID, std::string_view serverID,
+                         std::optional<Timestamp> version);
+
+    // ---- Downloads table, pins and statistics (LibraryStoreDownloads.cpp) ----
+    // None of these throws: reads answer empty, none, false or 0 on a database error, and writes
+    // drop it. Writes that change what the views show signal, even when they failed, except
+    // enqueueDownloads.
+
+    // Running, queued, paused, failed, then any other state (done included); then the latest
+    // completion first, then queued_at, then insertion. Without `states` every row; with an empty
+    // list none.
+    std::vector<DownloadItem> downloads(const std::optional<std::vector<DownloadState>>& states,
+                                        std::int64_t limit);
+    std::optional<DownloadItem> download(std::string_view trackID);
+    // The queued rows, oldest first.
+    std::vector<DownloadItem> nextQueuedDownloads(std::int64_t limit);
+    // In one transaction: queues each known track still on the server that has no row, and revives
+    // failed and paused rows (queued again, error and attempts cleared, place in the queue kept);
+    // other rows are left alone. New rows keep the list's order even within one clock tick. Returns
+    // the ids queued, in the list's order; on a database error nothing is queued and none returned.
+    // Signals only when something was queued.
+    std::vector<std::string> enqueueDownloads(std::span<const std::string> trackIDs);
+    void setDownloadState(std::string_view trackID, DownloadState state,
+                          const std::optional<std::string>& error, bool countAttempt);
+    // No signal.
+    void setDownloadProgress(std::string_view trackID, std::int64_t bytesReceived, std::int64_t bytesTotal);
+    std::int64_t downloadAttempts(std::string_view trackID);
+    void completeDownload(std::string_view trackID, std::string_view relativePath,
+                          const std::optional<std::string>& assetID, const std::optional<std::string>& sha256,
+                          std::int64_t sizeBytes);
+    // Deletes the row; a track the server removed goes too, with its search row. Returns the file's
+    // relative path only when the row was actually deleted, so the caller deletes a file that nothing
+    // points at any more.
+    std::optional<std::string> removeDownload(std::string_view trackID);
+    // Rows left downloading by an interrupted run go back to the queue.
+    void requeueInterruptedDownloads();
+    // Whether another track's row already uses the path.
+    bool isRelativePathUsed(std::string_view relativePath, std::string_view trackID);
+
+    struct DownloadedFile {
+        std::string trackID;
+        std::string relativePath;
+        std::int64_t sizeBytes = 0;
+
+        friend bool operator==(const DownloadedFile&, const DownloadedFile&) = default;
+    };
+    // The finished downloads that have a path.
+    std::vector<DownloadedFile> downloadedFiles();
+
+    // The library pin has the id "all". Pinning twice keeps one row.
+    void setPinned(PinKind kind, std::string_view id, bool on);
+    bool isPinned(PinKind kind, std::string_view id);
+    // Tracks still on the server, covered by a library, album or playlist pin, without a downloads
+    // row in any state.
+    std::vector<std::string> missingPinnedTrackIDs();
+    // Each figure is 0 when its own query fails. `artists` counts the artists that artists(false)
+    // lists.
+    LibraryStats stats();
+    // The sizes of the given tracks that are not downloaded; unknown ids count 0.
+    std::int64_t bytesNeeded(std::span<const std::string> trackIDs);
+
+    // ---- Play history, lyrics, loudness and notices (LibraryStorePlays.cpp) ----
+    // None of these throws: reads answer empty, none or 0 on a database error, and writes drop it.
+
+    // A play recorded here, waiting to be sent; an id already stored changes nothing. Signals.
+    void addPlay(const PlayRecord& record);
+    // Oldest first.
+    std::vector<PlayRecord> unsyncedPlays(std::int64_t limit);
+    // One statement per id, so a failing id does not stop the others. No signal.
+    void markPlaysSynced(std::span<const std::string> ids);
+    // The server's plays, as sent: inserted in one transaction that a failure rolls back; plays
+    // already stored stay as they are. Signals in every case.
+    void mergeServerPlays(std::span<const WirePlay> plays);
+    // The insertion of mergeServerPlays on the caller's connection, inside its transaction; throws
+    // at the first failing statement.
+    static void writeServerPlays(SQLiteConnection& db, std::span<const WirePlay> plays);
+    // Distinct known tracks by their latest play, newest first, at most `limit`; with
+    // `downloadedOnly` only downloaded ones, so the list may come out shorter.
+    std::vector<Track> recentlyPlayed(std::int64_t limit, bool downloadedOnly);
+    // The newest `limit` plays with their tracks; plays of unknown tracks are left out.
+    std::vector<std::pair<PlayRecord, Track>> history(std::int64_t limit);
+    // Every play, sent or not.
+    std::int64_t playCount();
+
+    // None also for a stored text that no longer decodes.
+    std::optional<Lyrics> cachedLyrics(std::string_view trackID);
+    // Lyrics that cannot be written as JSON are not stored.
+    void cacheLyrics(std::string_view trackID, const Lyrics& lyrics);
+
+    // A file's measured integrated loudness (LUFS) and sample peak (1.0 = full scale).
+    struct LoudnessMeasurement {
+        double lufs = 0;
+        double peak = 0;
+
+        friend bool operator==(const LoudnessMeasurement&, const LoudnessMeasurement&) = default;
+    };
+    std::optional<LoudnessMeasurement> loudness(std::string_view assetID);
+    void setLoudness(std::string_view assetID, double lufs, double peak);
+
+    struct UnmeasuredFile {
+        std::string trackID;
+        std::string assetID;
+        std::string relativePath;
+
+        friend bool operator==(const UnmeasuredFile&, const UnmeasuredFile&) = default;
+    };
+    // Finished downloads with an asset id and a path whose asset has no measurement, in no order.
+    std::vector<UnmeasuredFile> downloadedAssetsWithoutLoudness(std::int64_t limit);
+
+    // A text for the user. Signals, so the application model takes it.
+    void addNotice(std::string_view text);
+    // The notices in the order they came, each given once; no signal.
+    std::vector<std::string> takeNotices();
+
 private:
     // Holds the store's mutex; refuses a thread that already holds it instead of deadlocking.
     class Lock {
@@ -230,6 +423,7 @@ private:
     const std::filesystem::path path_;
     SQLiteConnection db_;
     ChangeStream<Change> changes_;
+    const Clock* clock_ = &Clock::system();
 };
 
 } // namespace lyrelle

@@ -1,0 +1,103 @@
+// missingPinnedTrackIDs, which the synchronisation engine runs after every pass, on the synthetic
+// catalogue of 100,000 tracks with one pinned playlist of 5,000 entries and no library pin, against
+// the plain count of live tracks without a downloads row on the same tables in the same run. The
+// correlated form of the query (each track searching the pinned playlists' entries) is timed once
+// for comparison.
+
+#include "BenchReport.hpp"
+#include "Library/LibraryStore.hpp"
+#include "Support/CatalogueBuilder.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lyrelle {
+namespace {
+
+constexpr int runs = 5;
+
+template <class Work> double elapsedMs(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Median wall time of `runs` calls after one warm-up call, in milliseconds.
+template <class Work> double medianMs(Work&& work) {
+    work();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        times.push_back(elapsedMs(work));
+    }
+    std::ranges::sort(times);
+    return times[times.size() / 2];
+}
+
+std::int64_t scalar(LibraryStore& store, std::string_view sql) {
+    return store.withConnection([&](SQLiteConnection& db) { return db.scalarInt(sql).value_or(-1); });
+}
+
+int run() {
+    std::string folder = (std::filesystem::temp_directory_path() / "lyrelle-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    {
+        LibraryStore store(std::filesystem::path(folder) / "library.sqlite");
+        test::buildSyntheticCatalogue(store);
+        store.transaction([](SQLiteConnection& db) {
+            db.exec("INSERT INTO playlist_entries (entry_id, playlist_id, track_id, position) "
+                    "SELECT 'e' || rowid, 'pl-pinned', id, rowid FROM tracks WHERE rowid % 20 = 0;"
+                    "INSERT INTO pins (kind, id) VALUES ('playlist', 'pl-pinned')");
+        });
+        std::printf("catalogue: %lld tracks, pinned playlist of %lld entries\n",
+                    static_cast<long long>(store.trackCount(false)),
+                    static_cast<long long>(scalar(store, "SELECT count(*) FROM playlist_entries")));
+
+        const double reference = medianMs([&] {
+            scalar(store,
+                   "SELECT count(*) FROM tracks t WHERE t.removed_remote = 0 AND NOT EXISTS (SELECT 1 FROM "
+                   "downloads d WHERE d.track_id = t.id)");
+        });
+        std::size_t missing = 0;
+        const double value = medianMs([&] { missing = store.missingPinnedTrackIDs().size(); });
+        if (missing == 0) {
+            std::fputs("missingPinnedTrackIDs returned nothing\n", stderr);
+            return 1;
+        }
+        bench::report("missingPinnedTrackIDs.playlist5000", value, "ms", reference, "ratio <=", 2);
+
+        std::int64_t correlated = 0;
+        const double correlatedMs = elapsedMs([&] {
+            correlated = scalar(
+                store,
+                "SELECT count(DISTINCT t.id) FROM tracks t WHERE t.removed_remote = 0 AND NOT EXISTS (SELECT "
+                "1 FROM downloads d WHERE d.track_id = t.id) AND (\n"
+                "  EXISTS (SELECT 1 FROM pins WHERE kind = 'library')\n"
+                "  OR EXISTS (SELECT 1 FROM pins WHERE kind = 'album' AND id = t.album_id)\n"
+                "  OR EXISTS (SELECT 1 FROM pins p JOIN playlist_entries e ON e.playlist_id = p.id WHERE "
+                "p.kind = 'playlist' AND e.track_id = t.id))");
+        });
+        std::printf("correlated form, once: %lld ms, %lld tracks (uncorrelated: %zu tracks)\n",
+                    static_cast<long long>(correlatedMs), static_cast<long long>(correlated), missing);
+        if (static_cast<std::size_t>(correlated) != missing) {
+            std::fputs("the two forms disagree\n", stderr);
+            return 1;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
+} // namespace
+} // namespace lyrelle
+
+int main() {
+    return lyrelle::run();
+}
