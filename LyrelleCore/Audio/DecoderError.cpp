@@ -1,0 +1,37 @@
+#include "Audio/DecoderError.hpp"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <string>
+
+namespace lyrelle {
+namespace {
+
+std::string describe(DecoderError::Case errorCase, std::int32_t status) {
+    const char* what = "audio format unsupported";
+    switch (errorCase) {
+    case DecoderError::Case::cannotOpen:
+        what = "cannot open audio";
+        break;
+    case DecoderError::Case::readFailed:
+        what = "audio read failed";
+        break;
+    case DecoderError::Case::seekFailed:
+        what = "audio seek failed";
+        break;
+    case DecoderError::Case::unsupportedFormat:
+        return what;
+    }
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(status, text, sizeof text);
+    return std::string(what) + " (status " + std::to_string(status) + ": " + text + ")";
+}
+
+} // namespace
+
+DecoderError::DecoderError(Case errorCase, std::int32_t status)
+    : Error(describe(errorCase, status)), case_(errorCase), status_(status) {}
+
+} // namespace lyrelle

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lyrelle {
+
+// The form in which the decoder delivers audio: 32-bit float, one buffer per channel, at the file's
+// own rate and channel count.
+struct PCMFormat {
+    double sampleRate = 0;
+    int channels = 0;
+    friend bool operator==(const PCMFormat&, const PCMFormat&) = default;
+};
+
+// Non-interleaved float frames with a fixed capacity and a frame length that says how many are valid.
+class PCMBuffer {
+public:
+    PCMBuffer(PCMFormat format, std::int64_t capacity)
+        : format_(format), capacity_(capacity),
+          samples_(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(format.channels)) {}
+
+    const PCMFormat& format() const { return format_; }
+    int channels() const { return format_.channels; }
+    std::int64_t capacity() const { return capacity_; }
+    std::int64_t frameLength() const { return frameLength_; }
+    void setFrameLength(std::int64_t frames) { frameLength_ = frames; }
+
+    float* channel(int index) { return samples_.data() + offset(index); }
+    const float* channel(int index) const { return samples_.data() + offset(index); }
+
+private:
+    std::size_t offset(int index) const {
+        return static_cast<std::size_t>(index) * static_cast<std::size_t>(capacity_);
+    }
+
+    PCMFormat format_;
+    std::int64_t capacity_;
+    std::int64_t frameLength_ = 0;
+    std::vector<float> samples_;
+};
+
+} // namespace lyrelle

@@ -1,0 +1,390 @@
+#include "Audio/AudioDecoder.hpp"
+#include "Audio/DecoderError.hpp"
+#include "Audio/LocalFileSource.hpp"
+#include "Audio/SourceError.hpp"
+#include "Support/AudioFixtures.hpp"
+#include "Support/TempDir.hpp"
+#include "Support/TestByteSources.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace lyrelle {
+namespace {
+
+using test::FixtureFormat;
+using Samples = std::vector<std::vector<float>>;
+
+constexpr std::int64_t fixtureFrames = 90001;
+
+struct FormatCase {
+    FixtureFormat format;
+    const char* formatID;
+    std::optional<int> bitDepth;
+};
+
+std::string caseName(const testing::TestParamInfo<FormatCase>& info) {
+    return test::fixtureName(info.param.format);
+}
+
+const test::AudioFixture& fixtureFor(FixtureFormat format) {
+    return test::sharedAudioFixture({format, 44100, 2, fixtureFrames});
+}
+
+std::shared_ptr<ByteSource> openFile(const std::filesystem::path& path) {
+    return std::make_shared<LocalFileSource>(path);
+}
+
+AudioFileTypeID hintFor(const std::filesystem::path& path) {
+    return AudioDecoder::typeHintForExtension(path.extension().string().substr(1));
+}
+
+Samples decodeAll(AudioDecoder& decoder, std::int64_t bufferFrames = 4096) {
+    Samples out(std::size_t(decoder.info().channels));
+    PCMBuffer buffer(decoder.processingFormat(), bufferFrames);
+    while (decoder.read(buffer) > 0) {
+        for (int c = 0; c < buffer.channels(); ++c) {
+            out[std::size_t(c)].insert(out[std::size_t(c)].end(), buffer.channel(c),
+                                       buffer.channel(c) + buffer.frameLength());
+        }
+    }
+    return out;
+}
+
+Samples readFrames(AudioDecoder& decoder, std::int64_t frames) {
+    PCMBuffer buffer(decoder.processingFormat(), frames);
+    decoder.read(buffer);
+    Samples out;
+    for (int c = 0; c < buffer.channels(); ++c) {
+        out.emplace_back(buffer.channel(c), buffer.channel(c) + buffer.frameLength());
+    }
+    return out;
+}
+
+// The lag at which b best matches a (b[i + lag] ~ a[i]), searched in [-maxLag, maxLag].
+int bestLag(const std::vector<float>& a, std::size_t aStart, const std::vector<float>& b, std::size_t bStart,
+            std::size_t length, int maxLag) {
+    int best = 0;
+    double bestScore = -1e300;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double score = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto j = std::int64_t(bStart + i) + lag;
+            if (j >= 0 && j < std::int64_t(b.size()) && aStart + i < a.size()) {
+                score += double(a[aStart + i]) * double(b[std::size_t(j)]);
+            }
+        }
+        if (score > bestScore) {
+            bestScore = score, best = lag;
+        }
+    }
+    return best;
+}
+
+double rmsDifference(const std::vector<float>& a, std::size_t aStart, const std::vector<float>& b,
+                     std::size_t length) {
+    double sum = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double d = double(a[aStart + i]) - double(b[i]);
+        sum += d * d;
+    }
+    return std::sqrt(sum / double(length));
+}
+
+class AudioDecoderFormats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(AudioDecoderFormats, DescribesAndDecodesToTheEncodedLength) {
+    const auto& fixture = fixtureFor(GetParam().format);
+    AudioDecoder decoder(openFile(fixture.path), hintFor(fixture.path));
+
+    const auto& info = decoder.info();
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.lengthFrames, fixtureFrames);
+    EXPECT_EQ(info.formatID, GetParam().formatID);
+    EXPECT_EQ(info.bitDepth, GetParam().bitDepth);
+    EXPECT_EQ(decoder.processingFormat(), (PCMFormat{44100, 2}));
+    EXPECT_FALSE(decoder.isSlice());
+
+    const auto decoded = decodeAll(decoder, 1000);
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(std::int64_t(decoded[0].size()), fixtureFrames);
+    EXPECT_EQ(std::int64_t(decoded[1].size()), fixtureFrames);
+    if (fixture.lossless) {
+        EXPECT_EQ(decoded, fixture.samples);
+    } else {
+        // Priming trimmed: the decoded signal lines up with the source.
+        for (std::size_t c = 0; c < 2; ++c) {
+            EXPECT_EQ(bestLag(fixture.samples[c], 40000, decoded[c], 40000, 4096, 1500), 0)
+                << "channel " << c;
+        }
+    }
+
+    PCMBuffer buffer(decoder.processingFormat(), 512);
+    buffer.setFrameLength(512);
+    EXPECT_EQ(decoder.read(buffer), 0);
+    EXPECT_EQ(buffer.frameLength(), 0);
+}
+
+TEST_P(AudioDecoderFormats, SeeksToTheExactFrame) {
+    const auto& fixture = fixtureFor(GetParam().format);
+    AudioDecoder decoder(openFile(fixture.path), hintFor(fixture.path));
+    const auto reference = decodeAll(decoder);
+    ASSERT_EQ(std::int64_t(reference[0].size()), fixtureFrames);
+
+    constexpr std::int64_t window = 2048;
+    for (const std::int64_t target :
+         {std::int64_t(45678), std::int64_t(1), std::int64_t(4096), std::int64_t(0), std::int64_t(12345),
+          fixtureFrames - window, std::int64_t(33000)}) {
+        decoder.seek(target);
+        const auto got = readFrames(decoder, window);
+        ASSERT_EQ(std::int64_t(got[0].size()), window) << "target " << target;
+        for (std::size_t c = 0; c < 2; ++c) {
+            if (fixture.lossless) {
+                const std::vector<float> expected(reference[c].begin() + target,
+                                                  reference[c].begin() + target + window);
+                EXPECT_EQ(got[c], expected) << "target " << target << " channel " << c;
+            } else {
+                EXPECT_EQ(bestLag(got[c], 0, reference[c], std::size_t(target), window, 600), 0)
+                    << "target " << target << " channel " << c;
+                EXPECT_LT(rmsDifference(reference[c], std::size_t(target), got[c], std::size_t(window)), 0.01)
+                    << "target " << target << " channel " << c;
+            }
+        }
+    }
+}
+
+TEST_P(AudioDecoderFormats, ClampsSeeksToTheFile) {
+    const auto& fixture = fixtureFor(GetParam().format);
+    AudioDecoder decoder(openFile(fixture.path), hintFor(fixture.path));
+    const auto start = readFrames(decoder, 3000);
+
+    decoder.seek(fixtureFrames + 5000);
+    PCMBuffer buffer(decoder.processingFormat(), 1024);
+    EXPECT_EQ(decoder.read(buffer), 0);
+    EXPECT_EQ(buffer.frameLength(), 0);
+
+    decoder.seek(-50);
+    const auto again = readFrames(decoder, 3000);
+    if (fixture.lossless) {
+        EXPECT_EQ(again, start);
+    } else {
+        EXPECT_LT(rmsDifference(start[0], 0, again[0], 3000), 0.01);
+    }
+}
+
+// The engine interrupts a read to seek; the failed read must not poison the reads after the seek.
+TEST_P(AudioDecoderFormats, RecoversAfterAnInterruptedRead) {
+    // Ten seconds: a file much larger than the decoder's read-ahead, so the failure is really met.
+    constexpr std::int64_t frames = 441000;
+    const auto& fixture = test::sharedAudioFixture({GetParam().format, 44100, 2, frames});
+    auto probe = std::make_shared<test::ProbeSource>(openFile(fixture.path));
+    AudioDecoder decoder(probe, hintFor(fixture.path));
+    const auto reference = decodeAll(decoder);
+    decoder.seek(0);
+    probe->failFrom(probe->length() / 2, std::make_exception_ptr(SourceError::interrupted()));
+    try {
+        decodeAll(decoder);
+        FAIL() << "read through an interrupted source";
+    } catch (const SourceError& error) {
+        EXPECT_EQ(error, SourceError::interrupted());
+    }
+    probe->heal();
+    for (const std::int64_t target : {frames / 2 - 3000, frames / 2 + 2000, std::int64_t(1000)}) {
+        decoder.seek(target);
+        const auto got = readFrames(decoder, 2000);
+        ASSERT_EQ(got[0].size(), 2000u) << "target " << target;
+        const std::vector<float> expected(reference[0].begin() + target,
+                                          reference[0].begin() + target + 2000);
+        if (fixture.lossless) {
+            EXPECT_EQ(got[0], expected) << "target " << target;
+        } else {
+            EXPECT_LT(rmsDifference(expected, 0, got[0], 2000), 0.01) << "target " << target;
+        }
+    }
+    // Up to the end, which must come as the end and not as the old failure.
+    decoder.seek(frames - 5000);
+    const auto tail = decodeAll(decoder);
+    ASSERT_EQ(tail[0].size(), 5000u);
+    if (fixture.lossless) {
+        EXPECT_TRUE(std::equal(tail[0].begin(), tail[0].end(), reference[0].end() - 5000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AudioDecoderFormats,
+                         testing::Values(FormatCase{FixtureFormat::flac16, "flac", 16},
+                                         FormatCase{FixtureFormat::flac24, "flac", 24},
+                                         FormatCase{FixtureFormat::flac16NoSeekTable, "flac", 16},
+                                         FormatCase{FixtureFormat::flac24NoSeekTable, "flac", 24},
+                                         FormatCase{FixtureFormat::wav16, "lpcm", 16},
+                                         FormatCase{FixtureFormat::wav24, "lpcm", 24},
+                                         FormatCase{FixtureFormat::aiff16, "lpcm", 16},
+                                         FormatCase{FixtureFormat::alac24, "alac", 24},
+                                         FormatCase{FixtureFormat::mp3, ".mp3", std::nullopt},
+                                         FormatCase{FixtureFormat::aac, "aac", std::nullopt}),
+                         caseName);
+
+TEST(AudioDecoder, WrongHintIsRetriedByProbing) {
+    const auto& fixture = fixtureFor(FixtureFormat::flac16);
+    AudioDecoder decoder(openFile(fixture.path), audioFileType::mp3);
+    EXPECT_EQ(decoder.info().formatID, "flac");
+    EXPECT_EQ(decodeAll(decoder), fixture.samples);
+}
+
+TEST(AudioDecoder, GarbageCannotBeOpened) {
+    std::vector<std::uint8_t> garbage(20000);
+    for (std::size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = std::uint8_t(i * 131 % 7);
+    }
+    for (const auto hint : {audioFileType::flac, audioFileType::none}) {
+        try {
+            AudioDecoder decoder(std::make_shared<test::MemorySource>(garbage), hint);
+            FAIL() << "garbage opened";
+        } catch (const DecoderError& error) {
+            EXPECT_EQ(error.errorCase(), DecoderError::Case::cannotOpen);
+            EXPECT_LT(error.status(), 0);
+        }
+    }
+    EXPECT_FALSE(AudioDecoder::canDecode(std::make_shared<test::MemorySource>(garbage), audioFileType::flac));
+    EXPECT_TRUE(
+        AudioDecoder::canDecode(openFile(fixtureFor(FixtureFormat::wav16).path), audioFileType::none));
+}
+
+// A playlist or concatenation script must not make the decoder open other files or URLs: here a WAV
+// file beside it, named relative to the working folder.
+TEST(AudioDecoder, RefusesContainersThatReferToOtherFiles) {
+    test::TempDir dir;
+    std::filesystem::copy_file(fixtureFor(FixtureFormat::wav16).path, dir / "segment.wav");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string scripts[] = {
+        "ffconcat version 1.0\nfile 'segment.wav'\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nsegment.wav\n#EXT-X-ENDLIST\n",
+    };
+    for (const auto& script : scripts) {
+        const std::vector<std::uint8_t> bytes(script.begin(), script.end());
+        EXPECT_THROW(AudioDecoder(std::make_shared<test::MemorySource>(bytes), audioFileType::none),
+                     DecoderError)
+            << script;
+    }
+    std::filesystem::current_path(previous);
+}
+
+TEST(AudioDecoder, SourceErrorsWinOverTheDecoderStatus) {
+    const auto& fixture = fixtureFor(FixtureFormat::flac16);
+    auto probe = std::make_shared<test::ProbeSource>(openFile(fixture.path));
+    const auto length = probe->length();
+
+    probe->failFrom(0, std::make_exception_ptr(SourceError::stalled()));
+    EXPECT_THROW(AudioDecoder(probe, audioFileType::flac), SourceError);
+    probe->heal();
+
+    AudioDecoder decoder(probe, audioFileType::flac);
+    const auto reference = decodeAll(decoder);
+    decoder.seek(0);
+    probe->failFrom(length / 2, std::make_exception_ptr(SourceError::stalled()));
+    try {
+        decodeAll(decoder);
+        FAIL() << "read past a stalled source";
+    } catch (const SourceError& error) {
+        EXPECT_EQ(error, SourceError::stalled());
+    }
+
+    probe->failFrom(0, std::make_exception_ptr(SourceError::interrupted()));
+    try {
+        decoder.seek(70000);
+        FAIL() << "sought through an interrupted source";
+    } catch (const SourceError& error) {
+        EXPECT_EQ(error, SourceError::interrupted());
+    }
+
+    // Once the source works again, the failed reads leave nothing behind.
+    probe->heal();
+    decoder.seek(60000);
+    const auto got = readFrames(decoder, 1000);
+    EXPECT_EQ(got[0], std::vector<float>(reference[0].begin() + 60000, reference[0].begin() + 61000));
+}
+
+// Embedded artwork makes ID3v2 tags of hundreds of kilobytes; opening must look past them.
+TEST(AudioDecoder, OpensFilesBehindALargeID3Tag) {
+    for (const auto format : {FixtureFormat::mp3, FixtureFormat::flac16}) {
+        const auto& fixture = fixtureFor(format);
+        constexpr std::uint32_t tagSize = 600'000;
+        std::vector<std::uint8_t> bytes{'I',
+                                        'D',
+                                        '3',
+                                        3,
+                                        0,
+                                        0,
+                                        std::uint8_t(tagSize >> 21 & 0x7F),
+                                        std::uint8_t(tagSize >> 14 & 0x7F),
+                                        std::uint8_t(tagSize >> 7 & 0x7F),
+                                        std::uint8_t(tagSize & 0x7F)};
+        bytes.resize(10 + tagSize, 0); // padding
+        const auto file = test::readFileBytes(fixture.path);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        for (const auto hint : {audioFileType::none, hintFor(fixture.path)}) {
+            AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), hint);
+            EXPECT_EQ(decoder.info().lengthFrames, fixtureFrames)
+                << test::fixtureName(format) << " hint " << hint;
+            EXPECT_EQ(std::int64_t(decodeAll(decoder)[0].size()), fixtureFrames) << test::fixtureName(format);
+        }
+    }
+}
+
+TEST(AudioDecoder, CloseIsIdempotentAndEndsReading) {
+    AudioDecoder decoder(openFile(fixtureFor(FixtureFormat::wav16).path), audioFileType::wave);
+    decoder.close();
+    decoder.close();
+    PCMBuffer buffer(decoder.processingFormat(), 100);
+    EXPECT_EQ(decoder.read(buffer), 0);
+    decoder.seek(10);
+}
+
+TEST(AudioDecoder, TypeHints) {
+    const struct {
+        const char* mime;
+        const char* container;
+        const char* codec;
+        AudioFileTypeID expected;
+    } rows[] = {
+        {"AUDIO/FLAC", "", "", audioFileType::flac},
+        {"audio/mpeg", "wav", "", audioFileType::mp3}, // the earlier row wins
+        {"", "", "alac", audioFileType::m4a},
+        {"", "", "", audioFileType::none},
+        {"", "WAV", "pcm", audioFileType::wave},
+        {"audio/aiff", "", "", audioFileType::aiff},
+        {"", "aac", "aac", audioFileType::adts},
+        {"", "m4a", "aac", audioFileType::m4a},
+        {"", "ogg", "vorbis", audioFileType::none},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(AudioDecoder::typeHint(row.mime, row.container, row.codec), row.expected)
+            << row.mime << "|" << row.container << "|" << row.codec;
+    }
+
+    const struct {
+        const char* extension;
+        AudioFileTypeID expected;
+    } extensions[] = {
+        {"FLAC", audioFileType::flac}, {"mp3", audioFileType::mp3},   {"wave", audioFileType::wave},
+        {"aif", audioFileType::aiff},  {"aifc", audioFileType::aifc}, {"m4b", audioFileType::m4a},
+        {"aac", audioFileType::adts},  {"caf", audioFileType::caf},   {"ogg", audioFileType::none},
+        {"", audioFileType::none},
+    };
+    for (const auto& row : extensions) {
+        EXPECT_EQ(AudioDecoder::typeHintForExtension(row.extension), row.expected) << row.extension;
+    }
+    EXPECT_EQ(audioFileType::flac, 0x666C6163u);
+}
+
+TEST(AudioDecoder, DurationOfInfo) {
+    EXPECT_EQ((DecoderInfo{44100, 2, 16, 441000, "flac"}.duration()), 10.0);
+    EXPECT_EQ((DecoderInfo{0, 2, 16, 441000, "flac"}.duration()), 0.0);
+}
+
+} // namespace
+} // namespace lyrelle
