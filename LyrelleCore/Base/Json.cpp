@@ -25,7 +25,10 @@ std::string keyStep(std::string_view key) {
 }
 
 std::string indexStep(std::size_t index) {
-    return "[" + std::to_string(index) + "]";
+    std::string step = "[";
+    step += std::to_string(index);
+    step += ']';
+    return step;
 }
 
 } // namespace detail
