@@ -215,8 +215,11 @@ std::int64_t ProgressiveHTTPSource::read(std::int64_t offset, std::uint8_t* buff
             if (now - lastProgress_ > stallTimeout_) {
                 throw SourceError::stalled();
             }
-            wanted_ = offset;
-            if (offset < segmentStart_ || offset > head_ + restartDistance) {
+            // The fetch is judged by the first byte the read still lacks: a read whose start is
+            // present must not restart, over and over, a request that is delivering its end.
+            const std::int64_t missing = have_.firstMissing(offset, offset + wantedBytes).value_or(offset);
+            wanted_ = missing;
+            if (missing < segmentStart_ || missing > head_ + restartDistance) {
                 restart_ = true;
             }
             changed_.wait_until(lock, now + wakeInterval);
