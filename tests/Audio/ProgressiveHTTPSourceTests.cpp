@@ -281,7 +281,10 @@ TEST_F(ProgressiveHTTPSourceTest, StatusesEndOrRetryTheFetch) {
         std::filesystem::remove(files.cache);
         std::filesystem::remove(files.done);
         offlineCalls = 0;
-        sleeper->pauses.clear();
+        {
+            std::lock_guard lock(sleeper->mutex);
+            sleeper->pauses.clear();
+        }
         server.clearRequests();
         serve(bytes);
         // The first 50,000 bytes arrive; the next request gets the scripted answer.
