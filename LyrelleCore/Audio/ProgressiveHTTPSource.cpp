@@ -449,15 +449,15 @@ void ProgressiveHTTPSource::finish() {
             // An unreadable file counts as a mismatch.
         }
         if (actual != *expectedSHA_) {
-            std::error_code ignored;
-            std::filesystem::remove(files_.cache, ignored);
-            std::filesystem::remove(files_.ranges, ignored);
             {
                 std::lock_guard lock(mutex_);
                 failure_ = SourceError::corrupt();
                 // A source restored with every range present started out complete.
                 complete_ = false;
             }
+            std::error_code ignored;
+            std::filesystem::remove(files_.cache, ignored);
+            std::filesystem::remove(files_.ranges, ignored);
             changed_.notify_all();
             return;
         }

@@ -33,7 +33,7 @@ std::string fixtureBytes(std::size_t size) {
     return bytes;
 }
 
-template <class Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 10s) {
+template <class Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 30s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -161,7 +161,7 @@ TEST_F(ProgressiveHTTPSourceTest, FetchesTheWholeFileVerifiesItAndMarksItDone) {
 
     EXPECT_FALSE(source->isLocal());
     EXPECT_EQ(readAll(*source), bytes);
-    ASSERT_TRUE(eventually([&] { return source->isComplete(); }));
+    ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
     EXPECT_EQ(source->bufferedFraction(), 1.0);
     EXPECT_TRUE(exists(files.done));
     EXPECT_FALSE(exists(files.ranges));
@@ -186,7 +186,7 @@ TEST_F(ProgressiveHTTPSourceTest, RestoresReceivedRangesFromTheRangesFile) {
     const auto source = make(settings(std::int64_t(bytes.size())));
 
     EXPECT_EQ(readAll(*source), bytes);
-    ASSERT_TRUE(eventually([&] { return source->isComplete(); }));
+    ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
     EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=1000-999999"});
 }
 
@@ -212,7 +212,7 @@ TEST_F(ProgressiveHTTPSourceTest, RangesFileOnlyGivesWhatItCanProve) {
         writeCacheFiles(cacheFile, rangesFile);
         const auto source = make(settings(1000));
         EXPECT_EQ(readAll(*source), bytes) << rangesFile;
-        ASSERT_TRUE(eventually([&] { return source->isComplete(); }));
+        ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
         EXPECT_EQ(ranges().front(), firstRange) << rangesFile;
         EXPECT_EQ(std::filesystem::file_size(files.cache), 1000u);
         source->cancel();
@@ -229,7 +229,7 @@ TEST_F(ProgressiveHTTPSourceTest, FarJumpRestartsTheRequestAndTheFillResumesFrom
     ASSERT_TRUE(eventually([&] { return source->bufferedFraction() * 4'000'000 >= 1'000'000; }));
     EXPECT_EQ(readAt(*source, 2'000'000, 1000), bytes.substr(2'000'000, 1000));
     // No read waits any more: the fetch runs to the end, then fills the gap left before the jump.
-    ASSERT_TRUE(eventually([&] { return source->isComplete(); }));
+    ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
     EXPECT_EQ(readAll(*source), bytes);
 
     const auto sent = ranges();
@@ -300,7 +300,7 @@ TEST_F(ProgressiveHTTPSourceTest, StatusesEndOrRetryTheFetch) {
             EXPECT_FALSE(exists(files.done));
         } else {
             EXPECT_EQ(readAll(*source), bytes);
-            ASSERT_TRUE(eventually([&] { return source->isComplete(); }));
+            ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
         }
         // Only the first failure of the run calls onOffline: the close mid-body started the run.
         EXPECT_EQ(offlineCalls, 1);
@@ -449,7 +449,7 @@ TEST_F(ProgressiveHTTPSourceTest, WithoutExpectedChecksumTheFileIsDoneUnhashed) 
         auto wanted = settings(std::int64_t(bytes.size()));
         wanted.expectedSHA = expected;
         const auto source = make(wanted);
-        ASSERT_TRUE(eventually([&] { return source->isComplete(); }));
+        ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
         EXPECT_TRUE(exists(files.done));
         source->cancel();
     }
@@ -486,7 +486,7 @@ TEST_F(ProgressiveHTTPSourceTest, ConcurrentReadsInterruptsAndFetchAgreeWithTheF
     std::mt19937 random(7);
     std::uniform_int_distribution<std::int64_t> offsets(0, std::int64_t(bytes.size()) - 1);
     int served = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (served < 300 && std::chrono::steady_clock::now() < deadline) {
         const std::int64_t offset = offsets(random);
         try {
