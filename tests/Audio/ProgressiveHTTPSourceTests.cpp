@@ -311,6 +311,16 @@ TEST_F(ProgressiveHTTPSourceTest, StatusesEndOrRetryTheFetch) {
     }
 }
 
+TEST_F(ProgressiveHTTPSourceTest, ReplacedFileOnTheServerEndsTheFetch) {
+    // The server's file changed: If-Range no longer matches, so the whole new file comes with 200.
+    serve(fixtureBytes(1000));
+    auto stale = settings(1000);
+    stale.etag = "\"v0\"";
+    const auto source = make(stale);
+    EXPECT_EQ(readError(*source, 0), SourceError::unavailable(409));
+    EXPECT_EQ(server.requestsTo("/api/v1/stream/t1").at(0).header("If-Range"), "\"v0\"");
+}
+
 TEST_F(ProgressiveHTTPSourceTest, RequestFunctionFailures) {
     serve(fixtureBytes(1000));
     auto unauthenticated = settings(1000);
