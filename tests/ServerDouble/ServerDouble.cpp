@@ -143,6 +143,10 @@ struct ServerDouble::Impl {
     }
 
     void serve(const httplib::Request& request, httplib::Response& response) {
+        // httplib would slice the body and rewrite Content-Range for a Range request on its own;
+        // the double sends exactly what its script says. The request object is httplib's own,
+        // not a const one, so this write is sound.
+        const_cast<httplib::Request&>(request).ranges.clear();
         RecordedRequest record = recordOf(request);
         {
             std::lock_guard lock(mutex);

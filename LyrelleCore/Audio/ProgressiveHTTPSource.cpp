@@ -1,0 +1,475 @@
+#include "Audio/ProgressiveHTTPSource.hpp"
+
+#include "Base/Sha256.hpp"
+#include "Server/APIError.hpp"
+#include "Server/HTTPByteStream.hpp"
+#include "Server/TransportError.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lyrelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto requestTimeout = 20s;
+constexpr auto wakeInterval = 250ms;
+constexpr auto longestBackOff = 8s;
+// A restarted transfer hands over its chunks through a small queue: the bytes go to disk at once.
+constexpr std::size_t streamQueueBytes = 1024 * 1024;
+
+std::string decimal(std::int64_t value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+    std::int64_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Whether "bytes first-last/total" answers the request [from, end) of a file of `length` bytes: it
+// must start at `from`, end within the request and name the same total.
+bool contentRangeMatches(const std::optional<std::string>& header, std::int64_t from, std::int64_t end,
+                         std::int64_t length) {
+    if (!header || !header->starts_with("bytes ")) {
+        return false;
+    }
+    const std::string_view value = std::string_view(*header).substr(6);
+    const auto dash = value.find('-');
+    const auto slash = value.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) {
+        return false;
+    }
+    const auto first = parseDecimal(value.substr(0, dash));
+    const auto last = parseDecimal(value.substr(dash + 1, slash - dash - 1));
+    const auto total = parseDecimal(value.substr(slash + 1));
+    return first && last && total && *first == from && *last >= *first && *last <= end - 1 &&
+           *total == length;
+}
+
+// The pairs of a ranges file: a JSON array of arrays of integers, else nothing at all.
+std::vector<std::vector<std::int64_t>> readRangesFile(const std::filesystem::path& path,
+                                                      std::int64_t length) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {};
+    }
+    const nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
+    if (!document.is_array()) {
+        return {};
+    }
+    std::vector<std::vector<std::int64_t>> pairs;
+    for (const auto& element : document) {
+        if (!element.is_array()) {
+            return {};
+        }
+        std::vector<std::int64_t> numbers;
+        for (const auto& number : element) {
+            if (!number.is_number_integer() ||
+                (number.is_number_unsigned() &&
+                 number.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))) {
+                return {};
+            }
+            numbers.push_back(number.get<std::int64_t>());
+        }
+        if (numbers.size() == 2 && numbers[0] >= 0 && numbers[1] <= length) {
+            pairs.push_back(std::move(numbers));
+        }
+    }
+    return pairs;
+}
+
+// Writes all of `size` bytes at `offset`; false with errno set when the file takes fewer.
+bool writeFully(int fd, const char* data, std::size_t size, std::int64_t offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size, off_t(offset));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+        offset += written;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<ProgressiveHTTPSource> ProgressiveHTTPSource::make(Settings settings) {
+    std::shared_ptr<ProgressiveHTTPSource> source(new ProgressiveHTTPSource(std::move(settings)));
+    source->startFetching();
+    return source;
+}
+
+ProgressiveHTTPSource::ProgressiveHTTPSource(Settings settings)
+    : length_(std::max<std::int64_t>(settings.length, 0)), files_(std::move(settings.files)),
+      etag_(std::move(settings.etag)), expectedSHA_(std::move(settings.expectedSHA)),
+      onOffline_(std::move(settings.onOffline)), makeRequest_(std::move(settings.makeRequest)),
+      sleeper_(std::move(settings.sleeper)) {
+    fd_.reset(::open(files_.cache.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!fd_) {
+        throw SourceError::io(errno);
+    }
+    restore();
+}
+
+void ProgressiveHTTPSource::restore() {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) {
+        throw SourceError::io(errno);
+    }
+    if (status.st_size == length_) {
+        have_ = ByteRangeSet::fromPairs(readRangesFile(files_.ranges, length_));
+    }
+    // Bytes of a file of another size are not trusted; the fetch starts over.
+    if (status.st_size != length_ && ::ftruncate(fd_.get(), off_t(length_)) != 0) {
+        throw SourceError::io(errno);
+    }
+    complete_ = length_ > 0 && have_.total() >= length_;
+}
+
+void ProgressiveHTTPSource::startFetching() {
+    std::weak_ptr<ProgressiveHTTPSource> weak = weak_from_this();
+    fetchThread_ = std::thread([weak = std::move(weak), stop = fetchStop_.get_token()] {
+        if (const auto source = weak.lock()) {
+            source->run(stop);
+        }
+    });
+}
+
+ProgressiveHTTPSource::~ProgressiveHTTPSource() {
+    fetchStop_.request_stop();
+    // The last owner may be the fetch thread itself, dropping its hold as its loop ends.
+    if (fetchThread_.get_id() == std::this_thread::get_id()) {
+        fetchThread_.detach();
+    } else if (fetchThread_.joinable()) {
+        fetchThread_.join();
+    }
+}
+
+double ProgressiveHTTPSource::bufferedFraction() const {
+    std::lock_guard lock(mutex_);
+    return length_ < 1 ? 0.0 : double(have_.total()) / double(length_);
+}
+
+bool ProgressiveHTTPSource::isComplete() const {
+    std::lock_guard lock(mutex_);
+    return complete_;
+}
+
+void ProgressiveHTTPSource::setStallTimeout(std::chrono::duration<double> timeout) {
+    std::lock_guard lock(mutex_);
+    stallTimeout_ = timeout;
+}
+
+std::int64_t ProgressiveHTTPSource::read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) {
+    if (offset < 0) {
+        return 0;
+    }
+    const std::int64_t wantedBytes = std::min(length_ - offset, count);
+    if (wantedBytes < 1) {
+        return 0;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        if (cancelled_) {
+            throw SourceError::cancelled();
+        }
+        bool waiting = false;
+        while (true) {
+            if (interrupted_) {
+                throw SourceError::interrupted();
+            }
+            if (have_.contiguous(offset) >= wantedBytes) {
+                wanted_.reset();
+                break;
+            }
+            if (failure_) {
+                throw *failure_;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (!waiting) {
+                // Every read gets a whole stall timeout from the moment it starts to wait.
+                waiting = true;
+                lastProgress_ = now;
+            }
+            if (now - lastProgress_ > stallTimeout_) {
+                throw SourceError::stalled();
+            }
+            // The fetch is judged by the first byte the read still lacks: a read whose start is
+            // present must not restart, over and over, a request that is delivering its end.
+            const std::int64_t missing = have_.firstMissing(offset, offset + wantedBytes).value_or(offset);
+            wanted_ = missing;
+            if (missing < segmentStart_ || missing > head_ + restartDistance) {
+                restart_ = true;
+            }
+            changed_.wait_until(lock, now + wakeInterval);
+            if (cancelled_) {
+                throw SourceError::cancelled();
+            }
+        }
+    }
+
+    std::int64_t done = 0;
+    while (done < wantedBytes) {
+        const ssize_t got =
+            ::pread(fd_.get(), buffer + done, std::size_t(wantedBytes - done), off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw SourceError::io(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+void ProgressiveHTTPSource::interruptReads() {
+    {
+        std::lock_guard lock(mutex_);
+        interrupted_ = true;
+    }
+    changed_.notify_all();
+}
+
+void ProgressiveHTTPSource::resumeReads() {
+    std::lock_guard lock(mutex_);
+    interrupted_ = false;
+}
+
+void ProgressiveHTTPSource::cancel() {
+    std::vector<std::vector<std::int64_t>> pairs;
+    bool complete = false;
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        pairs = have_.pairs();
+        complete = complete_;
+    }
+    changed_.notify_all();
+    fetchStop_.request_stop();
+    if (!complete) {
+        writeRanges(pairs);
+    }
+}
+
+void ProgressiveHTTPSource::writeRanges(const std::vector<std::vector<std::int64_t>>& pairs) const {
+    // Written beside the target and renamed over it, so a reader finds the old list or the new one.
+    std::filesystem::path temporary = files_.ranges;
+    temporary += ".partial";
+    const std::string text = nlohmann::json(pairs).dump();
+    const FileDescriptor fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    const bool written = fd && writeFully(fd.get(), text.data(), text.size(), 0) && ::fsync(fd.get()) == 0 &&
+                         ::rename(temporary.c_str(), files_.ranges.c_str()) == 0;
+    if (!written) {
+        // The next source then starts from nothing, which is only slower.
+        ::unlink(temporary.c_str());
+    }
+}
+
+std::optional<ProgressiveHTTPSource::Segment> ProgressiveHTTPSource::nextSegment() {
+    std::lock_guard lock(mutex_);
+    restart_ = false;
+    std::int64_t from = have_.firstMissing(wanted_.value_or(0), length_).value_or(length_);
+    if (from >= length_) {
+        from = have_.firstMissing(0, length_).value_or(length_);
+        if (from >= length_) {
+            return std::nullopt;
+        }
+    }
+    segmentStart_ = head_ = from;
+    return Segment{from, have_.holeEnd(from, length_)};
+}
+
+void ProgressiveHTTPSource::run(std::stop_token stop) {
+    int failures = 0;
+    while (!stop.stop_requested()) {
+        const auto segment = nextSegment();
+        if (!segment) {
+            finish();
+            return;
+        }
+        switch (attempt(*segment, stop)) {
+        case Outcome::next:
+            failures = 0;
+            break;
+        case Outcome::stop:
+            return;
+        case Outcome::retry:
+            if (stop.stop_requested()) {
+                return;
+            }
+            backOff(++failures);
+            break;
+        }
+    }
+}
+
+ProgressiveHTTPSource::Outcome ProgressiveHTTPSource::attempt(const Segment& segment, std::stop_token stop) {
+    try {
+        HttpRequest request = makeRequest_();
+        request.headers.set("Range", "bytes=" + decimal(segment.from) + "-" + decimal(segment.end - 1));
+        if (etag_) {
+            request.headers.set("If-Range", *etag_);
+        }
+        request.timeout = requestTimeout;
+
+        HTTPByteStream stream(streamQueueBytes);
+        const HTTPByteStream::Head head = stream.start(std::move(request), stop);
+        switch (head.status) {
+        case 206:
+            if (contentRangeMatches(head.header("Content-Range"), segment.from, segment.end, length_)) {
+                return receive(stream, segment);
+            }
+            // Another range than the one asked for: its bytes would land at the wrong offsets.
+            stream.cancel();
+            fail(SourceError::unavailable(409));
+            return Outcome::stop;
+        case 200:
+            stream.cancel();
+            fail(SourceError::unavailable(409));
+            return Outcome::stop;
+        case 401:
+            stream.cancel();
+            fail(SourceError::unauthenticated());
+            return Outcome::stop;
+        case 502:
+        case 503:
+        case 504:
+            stream.cancel();
+            return Outcome::retry;
+        default:
+            stream.cancel();
+            fail(SourceError::unavailable(head.status));
+            return Outcome::stop;
+        }
+    } catch (const SourceError& error) {
+        if (stop.stop_requested()) {
+            return Outcome::stop;
+        }
+        fail(error);
+        return Outcome::stop;
+    } catch (const APIError& error) {
+        if (stop.stop_requested()) {
+            return Outcome::stop;
+        }
+        if (error.kind() == APIError::Kind::unauthenticated) {
+            fail(SourceError::unauthenticated());
+            return Outcome::stop;
+        }
+        return Outcome::retry;
+    } catch (const std::exception&) {
+        // Transport failures, and a cancellation that is not ours (the server went away).
+        return stop.stop_requested() ? Outcome::stop : Outcome::retry;
+    }
+}
+
+ProgressiveHTTPSource::Outcome ProgressiveHTTPSource::receive(HTTPByteStream& stream,
+                                                              const Segment& segment) {
+    std::int64_t offset = segment.from;
+    while (const auto chunk = stream.next()) {
+        // Never past the end of the file, whatever the server sends.
+        const auto size =
+            std::int64_t(std::min<std::uint64_t>(chunk->size(), std::uint64_t(length_ - offset)));
+        if (size > 0 && !writeFully(fd_.get(), chunk->data(), std::size_t(size), offset)) {
+            throw SourceError::io(errno);
+        }
+        bool restart = false;
+        {
+            std::lock_guard lock(mutex_);
+            have_.insert(offset, offset + size);
+            head_ = offset + size;
+            lastProgress_ = std::chrono::steady_clock::now();
+            restart = restart_;
+        }
+        changed_.notify_all();
+        offset += size;
+        if (restart || offset >= length_) {
+            stream.cancel();
+            break;
+        }
+    }
+    return Outcome::next;
+}
+
+void ProgressiveHTTPSource::backOff(int failures) {
+    if (failures == 1 && onOffline_) {
+        onOffline_();
+    }
+    // 1, 2, 4, 8, 8, ... seconds.
+    const std::chrono::milliseconds pause = std::min<std::chrono::seconds>(
+        std::chrono::seconds(1LL << std::min(failures - 1, 3)), longestBackOff);
+    if (sleeper_) {
+        sleeper_(pause);
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, pause, [&] { return cancelled_; });
+}
+
+void ProgressiveHTTPSource::fail(const SourceError& error) {
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = error;
+    }
+    changed_.notify_all();
+}
+
+void ProgressiveHTTPSource::finish() {
+    ::fsync(fd_.get());
+    if (expectedSHA_ && !expectedSHA_->empty()) {
+        std::string actual;
+        try {
+            actual = sha256(files_.cache);
+        } catch (const std::exception&) {
+            // An unreadable file counts as a mismatch.
+        }
+        if (actual != *expectedSHA_) {
+            {
+                std::lock_guard lock(mutex_);
+                failure_ = SourceError::corrupt();
+                // A source restored with every range present started out complete.
+                complete_ = false;
+            }
+            std::error_code ignored;
+            std::filesystem::remove(files_.cache, ignored);
+            std::filesystem::remove(files_.ranges, ignored);
+            changed_.notify_all();
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        complete_ = true;
+    }
+    changed_.notify_all();
+    std::error_code ignored;
+    std::filesystem::remove(files_.ranges, ignored);
+    const FileDescriptor done(::open(files_.done.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
+}
+
+} // namespace lyrelle

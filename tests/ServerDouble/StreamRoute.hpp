@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ServerDouble/ServerDouble.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lyrelle::test {
+
+// Serves one file on "GET <prefix><id>" the way the library server streams a track: without Range
+// the whole file with 200; with "Range: bytes=first-last" (last optional) a 206 with Content-Range;
+// a Range the file cannot satisfy gets 416; an If-Range that differs from the ETag gets the whole
+// file with 200. Every answer carries the ETag and Accept-Ranges.
+//
+// Misbehaviour is scripted: `always` applies to every request, and each `once` applies to one
+// request (in order) in place of `always`. The requests land in the double's request log.
+//
+// Threading: like the double, any member from any thread.
+class StreamRoute {
+public:
+    struct Behaviour {
+        // Answer this status with an empty body instead of the file.
+        std::optional<int> status{};
+        // Answer 200 with the whole file whatever the Range says.
+        bool ignoreRange = false;
+        // Announce this Content-Range in place of the true one (the bytes stay the requested ones).
+        std::optional<std::string> contentRange{};
+        // Send the body in pieces of this size, `pieceInterval` apart (0: at once).
+        std::size_t pieceBytes = 0;
+        std::chrono::milliseconds pieceInterval{0};
+        // After this many bytes of the body, stop sending (the connection stays open) ...
+        std::optional<std::size_t> stallAfter{};
+        // ... or close the connection.
+        std::optional<std::size_t> closeAfter{};
+        // Send the byte at this offset of the file with its bits flipped.
+        std::optional<std::size_t> corruptOffset{};
+    };
+
+    // Registers the route on `server` for "<prefix><id>", e.g. "/api/v1/stream/" and "t1".
+    StreamRoute(ServerDouble& server, std::string prefix, std::string id, std::string bytes,
+                std::string etag);
+
+    void always(Behaviour behaviour);
+    void once(Behaviour behaviour);
+
+    // "<prefix><id>", the path the requests go to.
+    const std::string& path() const;
+    const std::string& bytes() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace lyrelle::test
