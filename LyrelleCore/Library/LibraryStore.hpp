@@ -15,9 +15,12 @@
 
 #include "Base/ChangeStream.hpp"
 #include "Library/Album.hpp"
+#include "Library/AlbumSort.hpp"
 #include "Library/Artist.hpp"
 #include "Library/SQLiteConnection.hpp"
 #include "Library/Track.hpp"
+#include "Library/TrackSort.hpp"
+#include "Server/WireCounts.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -86,6 +90,52 @@ public:
 
     // The last applied server revision ("library.rev"); 0 when absent or not a decimal 64-bit integer.
     std::int64_t libraryRevision();
+
+    // Catalogue queries (LibraryStoreQueries.cpp). They never write and never throw for a database
+    // error, a closed store included: a list answers empty, an item none and a count 0, and rows read
+    // before a failure are dropped. Removed-remote tracks are listed like any other; "downloaded"
+    // means a downloads row in the state 'done'.
+
+    // A page of the track list.
+    std::vector<Track> tracks(TrackSort sort, bool downloadedOnly, std::int64_t limit, std::int64_t offset);
+    std::optional<Track> track(std::string_view id);
+    // The tracks of `ids` in their order: unknown ids are skipped, a repeated id repeats its track.
+    // Asks 400 ids per statement; a batch that fails is left out while the others still answer.
+    std::vector<Track> tracks(std::span<const std::string> ids);
+    // By disc, numbered tracks before unnumbered ones, number, title.
+    std::vector<Track> albumTracks(std::string_view albumID, bool downloadedOnly);
+    // The artist's own tracks, newest album year first, at most 1000.
+    std::vector<Track> artistTracks(std::string_view artistID, bool downloadedOnly);
+    // Most recently marked first.
+    std::vector<Track> favoriteTracks(bool downloadedOnly);
+    // Downloaded only: the number of 'done' downloads rows.
+    std::int64_t trackCount(bool downloadedOnly);
+    // Tracks the server still has.
+    std::vector<std::string> allTrackIDs();
+
+    std::vector<Album> albums(AlbumSort sort, bool downloadedOnly, std::int64_t limit);
+    std::optional<Album> album(std::string_view id);
+    // Most recently marked first.
+    std::vector<Album> favoriteAlbums();
+    // Albums whose album artist it is, and albums holding one of its own tracks; newest year first.
+    std::vector<Album> artistAlbums(std::string_view artistID, bool downloadedOnly);
+
+    // By name, leaving out artists with neither albums nor tracks of their own. Downloaded only: the
+    // artists owning a downloaded track or the album it lies on.
+    std::vector<Artist> artists(bool downloadedOnly);
+    std::optional<Artist> artist(std::string_view id);
+
+    // Artists, albums and live tracks, as the server counts them; each is 0 when its own count fails.
+    WireCounts counts();
+    // Tracks kept only for their finished download after the server removed them.
+    std::int64_t removedTrackCount();
+    std::vector<std::string> albumArtworkIDs();
+
+    // Row readers of the shared SELECT forms (CatalogueSelects). A track's 29 columns begin at
+    // `start`: 0 for the track queries, 1 where a statement puts another column first.
+    static Track decodeTrackRow(const SQLRow& row, int start);
+    static Album decodeAlbumRow(const SQLRow& row);
+    static Artist decodeArtistRow(const SQLRow& row);
 
     // Runs body(SQLiteConnection&) under the store's lock between "BEGIN IMMEDIATE" and "COMMIT",
     // rolling back when the body or the commit throws. Sends no change signal: a caller whose write

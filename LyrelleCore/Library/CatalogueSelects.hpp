@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Library/AlbumSort.hpp"
+#include "Library/TrackSort.hpp"
+
+#include <string_view>
+
+// The three shared SELECT forms of the catalogue, each read by one row reader of LibraryStore
+// (decodeTrackRow, decodeAlbumRow, decodeArtistRow). Queries append fixed clauses to them, so each
+// combination of arguments always yields the same text and reuses one cached statement.
+namespace lyrelle::CatalogueSelects {
+
+// 29 columns; `artistName` is the track's own artist (ar), the album artist and the artwork come from
+// the track's album (al, aar), the download state from its downloads row (d).
+inline constexpr std::string_view track =
+    "SELECT t.id, t.title, t.track_no, t.disc_no, t.duration_ms, t.year, t.codec, t.container, "
+    "t.sample_rate, "
+    "t.bit_depth, t.channels, t.bitrate,\n"
+    "  t.artist_id, coalesce(ar.name, ''), t.album_id, coalesce(al.title, ''), coalesce(aar.name, ''), "
+    "al.artwork_id, t.genre, t.lyrics_state,\n"
+    "  t.asset_id, t.sha256, t.size_bytes, t.mime, t.compat_size, "
+    "EXISTS (SELECT 1 FROM favorite_tracks f WHERE f.track_id = t.id),\n"
+    "  d.state, d.rel_path, t.removed_remote\n"
+    "FROM tracks t LEFT JOIN artists ar ON ar.id = t.artist_id LEFT JOIN albums al ON al.id = t.album_id "
+    "LEFT JOIN artists aar ON aar.id = al.artist_id\n"
+    "  LEFT JOIN downloads d ON d.track_id = t.id";
+
+// 12 columns; the last, the number of downloaded tracks, is aliased dl for the downloaded-only filters.
+inline constexpr std::string_view album =
+    "SELECT al.id, al.title, al.year, al.artwork_id, al.artist_id, coalesce(aar.name, ''), al.genre, "
+    "al.created_at,\n"
+    "  (SELECT count(*) FROM tracks t WHERE t.album_id = al.id),\n"
+    "  (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = al.id),\n"
+    "  EXISTS (SELECT 1 FROM favorite_albums f WHERE f.album_id = al.id),\n"
+    "  (SELECT count(*) FROM tracks t JOIN downloads d ON d.track_id = t.id AND d.state = 'done' "
+    "WHERE t.album_id = al.id) AS dl\n"
+    "FROM albums al LEFT JOIN artists aar ON aar.id = al.artist_id";
+
+// 5 columns; the picture is the artwork of the artist's album with the highest year among those
+// that have one.
+inline constexpr std::string_view artist =
+    "SELECT a.id, a.name, (SELECT count(*) FROM albums al WHERE al.artist_id = a.id), "
+    "(SELECT count(*) FROM tracks t WHERE t.artist_id = a.id),\n"
+    "  (SELECT al.artwork_id FROM albums al WHERE al.artist_id = a.id AND al.artwork_id IS NOT NULL "
+    "ORDER BY al.year DESC LIMIT 1)\n"
+    "FROM artists a";
+
+// What follows " ORDER BY " in the track list and the album grid.
+constexpr std::string_view trackOrder(TrackSort sort) {
+    switch (sort) {
+    case TrackSort::artist:
+        return "aar.name_norm, al.year, al.title_norm, t.disc_no, t.track_no";
+    case TrackSort::title:
+        return "t.title_norm";
+    case TrackSort::recent:
+        return "t.created_at DESC, al.title_norm, t.disc_no, t.track_no";
+    }
+    return "t.title_norm";
+}
+
+constexpr std::string_view albumOrder(AlbumSort sort) {
+    switch (sort) {
+    case AlbumSort::artist:
+        return "aar.name_norm, al.year, al.title_norm";
+    case AlbumSort::title:
+        return "al.title_norm";
+    case AlbumSort::year:
+        return "al.year DESC, al.title_norm";
+    case AlbumSort::recent:
+        return "al.created_at DESC, al.title_norm";
+    }
+    return "al.title_norm";
+}
+
+} // namespace lyrelle::CatalogueSelects
