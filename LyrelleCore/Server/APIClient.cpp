@@ -116,6 +116,40 @@ void APIClient::adopt(const Credential& credential) {
     credential_ = credential;
 }
 
+bool APIClient::replaceCredential(std::string_view sessionToken, const Credential& next) {
+    if (!isSendable(next)) {
+        throw APIError::invalidResponse();
+    }
+    const auto stillHeld = [&] { return credential_ && credential_->sessionToken == sessionToken; };
+    {
+        std::lock_guard lock(mutex_);
+        if (!stillHeld()) {
+            return false;
+        }
+    }
+    store_->save(next);
+    std::optional<Credential> held;
+    {
+        std::lock_guard lock(mutex_);
+        if (stillHeld()) {
+            credential_ = next;
+            return true;
+        }
+        held = credential_;
+    }
+    // Lost the race during the save: the store must not keep what memory no longer holds.
+    if (!held) {
+        store_->clear();
+        return false;
+    }
+    try {
+        store_->save(*held);
+    } catch (...) {
+        store_->clear();
+    }
+    return false;
+}
+
 void APIClient::forgetCredential() noexcept {
     store_->clear();
     std::lock_guard lock(mutex_);

@@ -68,6 +68,10 @@ public:
     // characters) fails with APIError::invalidResponse; a failed save throws the store's error. In
     // both cases the held credential stays as it was.
     void adopt(const Credential& credential);
+    // Like adopt, but only while the held credential still carries `sessionToken`: a sign-out or
+    // another sign-in that happens first, even during the save, wins. Returns whether `next` is now
+    // held. When the held credential changed during the save, the store is put back to match it.
+    bool replaceCredential(std::string_view sessionToken, const Credential& next);
     // Clears the store, then drops the held credential. Never fails.
     void forgetCredential() noexcept;
     // Replaces the handler run when the server ends the session; an empty function removes it.

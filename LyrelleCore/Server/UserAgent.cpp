@@ -71,14 +71,6 @@ std::string contentsOf(const char* path) {
     return text;
 }
 
-std::string computerName() {
-    if (auto pretty = prettyHostname(contentsOf("/etc/machine-info"))) {
-        return *pretty;
-    }
-    std::string name = hostName();
-    return name.empty() ? "Linux" : name;
-}
-
 std::string runningKernel() {
     utsname names{};
     return uname(&names) == 0 ? kernelMajorMinor(names.release) : "0.0";
@@ -110,6 +102,14 @@ std::string unquoted(std::string_view value) {
 }
 
 } // namespace
+
+std::string computerName() {
+    if (auto pretty = prettyHostname(contentsOf("/etc/machine-info"))) {
+        return *pretty;
+    }
+    std::string name = hostName();
+    return name.empty() ? "Linux" : name;
+}
 
 std::string cleanName(std::string_view name) {
     const icu::UnicodeString text = folded(

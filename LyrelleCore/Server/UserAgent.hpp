@@ -18,6 +18,9 @@ std::string make(std::string_view version, std::string_view computerName, std::s
 // or empty.
 std::optional<std::string> prettyHostname(std::string_view machineInfo);
 
+// The pretty host name (/etc/machine-info), else the host name, else "Linux". Uncleaned.
+std::string computerName();
+
 // "major.minor" of a kernel release such as "6.1.0-13-amd64".
 std::string kernelMajorMinor(std::string_view release);
 
