@@ -10,6 +10,8 @@ pkg_check_modules(Curl REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(FFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
 pkg_check_modules(Secret REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(PipeWire REQUIRED IMPORTED_TARGET libpipewire-0.3)
+# The server double of the tests and benchmarks; Debian ships it compiled, with its feature flags.
+pkg_check_modules(HttpLib REQUIRED IMPORTED_TARGET cpp-httplib)
 # An independent loudness meter: the oracle of the loudness tests and the reference of its benchmark.
 # Only tests/ and bench/ link it; the product measures loudness with its own code.
 pkg_check_modules(Ebur128 REQUIRED IMPORTED_TARGET libebur128)

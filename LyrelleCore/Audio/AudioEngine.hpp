@@ -1,0 +1,138 @@
+#pragma once
+
+#include "Audio/AudioFileType.hpp"
+#include "Audio/ByteSource.hpp"
+#include "Audio/EngineSettings.hpp"
+#include "Audio/EngineStatus.hpp"
+#include "Audio/PCMBuffer.hpp"
+#include "Audio/RealtimeScope.hpp"
+#include "Base/ChangeStream.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace lyrelle {
+
+class AudioDecoder;
+class AudioOutput;
+class Renderer;
+class SerialQueue;
+struct Deck;
+
+// The player: two decks ("a" and "b") feeding one graph (decks -> pre-mix -> equaliser -> main
+// volume -> output). The active deck is heard and reported; the idle deck prepares the next track.
+// With an offline format the engine renders into memory on request (`render`) instead of to the
+// output stream.
+//
+// Threading: every public member may be called from any thread and returns at once, except `isFed`
+// (up to about 0.3 s). One recursive lock guards the engine and both decks; it is never held across a
+// decoder open, read or seek, nor across a wait on the network, and the render path never takes it.
+// Opening, decoding and seeking run on each deck's serial queue ("lyrelle.audio.decode.a"/".b"),
+// buffer completions on "lyrelle.audio.callbacks", the progress timer on "lyrelle.audio.timer".
+// Events are published in the order of the state changes that cause them; each subscriber keeps
+// the newest 64 it has not read.
+class AudioEngine {
+public:
+    static constexpr std::size_t eventsKept = 64;
+    static constexpr std::uint32_t maxRenderFrames = 4096;
+
+    struct AudioFormat {
+        double sampleRate = 44100;
+    };
+
+    // Without an offline format, plays to the PipeWire stream (or a silent output without a daemon).
+    explicit AudioEngine(std::optional<AudioFormat> offlineFormat = std::nullopt);
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    void apply(const EngineSettings& settings);
+    EngineSettings currentSettings() const;
+    void setOutputMuted(bool muted);
+    double outputSampleRate() const;
+    bool isReconnecting() const;
+    ChangeStream<EngineEvent>::Subscription events();
+
+    // Loads a track into the active deck; `ready` or `failed` with the token follows.
+    void load(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID typeHint,
+              float gainDB, double startAt, bool autoplay);
+    // Prepares the track that follows on the idle deck; no event, a failure only clears the deck.
+    void prepareNext(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID typeHint,
+                     float gainDB);
+    void cancelNext();
+    std::optional<std::string> preparedToken() const;
+    void play();
+    void pause();
+    void stop();
+    void seek(double seconds);
+    EngineStatus status();
+    // True when every deck with a track has its audio queued (for callers that render step by step).
+    bool isFed();
+    // Offline mode only: the next `frames` frames, rendered in steps of at most maxRenderFrames.
+    std::optional<PCMBuffer> render(std::uint32_t frames);
+
+    // Reconnects the graph after the output's format, state or device changed: the prepared track
+    // is dropped and the active one restarts where it was. Called by the output; no lock held.
+    void handleConfigurationChange();
+
+private:
+    using Lock = std::unique_lock<RealtimeCheckedMutex<std::recursive_mutex>>;
+
+    Deck& activeDeck() { return *decks_[activeIndex_]; }
+    Deck& idleDeck() { return *decks_[1 - activeIndex_]; }
+    double outputRate() const;
+    double graphRate() const;
+    void connectGraph();
+    void applyMainVolume();
+    void startOutputIfNeeded();
+    void resetDeck(Deck& deck);
+    void stopDeckPlayer(Deck& deck);
+    void fillDeck(Deck& deck, const std::string& token, std::shared_ptr<ByteSource> source,
+                  AudioFileTypeID typeHint, float gainDB, double startAt);
+    void emit(EngineEvent event);
+    void failCurrent(Deck& deck, const std::exception_ptr& error);
+    double deckPosition(Deck& deck);
+
+    void openDeck(Deck& deck, std::uint64_t generation, double startAt, bool asCurrent);
+    std::shared_ptr<AudioDecoder> openAt(Deck& deck, const std::shared_ptr<ByteSource>& source,
+                                         std::shared_ptr<AudioDecoder> decoder, std::int64_t targetFrame);
+    void schedulePump(Deck& deck);
+    void pump(Deck& deck, std::uint64_t generation);
+    void restartOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame, double position);
+    void seekOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame);
+    void drainCompletions();
+    void bufferConsumed(Deck& deck, std::uint64_t generation);
+    void deckEnded(Deck& deck, std::uint64_t generation);
+    void startTimer();
+    void tick();
+    void checkEnded();
+
+    mutable RealtimeCheckedMutex<std::recursive_mutex> lock_;
+    const std::optional<AudioFormat> offlineFormat_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<AudioOutput> output_;
+    std::array<std::unique_ptr<Deck>, 2> decks_;
+    std::size_t activeIndex_ = 0;
+    EngineSettings settings_;
+    std::array<float, EqualiserSettings::bandCount> bandGains_{};
+    bool wantPlaying_ = false;
+    // Set while the idle deck has been started as the incoming track (track transitions).
+    bool transitioning_ = false;
+    bool outputMuted_ = false;
+    bool timerStarted_ = false;
+    bool closing_ = false; // the destructor runs: the timer stops re-arming
+    ChangeStream<EngineEvent> events_;
+    std::unique_ptr<SerialQueue> timerQueue_;
+    std::unique_ptr<SerialQueue> callbackQueue_;
+    std::atomic<bool> drainPosted_ = false;
+    std::jthread completionWaker_;
+};
+
+} // namespace lyrelle

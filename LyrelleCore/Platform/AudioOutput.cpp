@@ -1,0 +1,18 @@
+#include "Platform/AudioOutput.hpp"
+
+#include "Library/Log.hpp"
+#include "Platform/NullOutput.hpp"
+#include "Platform/PipeWireOutput.hpp"
+
+namespace lyrelle {
+
+std::unique_ptr<AudioOutput> makeAudioOutput(Renderer& renderer,
+                                             std::function<void()> onConfigurationChange) {
+    if (auto output = PipeWireOutput::connect(renderer, std::move(onConfigurationChange))) {
+        return output;
+    }
+    Log::info("audio", "no PipeWire daemon answers: playing to a silent output");
+    return std::make_unique<NullOutput>(renderer);
+}
+
+} // namespace lyrelle

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace lyrelle {
+
+class Renderer;
+
+// Where the graph's sound goes: a device stream that pulls audio by calling the renderer on its own
+// real-time thread.
+//
+// Threading: every member may be called from any thread and returns at once. The renderer is called
+// on the output's real-time thread only. `onConfigurationChange` (given to makeAudioOutput) runs on
+// the output's own control thread when the stream's format, state or target changed; it must return
+// quickly and must not call back into the output.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+
+    // The rate the graph runs at, in Hz; 0 while it is not known yet.
+    virtual double sampleRate() const = 0;
+    // Starts pulling audio; does nothing when it already runs.
+    virtual void start() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+// The PipeWire stream when a PipeWire daemon answers, else a silent output (logged once). The
+// renderer must outlive the output.
+std::unique_ptr<AudioOutput> makeAudioOutput(Renderer& renderer, std::function<void()> onConfigurationChange);
+
+} // namespace lyrelle

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/AudioOutput.hpp"
+
+#include <atomic>
+#include <thread>
+
+namespace lyrelle {
+
+// A silent output for a computer without an audio server: a thread pulls the renderer at real-time
+// pace and drops what it renders, so playback advances (positions move, tracks end) without sound.
+// Threading: as AudioOutput; the pulling thread starts with `start` and ends with the object.
+class NullOutput final : public AudioOutput {
+public:
+    static constexpr double rate = 44100;
+
+    explicit NullOutput(Renderer& renderer) : renderer_(renderer) {}
+
+    double sampleRate() const override { return rate; }
+    void start() override;
+    bool isRunning() const override { return running_.load(); }
+
+private:
+    void pull(std::stop_token stop);
+
+    Renderer& renderer_;
+    std::atomic<bool> running_ = false;
+    std::jthread thread_;
+};
+
+} // namespace lyrelle

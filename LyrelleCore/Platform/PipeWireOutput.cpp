@@ -1,0 +1,243 @@
+#include "Platform/PipeWireOutput.hpp"
+
+#include "Audio/Renderer.hpp"
+#include "Library/Log.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+#include <spa/pod/builder.h>
+#include <spa/utils/result.h>
+#include <string>
+
+namespace lyrelle {
+namespace {
+
+constexpr std::uint32_t bytesPerFrame = 2 * sizeof(float);
+constexpr int formatWaitSteps = 2; // seconds
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+// Holds the loop's lock for a scope.
+class LoopLock {
+public:
+    explicit LoopLock(pw_thread_loop* loop) : loop_(loop) { pw_thread_loop_lock(loop_); }
+    ~LoopLock() { pw_thread_loop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pw_thread_loop* loop_;
+};
+
+} // namespace
+
+struct PipeWireOutput::Handles {
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_stream* stream = nullptr;
+    spa_source* rateMismatch = nullptr;
+    spa_hook streamListener{};
+    pw_stream_events events{};
+};
+
+std::unique_ptr<PipeWireOutput> PipeWireOutput::connect(Renderer& renderer,
+                                                        std::function<void()> onConfigurationChange) {
+    std::unique_ptr<PipeWireOutput> output(new PipeWireOutput(renderer, std::move(onConfigurationChange)));
+    if (!output->open()) {
+        return nullptr;
+    }
+    return output;
+}
+
+PipeWireOutput::PipeWireOutput(Renderer& renderer, std::function<void()> onConfigurationChange)
+    : renderer_(renderer), onConfigurationChange_(std::move(onConfigurationChange)),
+      handles_(std::make_unique<Handles>()) {}
+
+bool PipeWireOutput::open() {
+    initialiseOnce();
+    Handles& h = *handles_;
+    h.loop = pw_thread_loop_new("lyrelle.audio.output", nullptr);
+    if (h.loop == nullptr) {
+        return false;
+    }
+    h.context = pw_context_new(pw_thread_loop_get_loop(h.loop), nullptr, 0);
+    if (h.context == nullptr || pw_thread_loop_start(h.loop) != 0) {
+        return false;
+    }
+    const LoopLock lock(h.loop);
+    h.core = pw_context_connect(h.context, nullptr, 0);
+    if (h.core == nullptr) {
+        return false;
+    }
+    h.rateMismatch =
+        pw_loop_add_event(pw_thread_loop_get_loop(h.loop), &PipeWireOutput::onRateMismatch, this);
+    h.stream =
+        pw_stream_new(h.core, "Lyrelle",
+                      pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+                                        PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "Lyrelle", nullptr));
+    if (h.stream == nullptr) {
+        return false;
+    }
+    h.events.version = PW_VERSION_STREAM_EVENTS;
+    h.events.process = &PipeWireOutput::onProcess;
+    h.events.param_changed = &PipeWireOutput::onParamChanged;
+    h.events.state_changed = [](void* data, pw_stream_state oldState, pw_stream_state state,
+                                const char* error) { onStateChanged(data, oldState, state, error); };
+    pw_stream_add_listener(h.stream, &h.streamListener, &h.events, this);
+
+    std::array<std::uint8_t, 1024> buffer{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+    spa_audio_info_raw info{};
+    info.format = SPA_AUDIO_FORMAT_F32;
+    info.channels = 2;
+    info.position[0] = SPA_AUDIO_CHANNEL_FL;
+    info.position[1] = SPA_AUDIO_CHANNEL_FR;
+    // No rate: the stream takes the graph's, so nothing resamples between us and the device.
+    const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_INACTIVE |
+                                                    PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    if (pw_stream_connect(h.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) != 0) {
+        return false;
+    }
+    // The format is negotiated only once the stream runs: run it until the graph's rate is known, so
+    // that decks are decoded at the right rate from the first track, then idle until `start`.
+    pw_stream_set_active(h.stream, true);
+    for (int attempt = 0; attempt < formatWaitSteps && rate_.load() == 0; ++attempt) {
+        pw_thread_loop_timed_wait(h.loop, 1);
+    }
+    pw_stream_set_active(h.stream, false);
+    opened_.store(true);
+    return true;
+}
+
+PipeWireOutput::~PipeWireOutput() {
+    opened_.store(false); // destroying the stream disconnects it; that is no configuration change
+    Handles& h = *handles_;
+    if (h.loop != nullptr) {
+        pw_thread_loop_stop(h.loop);
+    }
+    if (h.stream != nullptr) {
+        pw_stream_destroy(h.stream);
+    }
+    if (h.rateMismatch != nullptr) {
+        pw_loop_destroy_source(pw_thread_loop_get_loop(h.loop), h.rateMismatch);
+    }
+    if (h.core != nullptr) {
+        pw_core_disconnect(h.core);
+    }
+    if (h.context != nullptr) {
+        pw_context_destroy(h.context);
+    }
+    if (h.loop != nullptr) {
+        pw_thread_loop_destroy(h.loop);
+    }
+}
+
+void PipeWireOutput::start() {
+    const LoopLock lock(handles_->loop);
+    if (active_.exchange(true)) {
+        return;
+    }
+    if (const int result = pw_stream_set_active(handles_->stream, true); result < 0) {
+        // Nothing else happens: callers go on as if it had started.
+        Log::info("audio", std::string("engine start failed: ") + spa_strerror(result));
+    }
+}
+
+void PipeWireOutput::requestFormat(std::uint32_t rate) {
+    std::array<std::uint8_t, 1024> buffer{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+    spa_audio_info_raw info{};
+    info.format = SPA_AUDIO_FORMAT_F32;
+    info.channels = 2;
+    info.rate = rate;
+    info.position[0] = SPA_AUDIO_CHANNEL_FL;
+    info.position[1] = SPA_AUDIO_CHANNEL_FR;
+    const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+    pw_stream_update_params(handles_->stream, params, 1);
+}
+
+void PipeWireOutput::onProcess(void* data) {
+    auto& self = *static_cast<PipeWireOutput*>(data);
+    pw_stream* stream = self.handles_->stream;
+    pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
+    if (buffer == nullptr) {
+        return;
+    }
+    spa_data& plane = buffer->buffer->datas[0];
+    if (plane.data == nullptr) {
+        pw_stream_queue_buffer(stream, buffer);
+        return;
+    }
+    auto frames = static_cast<std::uint32_t>(plane.maxsize / bytesPerFrame);
+    if (buffer->requested > 0) {
+        frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, buffer->requested));
+    }
+    auto* out = static_cast<float*>(plane.data);
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t chunk = std::min(frames - done, scratchFrames);
+        self.renderer_.render(self.left_.data(), self.right_.data(), chunk);
+        for (std::uint32_t i = 0; i < chunk; ++i) {
+            out[2 * (done + i)] = self.left_[i];
+            out[2 * (done + i) + 1] = self.right_[i];
+        }
+        done += chunk;
+    }
+    plane.chunk->offset = 0;
+    plane.chunk->stride = bytesPerFrame;
+    plane.chunk->size = frames * bytesPerFrame;
+
+    // A stream moved to a device running at another rate keeps its format and gets resampled;
+    // notice it here and let the loop ask for the graph's rate.
+    pw_time time{};
+    if (pw_stream_get_time_n(stream, &time, sizeof time) == 0 && time.rate.denom > 0 && time.rate.num == 1 &&
+        time.rate.denom != static_cast<std::uint32_t>(self.rate_.load(std::memory_order_relaxed)) &&
+        !self.mismatchSignalled_.exchange(true)) {
+        self.graphRate_.store(time.rate.denom);
+        pw_loop_signal_event(pw_thread_loop_get_loop(self.handles_->loop), self.handles_->rateMismatch);
+    }
+    pw_stream_queue_buffer(stream, buffer);
+}
+
+void PipeWireOutput::onRateMismatch(void* data, std::uint64_t) {
+    auto& self = *static_cast<PipeWireOutput*>(data);
+    self.requestFormat(self.graphRate_.load());
+}
+
+void PipeWireOutput::onParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
+    auto& self = *static_cast<PipeWireOutput*>(data);
+    if (id != SPA_PARAM_Format || param == nullptr) {
+        return;
+    }
+    spa_audio_info_raw info{};
+    if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) {
+        return;
+    }
+    const double previous = self.rate_.exchange(info.rate);
+    self.mismatchSignalled_.store(false);
+    if (self.opened_.load()) {
+        if (previous != info.rate) {
+            self.onConfigurationChange_();
+        }
+    } else {
+        pw_thread_loop_signal(self.handles_->loop, false);
+    }
+}
+
+void PipeWireOutput::onStateChanged(void* data, int, int state, const char*) {
+    auto& self = *static_cast<PipeWireOutput*>(data);
+    if ((state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) && self.opened_.load()) {
+        self.active_.store(false);
+        self.onConfigurationChange_();
+    }
+}
+
+} // namespace lyrelle

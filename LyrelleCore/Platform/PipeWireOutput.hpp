@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/AudioOutput.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct pw_thread_loop;
+struct pw_context;
+struct pw_core;
+struct pw_stream;
+struct spa_source;
+struct spa_pod;
+
+namespace lyrelle {
+
+// One PipeWire playback stream (media role Music), float stereo at the graph's rate, whose process
+// callback runs the renderer.
+//
+// Threading: the stream lives on its own PipeWire thread loop ("lyrelle.audio.output"); members take
+// the loop's lock and return at once. The process callback runs on PipeWire's real-time data thread.
+// A new negotiated rate, a stream that fails or disconnects, and a graph whose clock rate no longer
+// matches the stream (it was moved to another device) are reported through onConfigurationChange, on
+// the loop's thread; in the last case the stream first asks for the graph's new rate, so that the
+// graph keeps running at the device's rate.
+class PipeWireOutput final : public AudioOutput {
+public:
+    // Nothing when no PipeWire daemon answers.
+    static std::unique_ptr<PipeWireOutput> connect(Renderer& renderer,
+                                                   std::function<void()> onConfigurationChange);
+    ~PipeWireOutput() override;
+    PipeWireOutput(const PipeWireOutput&) = delete;
+    PipeWireOutput& operator=(const PipeWireOutput&) = delete;
+
+    double sampleRate() const override { return rate_.load(); }
+    void start() override;
+    bool isRunning() const override { return active_.load(); }
+
+private:
+    struct Handles;
+    PipeWireOutput(Renderer& renderer, std::function<void()> onConfigurationChange);
+    bool open();
+    void requestFormat(std::uint32_t rate);
+
+    static void onProcess(void* data);
+    static void onParamChanged(void* data, std::uint32_t id, const spa_pod* param);
+    static void onStateChanged(void* data, int oldState, int state, const char* error);
+    static void onRateMismatch(void* data, std::uint64_t count);
+
+    static constexpr std::uint32_t scratchFrames = 8192;
+
+    Renderer& renderer_;
+    std::function<void()> onConfigurationChange_;
+    std::unique_ptr<Handles> handles_;
+    std::atomic<double> rate_ = 0;
+    std::atomic<bool> active_ = false;
+    // The initial negotiation is over: from now on a new rate is a configuration change.
+    std::atomic<bool> opened_ = false;
+    // Set by the data thread when the graph's clock rate differs from the stream's; cleared by the loop.
+    std::atomic<bool> mismatchSignalled_ = false;
+    std::atomic<std::uint32_t> graphRate_ = 0;
+    std::array<float, scratchFrames> left_{};
+    std::array<float, scratchFrames> right_{};
+};
+
+} // namespace lyrelle

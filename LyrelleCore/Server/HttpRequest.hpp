@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Server/HttpHeaders.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace lyrelle {
+
+// One HTTP request as the transport sends it. Header values may hold secrets (the session cookie,
+// the CSRF token): nothing prints a request's headers.
+struct HttpRequest {
+    std::string url;
+    // Sent exactly as written, so "get" goes out in lower case.
+    std::string method = "GET";
+    HttpHeaders headers;
+    std::optional<std::string> body;
+    // An idle timeout: connecting may take this long, and so may any pause of the transfer once
+    // connected. A long transfer that keeps moving never times out.
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);
+};
+
+} // namespace lyrelle

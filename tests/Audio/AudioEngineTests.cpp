@@ -1,0 +1,612 @@
+#include "Audio/AudioDecoder.hpp"
+#include "Audio/AudioEngine.hpp"
+#include "Audio/LocalFileSource.hpp"
+#include "Audio/SourceError.hpp"
+#include "Support/AudioFixtures.hpp"
+#include "Support/RealtimeGuard.hpp"
+#include "Support/TestByteSources.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <limits>
+#include <mutex>
+#include <numbers>
+
+namespace lyrelle {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FixtureFormat;
+
+constexpr double rate = 44100;
+constexpr std::uint32_t step = 4410; // 0.1 s
+
+// A source whose reads wait at a gate until it opens; interrupts and cancels end the wait as the
+// progressive source does.
+class GatedSource final : public ByteSource {
+public:
+    explicit GatedSource(std::shared_ptr<ByteSource> base) : base_(std::move(base)) {}
+
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool isWaiting() {
+        const std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    bool wasCancelled() {
+        const std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+    std::int64_t length() const override { return base_->length(); }
+    bool isLocal() const override { return false; }
+    double bufferedFraction() const override { return 0.5; }
+    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
+        std::unique_lock lock(mutex_);
+        waiting_ = true;
+        changed_.wait(lock, [&] { return open_ || interrupted_ || cancelled_; });
+        waiting_ = false;
+        if (cancelled_) {
+            throw SourceError::cancelled();
+        }
+        if (interrupted_) {
+            throw SourceError::interrupted();
+        }
+        lock.unlock();
+        return base_->read(offset, buffer, count);
+    }
+    void interruptReads() override {
+        const std::lock_guard lock(mutex_);
+        interrupted_ = true;
+        changed_.notify_all();
+    }
+    void resumeReads() override {
+        const std::lock_guard lock(mutex_);
+        interrupted_ = false;
+    }
+    void cancel() override {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::shared_ptr<ByteSource> base_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool interrupted_ = false;
+    bool cancelled_ = false;
+    bool waiting_ = false;
+};
+
+// A local file that claims to be a half-received stream, and remembers the lowest offset read since
+// it was last asked.
+class RemoteLikeSource final : public ByteSource {
+public:
+    explicit RemoteLikeSource(std::shared_ptr<ByteSource> base) : base_(std::move(base)) {}
+
+    std::int64_t lowestReadSinceMark() const { return lowest_.load(); }
+    void mark() { lowest_.store(std::numeric_limits<std::int64_t>::max()); }
+
+    std::int64_t length() const override { return base_->length(); }
+    bool isLocal() const override { return false; }
+    double bufferedFraction() const override { return 0.5; }
+    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
+        std::int64_t lowest = lowest_.load();
+        while (offset < lowest && !lowest_.compare_exchange_weak(lowest, offset)) {
+        }
+        return base_->read(offset, buffer, count);
+    }
+    void interruptReads() override {}
+    void resumeReads() override {}
+    void cancel() override {}
+
+private:
+    std::shared_ptr<ByteSource> base_;
+    std::atomic<std::int64_t> lowest_ = std::numeric_limits<std::int64_t>::max();
+};
+
+const test::AudioFixture& fixture(double seconds, FixtureFormat format = FixtureFormat::flac16,
+                                  int channels = 2) {
+    return test::sharedAudioFixture(
+        {format, static_cast<int>(rate), channels, static_cast<std::int64_t>(seconds * rate)});
+}
+
+std::shared_ptr<ByteSource> sourceOf(const test::AudioFixture& audio) {
+    return std::make_shared<LocalFileSource>(audio.path);
+}
+
+// An offline engine at 44.1 kHz driven step by step, with every event it publishes.
+class OfflineEngine {
+public:
+    OfflineEngine() { EXPECT_TRUE(test::realtimeGuardInstalled()); }
+
+    AudioEngine engine{AudioEngine::AudioFormat{rate}};
+    ChangeStream<EngineEvent>::Subscription subscription = engine.events();
+    std::vector<float> left;
+    std::vector<float> right;
+
+    void settle() {
+        for (int attempt = 0; attempt < 50 && !engine.isFed(); ++attempt) {
+        }
+    }
+    void renderFrames(std::size_t frames) {
+        for (std::size_t done = 0; done < frames; done += step) {
+            settle();
+            const auto block =
+                engine.render(static_cast<std::uint32_t>(std::min<std::size_t>(step, frames - done)));
+            ASSERT_TRUE(block);
+            left.insert(left.end(), block->channel(0), block->channel(0) + block->frameLength());
+            right.insert(right.end(), block->channel(1), block->channel(1) + block->frameLength());
+        }
+        settle();
+    }
+    std::vector<EngineEvent> takeEvents() {
+        settle();
+        std::vector<EngineEvent> taken;
+        while (auto event = subscription.tryNext()) {
+            taken.push_back(*event);
+        }
+        return taken;
+    }
+    void clearOutput() {
+        left.clear();
+        right.clear();
+    }
+};
+
+// The reference from `from` on, scaled, as the engine must play it.
+std::vector<float> reference(const test::AudioFixture& audio, int channel, std::int64_t from,
+                             std::size_t count, float gain = 1.0F) {
+    std::vector<float> values;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto frame = static_cast<std::size_t>(from) + i;
+        values.push_back(frame < audio.samples[channel].size() ? audio.samples[channel][frame] * gain : 0.0F);
+    }
+    return values;
+}
+
+bool isReady(const EngineEvent& event, const std::string& token) {
+    const auto* ready = std::get_if<engineEvent::Ready>(&event);
+    return ready != nullptr && ready->token == token;
+}
+
+TEST(AudioEngine, ANewEngineIsQuietAndEmpty) {
+    OfflineEngine harness;
+    const EngineStatus status = harness.engine.status();
+    EXPECT_EQ(status.token, std::nullopt);
+    EXPECT_FALSE(status.isPlaying);
+    EXPECT_FALSE(status.hasNextPrepared);
+    EXPECT_EQ(status.outputSampleRate, rate);
+    EXPECT_EQ(harness.engine.currentSettings(), EngineSettings{});
+    harness.renderFrames(10000);
+    EXPECT_EQ(harness.left, std::vector<float>(10000, 0.0F));
+}
+
+TEST(AudioEngine, ALoadWithoutAutoplayStaysSilentUntilPlay) {
+    const auto& audio = fixture(3);
+    OfflineEngine harness;
+    harness.engine.load("t1", sourceOf(audio), audioFileType::flac, 0, 0, false);
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(isReady(events[0], "t1"));
+    EngineStatus status = harness.engine.status();
+    EXPECT_EQ(status.token, "t1");
+    EXPECT_FALSE(status.isPlaying);
+    EXPECT_FALSE(status.isBuffering);
+    EXPECT_NEAR(status.duration, 3.0, 1e-9);
+
+    harness.renderFrames(8820);
+    EXPECT_EQ(harness.left, std::vector<float>(8820, 0.0F));
+    harness.clearOutput();
+
+    harness.engine.play();
+    harness.renderFrames(2 * 44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 0, 2 * 44100));
+    EXPECT_EQ(harness.right, reference(audio, 1, 0, 2 * 44100));
+    status = harness.engine.status();
+    EXPECT_TRUE(status.isPlaying);
+    EXPECT_NEAR(status.position, 2.0, 1e-9);
+}
+
+TEST(AudioEngine, StartAtPositionsOnTheExactFrame) {
+    const auto& audio = fixture(100);
+    OfflineEngine harness;
+    harness.engine.load("far", sourceOf(audio), audioFileType::flac, 0, 95.5, true);
+    harness.settle();
+    EXPECT_NEAR(harness.engine.status().position, 95.5, 1e-6);
+    harness.renderFrames(44100);
+    const auto first = static_cast<std::int64_t>(95.5 * rate);
+    EXPECT_EQ(harness.left, reference(audio, 0, first, 44100));
+    EXPECT_NEAR(harness.engine.status().position, 96.5, 1e-6);
+}
+
+TEST(AudioEngine, GainScalesTheTrackUnlessInDirectMode) {
+    const auto& audio = fixture(2);
+    OfflineEngine harness;
+    harness.engine.load("quiet", sourceOf(audio), audioFileType::flac, -6, 0, true);
+    harness.renderFrames(44100);
+    const std::vector<float> expected = reference(audio, 0, 0, 44100);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_NEAR(harness.left[i], expected[i] * 0.501187F, 1e-6F) << i;
+    }
+
+    EngineSettings direct;
+    direct.directMode = true;
+    harness.engine.apply(direct);
+    harness.clearOutput();
+    harness.engine.load("direct", sourceOf(audio), audioFileType::flac, -6, 0, true);
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, expected);
+}
+
+TEST(AudioEngine, SettingsAreClampedWhereTheyReachTheGraph) {
+    const auto& audio = fixture(3);
+    OfflineEngine harness;
+    EngineSettings settings;
+    settings.volume = 1.5F; // plays as 1.0
+    settings.eqEnabled = true;
+    settings.directMode = true; // the equaliser stays bypassed
+    settings.eqGains = std::vector<float>(10, 20.0F);
+    settings.preampDB = -30;
+    harness.engine.apply(settings);
+    EXPECT_EQ(harness.engine.currentSettings(), settings) << "stored as given";
+    harness.engine.load("t", sourceOf(audio), audioFileType::flac, 0, 0, true);
+    harness.renderFrames(22050);
+    EXPECT_EQ(harness.left, reference(audio, 0, 0, 22050));
+
+    harness.engine.setOutputMuted(true);
+    harness.renderFrames(22050); // the ramp to 0 takes one step
+    harness.clearOutput();
+    harness.renderFrames(22050);
+    EXPECT_EQ(harness.left, std::vector<float>(22050, 0.0F));
+
+    harness.engine.setOutputMuted(false); // back to 1.0, not to the stored 1.5
+    harness.renderFrames(22050);
+    harness.clearOutput();
+    harness.renderFrames(22050);
+    EXPECT_EQ(harness.left, reference(audio, 0, 88200, 22050));
+}
+
+// A 16-bit stereo WAV file in memory holding a sine at `frequency`.
+std::shared_ptr<ByteSource> sineWave(double frequency, double seconds) {
+    const auto frames = static_cast<std::uint32_t>(seconds * rate);
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    tag("RIFF");
+    put(36 + frames * 4, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(2, 2);
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate) * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 4, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<std::int16_t>(
+            std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
+        put(static_cast<std::uint16_t>(sample), 2);
+        put(static_cast<std::uint16_t>(sample), 2);
+    }
+    return std::make_shared<test::MemorySource>(std::move(bytes));
+}
+
+// The level in dB of a sine played through the engine with these settings, against the file.
+double levelThroughEngine(const std::vector<EngineSettings>& settingsInOrder, double frequency) {
+    OfflineEngine harness;
+    for (const EngineSettings& settings : settingsInOrder) {
+        harness.engine.apply(settings);
+    }
+    harness.engine.load("sine", sineWave(frequency, 1), audioFileType::wave, 0, 0, true);
+    harness.renderFrames(44100);
+    double power = 0;
+    for (std::size_t i = 22050; i < 44100; ++i) {
+        power += double{harness.left[i]} * harness.left[i];
+    }
+    const double amplitude = 8000.0 / 32768.0;
+    return 10 * std::log10(power / 22050 / (amplitude * amplitude / 2));
+}
+
+TEST(AudioEngine, ApplyingSettingsSetsTheEqualiserAsTheUserSeesIt) {
+    EngineSettings lifted; // 4 kHz band at 20 dB, applied as 12
+    lifted.eqEnabled = true;
+    lifted.eqGains[7] = 20;
+    EngineSettings fiveCut = lifted; // five values: only the five lowest bands change (to -12)
+    fiveCut.eqGains = std::vector<float>(5, -20.0F);
+    EngineSettings quietPreamp;
+    quietPreamp.eqEnabled = true;
+    quietPreamp.preampDB = -30; // applied as -12
+    EngineSettings direct = lifted;
+    direct.directMode = true;
+    EngineSettings onWithoutGains;
+    onWithoutGains.eqEnabled = true;
+    onWithoutGains.eqGains.clear();
+
+    EXPECT_NEAR(levelThroughEngine({lifted}, 4000), 12.0, 0.05);
+    // 11.84 dB: the 4 kHz band kept its 12 dB; the five cut bands leak -0.16 dB up there.
+    EXPECT_NEAR(levelThroughEngine({lifted, fiveCut}, 4000), 11.84, 0.05);
+    EXPECT_NEAR(levelThroughEngine({quietPreamp}, 1000), -12.0, 0.05);
+    EXPECT_NEAR(levelThroughEngine({direct}, 4000), 0.0, 0.05) << "direct mode bypasses the equaliser";
+    EXPECT_NEAR(levelThroughEngine({direct, onWithoutGains}, 4000), 12.0, 0.05)
+        << "bands set while bypassed apply once it is on";
+}
+
+TEST(AudioEngine, SeeksLandOnTheExactFrameAndClampToTheTrack) {
+    const auto& audio = fixture(20);
+    OfflineEngine harness;
+    harness.engine.load("s", sourceOf(audio), audioFileType::flac, 0, 0, true);
+    harness.renderFrames(4410);
+    struct Case {
+        double target;
+        double expected;
+    };
+    for (const Case& c :
+         {Case{1000, 19.95}, Case{-3, 0}, Case{7.25, 7.25}, Case{12.3456, 12.3456}, Case{0.5, 0.5}}) {
+        harness.engine.seek(c.target);
+        harness.settle();
+        EXPECT_NEAR(harness.engine.status().position, c.expected, 1e-6) << c.target;
+        harness.clearOutput();
+        harness.renderFrames(2205);
+        const auto frame = static_cast<std::int64_t>(c.expected * rate);
+        EXPECT_EQ(harness.left, reference(audio, 0, frame, 2205)) << c.target;
+    }
+}
+
+TEST(AudioEngine, ManySeeksBeforeAnyRenderStillPlayTheLastTarget) {
+    const auto& audio = fixture(20);
+    OfflineEngine harness;
+    harness.engine.load("paused", sourceOf(audio), audioFileType::flac, 0, 0, false);
+    // Every seek leaves its buffers in the player until a render flushes them.
+    // At least three buffers each time (isFed), so the player's slots run out.
+    for (int i = 1; i <= 24; ++i) {
+        harness.engine.seek(i * 0.5);
+        harness.settle();
+    }
+    harness.engine.play();
+    // The first quantum flushes the old buffers; when they had filled the player, nothing new was
+    // queued yet and it is silent. Either way the player's time says where the track went on.
+    harness.renderFrames(64);
+    const auto played = std::llround((harness.engine.status().position - 12) * rate);
+    ASSERT_TRUE(played == 0 || played == 64) << played;
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 12 * 44100 + played, 44100));
+}
+
+TEST(AudioEngine, SeeksInALossyTrackHaveNoLag) {
+    const auto& audio = fixture(6, FixtureFormat::mp3);
+    AudioDecoder decoder(sourceOf(audio), audioFileType::mp3);
+    PCMBuffer whole(decoder.processingFormat(), decoder.info().lengthFrames + 4096);
+    decoder.read(whole);
+    OfflineEngine harness;
+    harness.engine.load("lossy", sourceOf(audio), audioFileType::mp3, 0, 0, true);
+    for (const double target : {1.0, 3.3, 4.75}) {
+        harness.engine.seek(target);
+        harness.settle();
+        harness.clearOutput();
+        harness.renderFrames(4410);
+        const auto frame = static_cast<std::int64_t>(target * rate);
+        double best = -1;
+        int bestLag = 99;
+        for (int lag = -32; lag <= 32; ++lag) {
+            double dot = 0;
+            for (std::size_t i = 100; i < 4000; ++i) {
+                dot += double{harness.left[i]} * whole.channel(0)[frame + static_cast<std::int64_t>(i) + lag];
+            }
+            if (dot > best) {
+                best = dot;
+                bestLag = lag;
+            }
+        }
+        EXPECT_EQ(bestLag, 0) << target;
+    }
+}
+
+TEST(AudioEngine, ASecondLoadDuringTheFirstOpenSilencesTheFirst) {
+    const auto& audio = fixture(2);
+    OfflineEngine harness;
+    auto gated = std::make_shared<GatedSource>(sourceOf(audio));
+    harness.engine.load("first", gated, audioFileType::flac, 0, 0, true);
+    for (int i = 0; i < 200 && !gated->isWaiting(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    harness.engine.load("second", sourceOf(audio), audioFileType::flac, 0, 0, true);
+    EXPECT_TRUE(gated->wasCancelled()) << "the reset cancels the first source";
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(isReady(events[0], "second"));
+    EXPECT_EQ(gated.use_count(), 1) << "no decoder of the first load is left";
+}
+
+TEST(AudioEngine, StatusAnswersWhileADecodeIsBlocked) {
+    const auto& audio = fixture(2);
+    OfflineEngine harness;
+    auto gated = std::make_shared<GatedSource>(sourceOf(audio));
+    harness.engine.load("blocked", gated, audioFileType::flac, 0, 0, true);
+    for (int i = 0; i < 200 && !gated->isWaiting(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(gated->isWaiting());
+    const auto before = std::chrono::steady_clock::now();
+    const EngineStatus status = harness.engine.status();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5ms);
+    EXPECT_TRUE(status.isBuffering);
+    harness.engine.seek(1.0); // no decoder yet: remembered as the position
+    EXPECT_EQ(harness.engine.status().position, 1.0);
+    gated->open();
+}
+
+TEST(AudioEngine, FailuresOfTheCurrentTrackAreReportedAndThoseOfThePreparedOneAreNot) {
+    const auto& audio = fixture(2);
+    OfflineEngine harness;
+    auto garbage = std::make_shared<test::MemorySource>(std::vector<std::uint8_t>(5000, 0x42));
+    harness.engine.load("bad", garbage, audioFileType::flac, 0, 0, true);
+    auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], EngineEvent(engineEvent::Failed{
+                             "bad", "Ce format audio n’est pas pris en charge sur cet ordinateur.", false}));
+    EXPECT_TRUE(harness.engine.status().isBuffering) << "the failed deck stays loading while wanted";
+
+    harness.engine.load("good", sourceOf(audio), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("next", garbage, audioFileType::flac, 0);
+    events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(isReady(events[0], "good"));
+    EXPECT_FALSE(harness.engine.status().hasNextPrepared);
+    EXPECT_EQ(harness.engine.preparedToken(), std::nullopt);
+
+    harness.engine.prepareNext("next", sourceOf(audio), audioFileType::flac, 0);
+    harness.settle();
+    EXPECT_TRUE(harness.engine.status().hasNextPrepared);
+    EXPECT_EQ(harness.engine.preparedToken(), "next");
+    harness.engine.cancelNext();
+    EXPECT_FALSE(harness.engine.status().hasNextPrepared);
+}
+
+TEST(AudioEngine, ADecodeErrorMidTrackFailsWithTheSourceText) {
+    const auto& audio = fixture(3);
+    OfflineEngine harness;
+    auto probe = std::make_shared<test::ProbeSource>(sourceOf(audio));
+    probe->failFrom(std::filesystem::file_size(audio.path) / 2,
+                    std::make_exception_ptr(SourceError::stalled()));
+    harness.engine.load("stalling", probe, audioFileType::flac, 0, 0, true);
+    harness.renderFrames(3 * 44100);
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], EngineEvent(engineEvent::Failed{"stalling", "Le serveur ne répond plus.", true}));
+}
+
+TEST(AudioEngine, AConfigurationChangeDropsThePreparedTrackAndResumesOnTheSameFrame) {
+    const auto& audio = fixture(4);
+    for (const bool playing : {true, false}) {
+        OfflineEngine harness;
+        harness.engine.load("now", sourceOf(audio), audioFileType::flac, 0, 0, true);
+        harness.engine.prepareNext("next", sourceOf(audio), audioFileType::flac, 0);
+        harness.renderFrames(44100 + 1234);
+        if (!playing) {
+            harness.engine.pause();
+        }
+        harness.takeEvents();
+        harness.engine.handleConfigurationChange();
+        harness.settle();
+        EXPECT_EQ(harness.takeEvents(), std::vector<EngineEvent>{engineEvent::OutputChanged{}});
+        EngineStatus status = harness.engine.status();
+        EXPECT_FALSE(status.hasNextPrepared);
+        EXPECT_EQ(status.isPlaying, playing);
+        EXPECT_NEAR(status.position, (44100 + 1234) / rate, 1e-9);
+        harness.renderFrames(44100);
+        if (playing) {
+            EXPECT_EQ(harness.left, reference(audio, 0, 0, 2 * 44100 + 1234));
+        } else {
+            EXPECT_EQ(std::vector<float>(harness.left.begin() + 45334, harness.left.end()),
+                      std::vector<float>(44100, 0.0F));
+        }
+    }
+}
+
+TEST(AudioEngine, AFarSeekInAPartlyReceivedFlacStreamReadsFromNearTheTargetAndSurvivesAReconnect) {
+    const auto& audio = fixture(150);
+    OfflineEngine harness;
+    auto remote = std::make_shared<RemoteLikeSource>(sourceOf(audio));
+    harness.engine.load("stream", remote, audioFileType::flac, 0, 0, true);
+    harness.renderFrames(4410);
+
+    remote->mark();
+    harness.engine.seek(120);
+    harness.settle();
+    const std::int64_t lowest = remote->lowestReadSinceMark();
+    EXPECT_LT(lowest, 8192) << "a slice decoder was opened: it reads the stream header again";
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 120 * 44100, 44100));
+
+    // The restart after a reconnect positions through the slice, by track frames.
+    harness.engine.handleConfigurationChange();
+    harness.settle();
+    EXPECT_NEAR(harness.engine.status().position, 121.0, 1e-9);
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 121 * 44100, 44100));
+
+    // A target within the first five seconds is a plain decoder seek.
+    harness.engine.seek(3);
+    harness.settle();
+    harness.clearOutput();
+    harness.renderFrames(4410);
+    EXPECT_EQ(harness.left, reference(audio, 0, 3 * 44100, 4410));
+}
+
+TEST(AudioEngine, AResampledMonoTrackKeepsItsPositionInTrackFrames) {
+    const auto& audio = test::sharedAudioFixture({FixtureFormat::flac16, 48000, 1, 48000 * 3});
+    OfflineEngine harness;
+    harness.engine.load("mono48", sourceOf(audio), audioFileType::flac, 0, 0, true);
+    harness.renderFrames(2 * 44100);
+    const EngineStatus status = harness.engine.status();
+    EXPECT_NEAR(status.position, 2.0, 0.01);
+    EXPECT_EQ(status.info->sampleRate, 48000);
+    EXPECT_EQ(harness.left, harness.right) << "mono goes to both channels";
+    double power = 0;
+    for (std::size_t i = 44100; i < 88200; ++i) {
+        power += double{harness.left[i]} * harness.left[i];
+    }
+    EXPECT_GT(power, 1.0) << "sound came out";
+}
+
+TEST(AudioEngine, EveryEventReachesEverySubscriberAndEachKeepsTheNewest64) {
+    const auto& audio = fixture(1);
+    OfflineEngine harness;
+    auto second = std::make_unique<ChangeStream<EngineEvent>::Subscription>(harness.engine.events());
+    harness.engine.load("t", sourceOf(audio), audioFileType::flac, 0, 0, false);
+    harness.settle();
+    EXPECT_TRUE(isReady(*second->tryNext(), "t"));
+    second.reset();
+    for (int i = 0; i < 64; ++i) {
+        harness.engine.handleConfigurationChange();
+    }
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 64u) << "the ready event was the oldest and was dropped";
+    EXPECT_EQ(events.front(), EngineEvent(engineEvent::OutputChanged{}));
+}
+
+TEST(AudioEngine, TheEndOfTheLastTrackFinishesAtItsDuration) {
+    const auto& audio = fixture(1);
+    OfflineEngine harness;
+    harness.engine.load("last", sourceOf(audio), audioFileType::flac, 0, 0, true);
+    harness.renderFrames(44100 + 22050);
+    EXPECT_EQ(std::vector<float>(harness.left.begin(), harness.left.begin() + 44100),
+              reference(audio, 0, 0, 44100));
+    EXPECT_EQ(std::vector<float>(harness.left.begin() + 44100, harness.left.end()),
+              std::vector<float>(22050, 0.0F));
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], EngineEvent(engineEvent::Finished{"last"}));
+    const EngineStatus status = harness.engine.status();
+    EXPECT_FALSE(status.isPlaying);
+    EXPECT_EQ(status.position, 1.0);
+}
+
+TEST(AudioEngine, RendersOnlyOffline) {
+    OfflineEngine harness;
+    const auto block = harness.engine.render(10000);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->frameLength(), 10000);
+    EXPECT_EQ(block->channels(), 2);
+}
+
+} // namespace
+} // namespace lyrelle

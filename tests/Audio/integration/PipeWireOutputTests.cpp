@@ -1,0 +1,289 @@
+#include "Audio/AudioEngine.hpp"
+#include "Audio/LocalFileSource.hpp"
+#include "Audio/Renderer.hpp"
+#include "Audio/SourceError.hpp"
+#include "Platform/PipeWireOutput.hpp"
+#include "Support/AudioFixtures.hpp"
+#include "Support/PipeWireDaemon.hpp"
+#include "Support/RealtimeGuard.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace lyrelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool inCI() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// Deterministic noise, so that a correlation has one clear peak.
+std::vector<float> noise(std::size_t count, std::uint32_t seed) {
+    std::vector<float> values(count);
+    for (float& value : values) {
+        seed = seed * 1664525U + 1013904223U;
+        value = (static_cast<float>(seed >> 8) / 16777216.0F - 0.5F) * 0.5F;
+    }
+    return values;
+}
+
+std::vector<float> readRawFloats(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> values(bytes.size() / sizeof(float));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+    return values;
+}
+
+class PipeWireOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::realtimeGuardInstalled());
+        if (!daemon_.available()) {
+            if (inCI()) {
+                FAIL() << "no private PipeWire daemon: " << daemon_.failure();
+            }
+            GTEST_SKIP() << "no private PipeWire daemon: " << daemon_.failure();
+        }
+    }
+    test::PipeWireDaemon daemon_;
+};
+
+// Records the null sink's monitor into a WAV file until stopped.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(std::filesystem::path file) : file_(std::move(file)) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            execlp("pw-record", "pw-record", "-P", "{ stream.capture.sink=true }", "--target",
+                   test::PipeWireDaemon::sinkName, "--rate", "48000", "--channels", "2", "--format", "f32",
+                   file_.c_str(), nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    // Stops the recorder and returns the interleaved stereo samples.
+    std::vector<float> finish() {
+        kill(pid_, SIGINT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        const auto raw = std::filesystem::path(file_).replace_extension(".f32");
+        if (test::runCommand("sox '" + file_.string() + "' -t f32 '" + raw.string() + "'") != 0) {
+            return {};
+        }
+        return readRawFloats(raw);
+    }
+
+private:
+    std::filesystem::path file_;
+    pid_t pid_ = -1;
+};
+
+// How well a 1024-frame window of the source starting at `from` is found in the capture: the
+// correlation coefficient at the best lag, and the level there against the source's, in dB.
+struct Match {
+    double correlation = 0;
+    double levelDB = 0;
+};
+
+Match matchWindow(const std::vector<float>& left, const std::vector<float>& captured, std::size_t from) {
+    constexpr std::size_t window = 1024;
+    std::size_t bestLag = 0;
+    double best = -1;
+    for (std::size_t lag = 0; lag + window < captured.size() / 2; ++lag) {
+        double dot = 0;
+        for (std::size_t i = 0; i < window; i += 4) {
+            dot += double{left[from + i]} * captured[2 * (lag + i)];
+        }
+        if (dot > best) {
+            best = dot;
+            bestLag = lag;
+        }
+    }
+    double cross = 0;
+    double source = 0;
+    double heard = 0;
+    for (std::size_t i = 0; i < window; ++i) {
+        const double x = left[from + i];
+        const double y = captured[2 * (bestLag + i)];
+        cross += x * y;
+        source += x * x;
+        heard += y * y;
+    }
+    return {cross / std::sqrt(source * heard), 10 * std::log10(heard / source)};
+}
+
+// The capture holds the source at unity: nine windows spread over the source are found with the same
+// level (on an idle machine the match is exact). A busy machine makes the graph skip cycles, which
+// spoils the windows they fall into, so the bounds leave room for that and a majority must match.
+void expectHeard(const std::vector<float>& left, const std::vector<float>& captured) {
+    int matched = 0;
+    std::string details;
+    for (std::size_t tenth = 1; tenth <= 9; ++tenth) {
+        const std::size_t from = left.size() * tenth / 10;
+        const Match match = matchWindow(left, captured, from);
+        if (match.correlation > 0.9 && std::abs(match.levelDB) < 0.5) {
+            ++matched;
+        }
+        details += "window at " + std::to_string(from) + ": correlation " +
+                   std::to_string(match.correlation) + ", level " + std::to_string(match.levelDB) + " dB\n";
+    }
+    EXPECT_GE(matched, 5) << details;
+}
+
+TEST_F(PipeWireOutputTest, PlaysTheRenderedAudioThroughTheSinkAtTheGraphRate) {
+    Renderer renderer(48000);
+    std::atomic<int> configurationChanges = 0;
+    auto output = PipeWireOutput::connect(renderer, [&] { ++configurationChanges; });
+    ASSERT_NE(output, nullptr);
+    // Negotiated while connecting; a machine under load may take longer, which the output reports
+    // as a configuration change.
+    for (int i = 0; i < 250 && output->sampleRate() == 0; ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(output->sampleRate(), 48000) << "the stream takes the graph's rate";
+
+    // Two seconds of noise on deck a, captured from the sink's monitor.
+    constexpr std::size_t frames = 96000;
+    const std::vector<float> left = noise(frames, 7);
+    const std::vector<float> right = noise(frames, 99);
+    for (std::size_t start = 0; start < frames; start += 12000) {
+        auto buffer = std::make_unique<ScheduledBuffer>();
+        buffer->left.assign(left.begin() + start, left.begin() + start + 12000);
+        buffer->right.assign(right.begin() + start, right.begin() + start + 12000);
+        buffer->frames = 12000;
+        buffer->trackFrames = 12000;
+        ASSERT_TRUE(renderer.deck(0).schedule(std::move(buffer)));
+    }
+    MonitorRecording recording(daemon_.runtimeDir() / "capture.wav");
+    renderer.deck(0).play();
+    output->start();
+    for (int i = 0; i < 200 && renderer.deck(0).sampleTime().value_or(0) < static_cast<std::int64_t>(frames);
+         ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    const std::vector<float> captured = recording.finish();
+    ASSERT_GT(captured.size(), frames);
+    expectHeard(left, captured);
+    EXPECT_LE(configurationChanges.load(), 1) << "at most the late first negotiation";
+}
+
+} // namespace
+} // namespace lyrelle
+
+namespace lyrelle {
+namespace {
+
+// A file whose bytes past a point arrive only when the test lets them, as a slow stream's would.
+class HeldBackSource final : public ByteSource {
+public:
+    HeldBackSource(std::shared_ptr<ByteSource> base, std::int64_t available)
+        : base_(std::move(base)), available_(available) {}
+
+    void release() {
+        const std::lock_guard lock(mutex_);
+        available_ = base_->length();
+        changed_.notify_all();
+    }
+
+    std::int64_t length() const override { return base_->length(); }
+    bool isLocal() const override { return false; }
+    double bufferedFraction() const override { return 0.5; }
+    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(
+            lock, [&] { return offset + count <= available_ || available_ >= base_->length() || stopped_; });
+        if (stopped_) {
+            throw SourceError::interrupted();
+        }
+        lock.unlock();
+        return base_->read(offset, buffer, count);
+    }
+    void interruptReads() override {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+    void resumeReads() override {
+        const std::lock_guard lock(mutex_);
+        stopped_ = false;
+    }
+    void cancel() override { interruptReads(); }
+
+private:
+    std::shared_ptr<ByteSource> base_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t available_;
+    bool stopped_ = false;
+};
+
+TEST_F(PipeWireOutputTest, ADeckThatRunsDryPausesAndResumesWhenBytesArrive) {
+    const auto& audio = test::sharedAudioFixture({test::FixtureFormat::wav16, 48000, 2, 48000 * 4});
+    AudioEngine engine;
+    EXPECT_FALSE(engine.render(1024)) << "an engine with an output renders nothing on request";
+    // The first second of the file is there at first (the decoder reads ahead in large blocks).
+    auto source = std::make_shared<HeldBackSource>(std::make_shared<LocalFileSource>(audio.path), 48000 * 4);
+    engine.load("slow", source, audioFileType::wave, 0, 0, true);
+    bool buffering = false;
+    for (int i = 0; i < 300 && !buffering; ++i) {
+        std::this_thread::sleep_for(10ms);
+        const EngineStatus status = engine.status();
+        buffering = status.isBuffering && status.position > 0.2;
+    }
+    ASSERT_TRUE(buffering) << "the deck ran dry";
+    const double heldAt = engine.status().position;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(engine.status().position, heldAt) << "the position holds while stalled";
+
+    source->release();
+    bool resumed = false;
+    for (int i = 0; i < 300 && !resumed; ++i) {
+        std::this_thread::sleep_for(10ms);
+        const EngineStatus status = engine.status();
+        resumed = !status.isBuffering && status.position > heldAt + 0.2;
+    }
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(engine.status().isPlaying);
+}
+
+TEST_F(PipeWireOutputTest, TheEnginePlaysAFixtureThroughTheStream) {
+    const auto& audio = test::sharedAudioFixture({test::FixtureFormat::flac16, 48000, 2, 48000 * 2});
+    AudioEngine engine;
+    ASSERT_EQ(engine.outputSampleRate(), 48000);
+    auto events = engine.events();
+    MonitorRecording recording(daemon_.runtimeDir() / "engine.wav");
+    engine.load("fixture", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    std::optional<EngineEvent> finished;
+    for (int i = 0; i < 60 && !finished; ++i) {
+        while (auto event = events.next(100ms)) {
+            if (std::holds_alternative<engineEvent::Finished>(*event)) {
+                finished = event;
+            }
+        }
+    }
+    ASSERT_TRUE(finished) << "the track ended";
+    EXPECT_NEAR(engine.status().position, 2.0, 1e-9);
+    std::this_thread::sleep_for(200ms);
+    const std::vector<float> captured = recording.finish();
+    ASSERT_GT(captured.size(), std::size_t{2 * 48000});
+    expectHeard(audio.samples[0], captured);
+}
+
+} // namespace
+} // namespace lyrelle

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lyrelle::test {
+
+// One scripted answer of the server double: a status, headers and a body, and how the body reaches
+// the client. Built with the factories, then refined with the chainable setters:
+//   Answer::json(200, R"({"ok":true})").withHeader("Set-Cookie", "a=1").delayed(50ms)
+struct Answer {
+    // What happens once `cutAfter` bytes of the body went out.
+    enum class Cut {
+        stall, // nothing more is sent until the double stops or the client leaves
+        close, // the connection closes
+    };
+
+    int status = 200;
+    // In order; a name may repeat (several Set-Cookie). A body's Content-Type is one of them.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Time between reading the request and sending the status line.
+    std::chrono::milliseconds delayBeforeHead{0};
+    // Chunked transfer encoding instead of a Content-Length of the whole body.
+    bool chunked = false;
+    // The body goes out in pieces of this size (0: one piece), `pieceInterval` apart.
+    std::size_t pieceBytes = 0;
+    std::chrono::milliseconds pieceInterval{0};
+    // When set, only this many bytes of the body are sent, then `cut` happens. The announced
+    // Content-Length stays that of the whole body.
+    std::optional<std::size_t> cutAfter;
+    Cut cut = Cut::close;
+    // The connection closes before any byte of the answer.
+    bool closeBeforeHead = false;
+
+    static Answer json(int status, std::string body);
+    static Answer text(int status, std::string body, std::string contentType = "text/html; charset=utf-8");
+    static Answer empty(int status);
+    // A JSON error envelope {"error":{"code":…,"message":…}}; either part may be left out.
+    static Answer envelope(int status, std::optional<std::string> code, std::optional<std::string> message);
+    static Answer closedBeforeHead();
+
+    Answer& withHeader(std::string name, std::string value);
+    Answer& delayed(std::chrono::milliseconds delay);
+    Answer& inPieces(std::size_t bytes, std::chrono::milliseconds interval, bool chunkedEncoding = true);
+    Answer& stalledAfter(std::size_t bytes);
+    Answer& closedAfter(std::size_t bytes);
+
+    std::optional<std::string> header(const std::string& name) const;
+};
+
+} // namespace lyrelle::test

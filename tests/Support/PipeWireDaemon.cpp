@@ -1,0 +1,107 @@
+#include "Support/PipeWireDaemon.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace lyrelle::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+} // namespace
+
+int runCommand(const std::string& commandLine) {
+    const int status = std::system(commandLine.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PipeWireDaemon::PipeWireDaemon() {
+    if (runCommand("command -v pipewire wireplumber dbus-run-session pw-cli >/dev/null 2>&1") != 0) {
+        failure_ = "pipewire, wireplumber, dbus-run-session or pw-cli is not installed";
+        return;
+    }
+    // A short path: the daemon's socket path must fit in sockaddr_un.
+    std::string pattern = "/tmp/lyrelle-pw-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        failure_ = "cannot make a runtime folder";
+        return;
+    }
+    runtimeDir_ = pattern;
+    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) {
+        hadRuntimeDir_ = true;
+        previousRuntimeDir_ = previous;
+    }
+    setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+
+    const std::string log = (runtimeDir_ / "daemon.log").string();
+    group_ = fork();
+    if (group_ == 0) {
+        setsid();
+        execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
+               ("exec >'" + log + "' 2>&1; pipewire & sleep 0.3; wireplumber & wait").c_str(), nullptr);
+        _exit(127);
+    }
+    if (group_ < 0) {
+        failure_ = "fork failed";
+        return;
+    }
+    if (!waitFor([&] { return std::filesystem::exists(runtimeDir_ / "pipewire-0"); }, 5000ms)) {
+        failure_ = "the daemon did not open its socket";
+        return;
+    }
+    const std::string createSink =
+        std::string("pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=") +
+        sinkName +
+        " node.description=\"Test sink\" media.class=Audio/Sink object.linger=true audio.position=[FL FR] }'"
+        " >/dev/null 2>&1";
+    if (!waitFor([&] { return runCommand(createSink) == 0; }, 5000ms)) {
+        failure_ = "the null sink could not be created";
+        return;
+    }
+    // WirePlumber links new streams to the default sink; wait until it has chosen ours.
+    if (!waitFor(
+            [&] {
+                return runCommand(std::string("wpctl inspect @DEFAULT_AUDIO_SINK@ 2>/dev/null | grep -q ") +
+                                  sinkName) == 0;
+            },
+            5000ms)) {
+        failure_ = "WirePlumber did not pick the null sink as the default";
+        return;
+    }
+    available_ = true;
+}
+
+PipeWireDaemon::~PipeWireDaemon() {
+    if (group_ > 0) {
+        kill(-group_, SIGTERM);
+        int status = 0;
+        waitpid(group_, &status, 0);
+    }
+    if (hadRuntimeDir_) {
+        setenv("XDG_RUNTIME_DIR", previousRuntimeDir_.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    if (!runtimeDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir_, ignored);
+    }
+}
+
+} // namespace lyrelle::test
