@@ -1,5 +1,6 @@
 #include "Audio/LocalFileSource.hpp"
 
+#include "Audio/ReadAt.hpp"
 #include "Audio/SourceError.hpp"
 
 #include <cerrno>
@@ -32,21 +33,7 @@ std::int64_t LocalFileSource::read(std::int64_t offset, std::uint8_t* buffer, st
     if (count < 1) {
         return 0;
     }
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd_, buffer + done, std::size_t(count - done), off_t(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw SourceError::io(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
+    return readAt(fd_, offset, buffer, count);
 }
 
 } // namespace lyrelle

@@ -1,5 +1,6 @@
 #include "Audio/ProgressiveHTTPSource.hpp"
 
+#include "Audio/ReadAt.hpp"
 #include "Base/Sha256.hpp"
 #include "Server/APIError.hpp"
 #include "Server/HTTPByteStream.hpp"
@@ -229,22 +230,7 @@ std::int64_t ProgressiveHTTPSource::read(std::int64_t offset, std::uint8_t* buff
         }
     }
 
-    std::int64_t done = 0;
-    while (done < wantedBytes) {
-        const ssize_t got =
-            ::pread(fd_.get(), buffer + done, std::size_t(wantedBytes - done), off_t(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw SourceError::io(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
+    return readAt(fd_.get(), offset, buffer, wantedBytes);
 }
 
 void ProgressiveHTTPSource::interruptReads() {
