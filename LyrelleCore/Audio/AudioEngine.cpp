@@ -533,7 +533,11 @@ void AudioEngine::deckEnded(Deck& deck, std::uint64_t generation) {
     }
     deck.endedGeneration = generation;
     if (&deck != &activeDeck()) {
-        return;
+        if (!transitioning_) {
+            return;
+        }
+        // The incoming track ended before its hand-over was seen: hand over, then end it too.
+        completeTransition();
     }
     if (transitioning_) {
         completeTransition(); // the incoming deck is already playing

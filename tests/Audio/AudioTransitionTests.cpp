@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 constexpr double rate = 44100;
 constexpr std::uint32_t tickFrames = 2205; // 0.05 s, one progress tick
 
-const test::AudioFixture& fixture(double seconds) {
+const test::AudioFixture& fixture(double seconds, int sampleRate = static_cast<int>(rate)) {
     return test::sharedAudioFixture(
-        {test::FixtureFormat::flac16, static_cast<int>(rate), 2, static_cast<std::int64_t>(seconds * rate)});
+        {test::FixtureFormat::flac16, sampleRate, 2, static_cast<std::int64_t>(seconds * sampleRate)});
 }
 
 std::shared_ptr<ByteSource> sourceOf(const test::AudioFixture& audio) {
@@ -63,13 +63,16 @@ std::shared_ptr<ByteSource> constantWave(double left, double right, double secon
 // An offline engine on a fake clock, rendered one progress tick at a time as the timer would run.
 class TransitionHarness {
 public:
-    explicit TransitionHarness(EngineSettings settings = {}) {
+    explicit TransitionHarness(EngineSettings settings = {}, double outputRate = rate)
+        : engine(AudioEngine::AudioFormat{outputRate}, clock),
+          blockFrames(static_cast<std::uint32_t>(std::lround(outputRate * 0.05))) {
         EXPECT_TRUE(test::realtimeGuardInstalled());
         engine.apply(settings);
     }
 
     FakeClock clock;
-    AudioEngine engine{AudioEngine::AudioFormat{rate}, clock};
+    AudioEngine engine;
+    const std::uint32_t blockFrames;
     ChangeStream<EngineEvent>::Subscription subscription = engine.events();
     std::vector<float> left;
     std::vector<float> right;
@@ -82,7 +85,7 @@ public:
     void renderTick() {
         settle();
         (void)engine.status(); // as the controller polls
-        const auto block = engine.render(tickFrames);
+        const auto block = engine.render(blockFrames);
         ASSERT_TRUE(block);
         left.insert(left.end(), block->channel(0), block->channel(0) + block->frameLength());
         right.insert(right.end(), block->channel(1), block->channel(1) + block->frameLength());
@@ -158,6 +161,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GaplessCase{"preparedEarly", {}, 0}, GaplessCase{"preparedAfterTheLastDecode", {}, 0.5},
                     GaplessCase{"directModeIgnoresTheCrossfade", withCrossfade(5, true), 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioEngine, AHandOverAcrossRatesKeepsTheWholeResampledTrackBeforeTheNext) {
+    const auto& first = fixture(1);
+    const auto& second = fixture(1, 48000);
+    TransitionHarness harness({}, 48000);
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.renderSeconds(2.5);
+
+    // B plays unconverted; it must begin where the resampled A (with its filter's tail) ends.
+    const auto& expected = second.samples[0];
+    const auto begins = std::ranges::search(harness.left, expected);
+    ASSERT_FALSE(begins.empty()) << "B is not played whole";
+    const auto offset = std::distance(harness.left.begin(), begins.begin());
+    EXPECT_NEAR(static_cast<double>(offset), 48000.0, 2.0);
+    int zeroRun = 0;
+    for (auto i = offset - 200; i < offset; ++i) {
+        zeroRun = harness.left[static_cast<std::size_t>(i)] == 0.0F ? zeroRun + 1 : 0;
+        ASSERT_LE(zeroRun, 1) << "a gap before frame " << i;
+    }
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+}
 
 TEST(AudioEngine, ATrackTooShortToFadeHandsOverAtItsEndWithinOneQuantum) {
     const auto& first = fixture(1);
