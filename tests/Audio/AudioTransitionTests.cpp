@@ -162,6 +162,24 @@ INSTANTIATE_TEST_SUITE_P(
                     GaplessCase{"directModeIgnoresTheCrossfade", withCrossfade(5, true), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AudioEngine, APauseBeforeTheEndKeepsTheNextTrackChainedToIt) {
+    const auto& first = fixture(1);
+    const auto& second = fixture(2);
+    TransitionHarness harness;
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.renderSeconds(0.5); // A is decoded to its end: B is armed
+    harness.engine.pause();
+    harness.renderTick();
+    harness.engine.play();
+    harness.renderSeconds(3);
+
+    auto expected = concatenated(first, second, 0, harness.left.size() - harness.blockFrames);
+    expected.insert(expected.begin() + 22050, harness.blockFrames, 0.0F);
+    EXPECT_EQ(harness.left, expected);
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+}
+
 TEST(AudioEngine, AHandOverAcrossRatesKeepsTheWholeResampledTrackBeforeTheNext) {
     const auto& first = fixture(1);
     const auto& second = fixture(1, 48000);
