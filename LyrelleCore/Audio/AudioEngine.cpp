@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace lyrelle {
 
@@ -28,6 +29,7 @@ constexpr double flacIndexSeconds = 5;
 constexpr auto tickInterval = 50ms;
 constexpr auto settleWait = 50ms;
 constexpr double unknownRate = 44100;
+constexpr double shortestFade = 0.05; // seconds; also the least time left for a fade to start
 
 float clampedDB(float gain) {
     return std::clamp(gain, -12.0F, 12.0F);
@@ -82,10 +84,10 @@ struct Deck {
     double duration() const { return decoder ? decoder->info().duration() : 0; }
 };
 
-AudioEngine::AudioEngine(std::optional<AudioFormat> offlineFormat)
+AudioEngine::AudioEngine(std::optional<AudioFormat> offlineFormat, const Clock& clock)
     : offlineFormat_(offlineFormat),
       renderer_(std::make_unique<Renderer>(offlineFormat ? offlineFormat->sampleRate : unknownRate)),
-      timerQueue_(std::make_unique<SerialQueue>("lyrelle.audio.timer")),
+      clock_(clock), timerQueue_(std::make_unique<SerialQueue>("lyrelle.audio.timer")),
       callbackQueue_(std::make_unique<SerialQueue>("lyrelle.audio.callbacks")) {
     for (std::size_t index = 0; index < decks_.size(); ++index) {
         decks_[index] = std::make_unique<Deck>(index, renderer_->deck(index));
@@ -256,6 +258,7 @@ void AudioEngine::load(const std::string& token, std::shared_ptr<ByteSource> sou
         const Lock lock(lock_);
         resetDeck(idleDeck());
         transitioning_ = false;
+        fade_.reset();
         Deck& deck = activeDeck();
         resetDeck(deck);
         fillDeck(deck, token, std::move(source), typeHint, gainDB, startAt);
@@ -345,6 +348,8 @@ void AudioEngine::openDeck(Deck& deck, std::uint64_t generation, double startAt,
                 deck.started = true;
             }
             emit(engineEvent::Ready{deck.token.value_or(""), decoder->info()});
+        } else {
+            scheduleGaplessStart();
         }
     }
     pump(deck, generation);
@@ -463,6 +468,9 @@ void AudioEngine::pump(Deck& deck, std::uint64_t generation) {
         if (frames == 0) {
             deck.eof = true;
             deck.player.scheduleEnd();
+            if (&deck == &activeDeck()) {
+                scheduleGaplessStart();
+            }
         } else {
             deck.scheduledFrames += frames;
         }
@@ -525,26 +533,64 @@ void AudioEngine::deckEnded(Deck& deck, std::uint64_t generation) {
     }
     deck.endedGeneration = generation;
     if (&deck != &activeDeck()) {
+        if (!transitioning_) {
+            return;
+        }
+        // The incoming track ended before its hand-over was seen: hand over, then end it too.
+        completeTransition();
+    }
+    if (transitioning_) {
+        completeTransition(); // the incoming deck is already playing
         return;
     }
-    const std::optional<std::string> token = deck.token;
     Deck& next = idleDeck();
-    if (next.decoder && next.token && wantPlaying_) {
-        resetDeck(deck);
-        activeIndex_ = next.index;
+    if (next.decoder && next.token && !next.failed && wantPlaying_) {
+        // Nothing was armed in time (a late prepare, or a crossfade too long for the track).
         next.player.setVolume(1.0F);
         startOutputIfNeeded();
         next.player.play();
         next.started = true;
-        emit(engineEvent::Advanced{*next.token});
+        completeTransition();
         return;
     }
     if (deck.decoder) {
         deck.lastPosition = deck.duration();
     }
     wantPlaying_ = false;
-    if (token) {
-        emit(engineEvent::Finished{*token});
+    if (deck.token) {
+        emit(engineEvent::Finished{*deck.token});
+    }
+}
+
+void AudioEngine::scheduleGaplessStart() {
+    Deck& current = activeDeck();
+    Deck& next = idleDeck();
+    const bool gapless = !(settings_.crossfade > 0) || settings_.directMode;
+    if (!gapless || !wantPlaying_ || transitioning_ || !current.eof ||
+        current.endedGeneration == current.generation || !next.decoder || !next.token || next.failed) {
+        return;
+    }
+    // The renderer starts it on the frame after the current deck's last one, so no time is computed here.
+    next.player.setVolume(1.0F);
+    next.player.playAfterOtherDeck();
+    next.started = true;
+    transitioning_ = true;
+}
+
+void AudioEngine::completeTransition() {
+    Deck& previous = activeDeck();
+    Deck& next = idleDeck();
+    activeIndex_ = next.index;
+    resetDeck(previous);
+    transitioning_ = false;
+    fade_.reset();
+    next.player.setVolume(1.0F);
+    if (next.player.isPlaying()) {
+        // From now on it leads: a later prepared deck follows it.
+        next.player.play();
+    }
+    if (next.token) {
+        emit(engineEvent::Advanced{*next.token});
     }
 }
 
@@ -562,8 +608,12 @@ void AudioEngine::play() {
         deck.player.play();
         deck.started = true;
     }
-    if (transitioning_) {
+    if (transitioning_ && fade_) {
         idleDeck().player.play();
+    } else if (transitioning_) {
+        idleDeck().player.playAfterOtherDeck(); // still waits for the current deck's end
+    } else {
+        scheduleGaplessStart();
     }
 }
 
@@ -582,6 +632,7 @@ void AudioEngine::stop() {
     const Lock lock(lock_);
     wantPlaying_ = false;
     transitioning_ = false;
+    fade_.reset();
     resetDeck(*decks_[0]);
     resetDeck(*decks_[1]);
 }
@@ -597,6 +648,7 @@ void AudioEngine::seek(double seconds) {
         }
         if (transitioning_) {
             transitioning_ = false;
+            fade_.reset();
             resetDeck(idleDeck());
             deck.player.setVolume(1.0F);
         }
@@ -680,6 +732,7 @@ double AudioEngine::deckPosition(Deck& deck) {
 EngineStatus AudioEngine::status() {
     const Lock lock(lock_);
     checkEnded();
+    checkHandOver();
     Deck& active = activeDeck();
     const Deck& idle = idleDeck();
     EngineStatus status;
@@ -745,6 +798,7 @@ void AudioEngine::handleConfigurationChange() {
         const double position = deckPosition(active);
         resetDeck(idleDeck());
         transitioning_ = false;
+        fade_.reset();
         stopDeckPlayer(active);
         connectGraph();
         emit(engineEvent::OutputChanged{});
@@ -820,11 +874,28 @@ void AudioEngine::startTimer() {
 }
 
 void AudioEngine::tick() {
-    checkEnded();
+    progress();
     // Under the lock: the destructor stops the ticking under it before it lets the queue go.
     const Lock lock(lock_);
     if (!closing_) {
         timerQueue_->postAfter(tickInterval, [this] { tick(); });
+    }
+}
+
+void AudioEngine::runProgressTick() {
+    if (offlineFormat_) {
+        progress();
+    }
+}
+
+void AudioEngine::progress() {
+    const Lock lock(lock_);
+    checkEnded();
+    checkHandOver();
+    if (fade_) {
+        advanceFade();
+    } else {
+        startFadeIfDue();
     }
 }
 
@@ -837,6 +908,54 @@ void AudioEngine::checkEnded() {
         if (time && *time >= deck.scheduledFrames) {
             deckEnded(deck, deck.generation);
         }
+    }
+}
+
+void AudioEngine::checkHandOver() {
+    // A fallback for a late end-of-data completion: the incoming deck already plays after the
+    // current one's last frame.
+    if (transitioning_ && !fade_ && activeDeck().eof && idleDeck().player.isRunning()) {
+        completeTransition();
+    }
+}
+
+void AudioEngine::startFadeIfDue() {
+    const double crossfade = settings_.crossfade;
+    Deck& current = activeDeck();
+    Deck& next = idleDeck();
+    if (!wantPlaying_ || transitioning_ || !(crossfade > 0) || settings_.directMode || !current.decoder ||
+        !next.decoder || !next.token || next.failed || !current.started || current.stalled) {
+        return;
+    }
+    const double duration = current.duration();
+    if (!(duration > 2 * crossfade)) {
+        return; // too short to fade: the next track starts at the end
+    }
+    const double remaining = duration - deckPosition(current);
+    if (!(remaining > shortestFade && remaining <= crossfade)) {
+        return;
+    }
+    startOutputIfNeeded();
+    next.player.setVolume(0.0F);
+    next.player.play();
+    next.started = true;
+    transitioning_ = true;
+    fade_ = Fade{clock_.steadyNow(), remaining};
+}
+
+void AudioEngine::advanceFade() {
+    // Timed by the clock, so it goes on while paused and ends at once on the resume after it.
+    const std::chrono::duration<double> elapsed = clock_.steadyNow() - fade_->start;
+    double fraction = elapsed.count() / std::max(fade_->seconds, shortestFade);
+    if (!(fraction >= 0)) {
+        fraction = 0; // NaN or a clock that went back
+    }
+    fraction = std::min(fraction, 1.0);
+    const float angle = static_cast<float>(fraction) * std::numbers::pi_v<float> / 2;
+    activeDeck().player.setVolume(std::cos(angle));
+    idleDeck().player.setVolume(std::sin(angle));
+    if (fraction >= 1) {
+        completeTransition();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Audio/PlaybackEngine.hpp"
 #include "Audio/RealtimeScope.hpp"
 #include "Base/ChangeStream.hpp"
+#include "Base/Clock.hpp"
 
 #include <array>
 #include <atomic>
@@ -39,6 +40,10 @@ struct Deck;
 // buffer completions on "lyrelle.audio.callbacks", the progress timer on "lyrelle.audio.timer".
 // Events are published in the order of the state changes that cause them; each subscriber keeps
 // the newest 64 it has not read.
+//
+// Transitions: with no crossfade (or in direct mode) the prepared track starts on the output frame
+// right after the current one's last frame, inside the renderer. With a crossfade the progress timer
+// starts the prepared track early and moves both decks along an equal-power curve timed by the clock.
 class AudioEngine final : public PlaybackEngine {
 public:
     static constexpr std::size_t eventsKept = 64;
@@ -49,7 +54,9 @@ public:
     };
 
     // Without an offline format, plays to the PipeWire stream (or a silent output without a daemon).
-    explicit AudioEngine(std::optional<AudioFormat> offlineFormat = std::nullopt);
+    // `clock` times crossfades and must outlive the engine.
+    explicit AudioEngine(std::optional<AudioFormat> offlineFormat = std::nullopt,
+                         const Clock& clock = Clock::system());
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
@@ -78,6 +85,8 @@ public:
     bool isFed();
     // Offline mode only: the next `frames` frames, rendered in steps of at most maxRenderFrames.
     std::optional<PCMBuffer> render(std::uint32_t frames);
+    // Offline mode has no progress timer: callers rendering step by step run its work here.
+    void runProgressTick();
 
     // Reconnects the graph after the output's format, state or device changed: the prepared track
     // is dropped and the active one restarts where it was. Called by the output; no lock held.
@@ -113,7 +122,13 @@ private:
     void deckEnded(Deck& deck, std::uint64_t generation);
     void startTimer();
     void tick();
+    void progress();
     void checkEnded();
+    void checkHandOver();
+    void scheduleGaplessStart();
+    void completeTransition();
+    void startFadeIfDue();
+    void advanceFade();
 
     mutable RealtimeCheckedMutex<std::recursive_mutex> lock_;
     const std::optional<AudioFormat> offlineFormat_;
@@ -126,6 +141,13 @@ private:
     bool wantPlaying_ = false;
     // Set while the idle deck has been started as the incoming track (track transitions).
     bool transitioning_ = false;
+    struct Fade {
+        Clock::SteadyTime start;
+        double seconds = 0;
+    };
+    // The crossfade under way, if the transition is one.
+    std::optional<Fade> fade_;
+    const Clock& clock_;
     bool outputMuted_ = false;
     bool timerStarted_ = false;
     bool closing_ = false; // the destructor runs: the timer stops re-arming

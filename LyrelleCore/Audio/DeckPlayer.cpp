@@ -132,7 +132,8 @@ DeckPlayer::Rendered DeckPlayer::render(float* left, float* right, std::uint32_t
         break;
     }
     const float target = volume_.load(std::memory_order_relaxed);
-    const float from = currentVolume_;
+    // A deck that made no sound has nothing to ramp from: it starts at its volume (a crossfade's 0).
+    const float from = running_.load(std::memory_order_relaxed) ? currentVolume_ : target;
     const float step = frames > 0 ? (target - from) / static_cast<float>(frames) : 0.0F;
     currentVolume_ = target;
 

@@ -119,14 +119,25 @@ TEST(Renderer, PauseHoldsThePositionAndStopFlushesIntoANewEpoch) {
 TEST(Renderer, DeckVolumeRampsPerSampleAcrossOneQuantum) {
     Renderer renderer(rate);
     DeckPlayer& deck = renderer.deck(0);
-    deck.schedule(bufferOf(std::vector<float>(200, 1.0F), std::vector<float>(200, 1.0F)));
+    deck.schedule(bufferOf(std::vector<float>(300, 1.0F), std::vector<float>(300, 1.0F)));
     deck.play();
+    EXPECT_EQ(renderFrames(renderer, 100).left, std::vector<float>(100, 1.0F));
     deck.setVolume(0.0F);
     const Stereo out = renderFrames(renderer, 100);
     for (std::size_t i = 0; i < 100; ++i) {
         EXPECT_NEAR(out.left[i], 1.0F - static_cast<float>(i + 1) / 100.0F, 1e-6) << i;
     }
     EXPECT_EQ(renderFrames(renderer, 100).left, std::vector<float>(100, 0.0F));
+}
+
+TEST(Renderer, ADeckThatStartsAtVolumeZeroIsSilentFromItsFirstFrame) {
+    Renderer renderer(rate);
+    DeckPlayer& deck = renderer.deck(0);
+    deck.schedule(bufferOf(std::vector<float>(200, 1.0F), std::vector<float>(200, 1.0F)));
+    (void)renderFrames(renderer, 100); // paused: nothing to ramp from
+    deck.setVolume(0.0F);
+    deck.play();
+    EXPECT_EQ(renderFrames(renderer, 100).left, std::vector<float>(100, 0.0F)) << "a fade-in starts silent";
 }
 
 TEST(Renderer, MainVolumeIsClampedAndRamped) {

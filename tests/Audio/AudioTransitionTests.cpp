@@ -1,0 +1,310 @@
+#include "Audio/AudioEngine.hpp"
+#include "Audio/LocalFileSource.hpp"
+#include "Support/AudioFixtures.hpp"
+#include "Support/RealtimeGuard.hpp"
+#include "Support/TestByteSources.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace lyrelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double rate = 44100;
+constexpr std::uint32_t tickFrames = 2205; // 0.05 s, one progress tick
+
+const test::AudioFixture& fixture(double seconds, int sampleRate = static_cast<int>(rate)) {
+    return test::sharedAudioFixture(
+        {test::FixtureFormat::flac16, sampleRate, 2, static_cast<std::int64_t>(seconds * sampleRate)});
+}
+
+std::shared_ptr<ByteSource> sourceOf(const test::AudioFixture& audio) {
+    return std::make_shared<LocalFileSource>(audio.path);
+}
+
+// A 16-bit stereo WAV in memory holding a constant level on each channel.
+std::shared_ptr<ByteSource> constantWave(double left, double right, double seconds) {
+    const auto frames = static_cast<std::uint32_t>(seconds * rate);
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    tag("RIFF");
+    put(36 + frames * 4, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(2, 2);
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate) * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 4, 4);
+    const auto sample = [](double level) {
+        return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(level * 32768)));
+    };
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        put(sample(left), 2);
+        put(sample(right), 2);
+    }
+    return std::make_shared<test::MemorySource>(std::move(bytes));
+}
+
+// An offline engine on a fake clock, rendered one progress tick at a time as the timer would run.
+class TransitionHarness {
+public:
+    explicit TransitionHarness(EngineSettings settings = {}, double outputRate = rate)
+        : engine(AudioEngine::AudioFormat{outputRate}, clock),
+          blockFrames(static_cast<std::uint32_t>(std::lround(outputRate * 0.05))) {
+        EXPECT_TRUE(test::realtimeGuardInstalled());
+        engine.apply(settings);
+    }
+
+    FakeClock clock;
+    AudioEngine engine;
+    const std::uint32_t blockFrames;
+    ChangeStream<EngineEvent>::Subscription subscription = engine.events();
+    std::vector<float> left;
+    std::vector<float> right;
+
+    void settle() {
+        for (int attempt = 0; attempt < 50 && !engine.isFed(); ++attempt) {
+        }
+    }
+    // Renders one tick's worth, then lets the clock and the timer move on.
+    void renderTick() {
+        settle();
+        (void)engine.status(); // as the controller polls
+        const auto block = engine.render(blockFrames);
+        ASSERT_TRUE(block);
+        left.insert(left.end(), block->channel(0), block->channel(0) + block->frameLength());
+        right.insert(right.end(), block->channel(1), block->channel(1) + block->frameLength());
+        settle();
+        clock.advance(50ms);
+        engine.runProgressTick();
+    }
+    void renderSeconds(double seconds) {
+        for (int tick = 0; tick < std::lround(seconds / 0.05); ++tick) {
+            renderTick();
+        }
+    }
+    std::vector<EngineEvent> takeEvents() {
+        settle();
+        std::vector<EngineEvent> taken;
+        while (auto event = subscription.tryNext()) {
+            taken.push_back(*event);
+        }
+        return taken;
+    }
+    static int advancedCount(const std::vector<EngineEvent>& events, const std::string& to) {
+        return static_cast<int>(std::ranges::count(events, EngineEvent(engineEvent::Advanced{to})));
+    }
+};
+
+// A then B as the decoder gives them, then silence.
+std::vector<float> concatenated(const test::AudioFixture& first, const test::AudioFixture& second,
+                                int channel, std::size_t length) {
+    std::vector<float> values = first.samples[channel];
+    values.insert(values.end(), second.samples[channel].begin(), second.samples[channel].end());
+    values.resize(length, 0.0F);
+    return values;
+}
+
+struct GaplessCase {
+    const char* name;
+    EngineSettings settings;
+    double prepareAfter; // seconds of A rendered before B is prepared
+};
+
+class GaplessHandOver : public testing::TestWithParam<GaplessCase> {};
+
+TEST_P(GaplessHandOver, PlaysTheNextTrackOnTheFrameAfterTheLastWithoutGapOrOverlap) {
+    const auto& first = fixture(1);
+    const auto& second = fixture(2);
+    TransitionHarness harness(GetParam().settings);
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.renderSeconds(GetParam().prepareAfter);
+    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.renderSeconds(3.5 - GetParam().prepareAfter);
+
+    const std::size_t length = harness.left.size();
+    EXPECT_EQ(harness.left, concatenated(first, second, 0, length));
+    EXPECT_EQ(harness.right, concatenated(first, second, 1, length));
+    const auto events = harness.takeEvents();
+    EXPECT_EQ(harness.advancedCount(events, "b"), 1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), EngineEvent(engineEvent::Finished{"b"}));
+    const EngineStatus status = harness.engine.status();
+    EXPECT_EQ(status.token, "b");
+    EXPECT_FALSE(status.isPlaying);
+}
+
+EngineSettings withCrossfade(double seconds, bool direct) {
+    EngineSettings settings;
+    settings.crossfade = seconds;
+    settings.directMode = direct;
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AudioEngine, GaplessHandOver,
+    testing::Values(GaplessCase{"preparedEarly", {}, 0}, GaplessCase{"preparedAfterTheLastDecode", {}, 0.5},
+                    GaplessCase{"directModeIgnoresTheCrossfade", withCrossfade(5, true), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioEngine, APauseBeforeTheEndKeepsTheNextTrackChainedToIt) {
+    const auto& first = fixture(1);
+    const auto& second = fixture(2);
+    TransitionHarness harness;
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.renderSeconds(0.5); // A is decoded to its end: B is armed
+    harness.engine.pause();
+    harness.renderTick();
+    harness.engine.play();
+    harness.renderSeconds(3);
+
+    auto expected = concatenated(first, second, 0, harness.left.size() - harness.blockFrames);
+    expected.insert(expected.begin() + 22050, harness.blockFrames, 0.0F);
+    EXPECT_EQ(harness.left, expected);
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+}
+
+TEST(AudioEngine, AHandOverAcrossRatesKeepsTheWholeResampledTrackBeforeTheNext) {
+    const auto& first = fixture(1);
+    const auto& second = fixture(1, 48000);
+    TransitionHarness harness({}, 48000);
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.renderSeconds(2.5);
+
+    // B plays unconverted; it must begin where the resampled A (with its filter's tail) ends.
+    const auto& expected = second.samples[0];
+    const auto begins = std::ranges::search(harness.left, expected);
+    ASSERT_FALSE(begins.empty()) << "B is not played whole";
+    const auto offset = std::distance(harness.left.begin(), begins.begin());
+    EXPECT_NEAR(static_cast<double>(offset), 48000.0, 2.0);
+    int zeroRun = 0;
+    for (auto i = offset - 200; i < offset; ++i) {
+        zeroRun = harness.left[static_cast<std::size_t>(i)] == 0.0F ? zeroRun + 1 : 0;
+        ASSERT_LE(zeroRun, 1) << "a gap before frame " << i;
+    }
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+}
+
+TEST(AudioEngine, ATrackTooShortToFadeHandsOverAtItsEndWithinOneQuantum) {
+    const auto& first = fixture(1);
+    const auto& second = fixture(2);
+    TransitionHarness harness(withCrossfade(1, false));
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.renderSeconds(3.5);
+
+    const auto firstLength = static_cast<std::size_t>(first.frames());
+    ASSERT_GE(harness.left.size(), firstLength);
+    EXPECT_EQ(std::vector<float>(harness.left.begin(), harness.left.begin() + first.frames()),
+              first.samples[0]);
+    // No fade: B starts whole after a short gap at the end-of-data completion.
+    std::size_t gap = 0;
+    while (firstLength + gap < harness.left.size() && harness.left[firstLength + gap] == 0.0F &&
+           harness.right[firstLength + gap] == 0.0F) {
+        ++gap;
+    }
+    EXPECT_LE(gap, tickFrames);
+    ASSERT_GE(harness.left.size(), firstLength + gap + second.samples[0].size());
+    EXPECT_EQ(std::vector<float>(harness.left.begin() + static_cast<std::ptrdiff_t>(firstLength + gap),
+                                 harness.left.begin() + static_cast<std::ptrdiff_t>(
+                                                            firstLength + gap + second.samples[0].size())),
+              second.samples[0]);
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+}
+
+TEST(AudioEngine, ACrossfadeFollowsTheEqualPowerCurveAndAdvancesOnce) {
+    TransitionHarness harness(withCrossfade(5, false));
+    harness.engine.load("a", constantWave(0.5, 0, 12), audioFileType::wave, 0, 0, true);
+    harness.engine.prepareNext("b", constantWave(0, 0.5, 8), audioFileType::wave, 0);
+
+    // Before the fade only A sounds.
+    std::size_t ticks = 0;
+    while (harness.right.empty() || harness.right.back() == 0.0F) {
+        harness.renderTick();
+        ++ticks;
+        ASSERT_LT(ticks, 240u) << "no fade started";
+    }
+    // The first tick with at most 5 s left started B at volume 0, lasting exactly what was left; the
+    // next tick raised it, and the one after that has just run.
+    const double startedAt = static_cast<double>(ticks - 2) * 0.05;
+    EXPECT_NEAR(startedAt, 7.0, 1e-9);
+    const double fadeSeconds = 12.0 - startedAt;
+
+    // Each block ends at the gains its opening tick set; the volume ramps within the block's first frames.
+    std::size_t blockEnd = harness.left.size();
+    for (int tick = 2;; ++tick) {
+        const double fraction = std::min(tick * 0.05 / fadeSeconds, 1.0);
+        const double angle = fraction * std::numbers::pi / 2;
+        const std::size_t blockStart = blockEnd;
+        harness.renderTick();
+        blockEnd = harness.left.size();
+        if (fraction >= 1.0) {
+            break;
+        }
+        const float leftEnd = harness.left[blockEnd - 1];
+        const float rightEnd = harness.right[blockEnd - 1];
+        EXPECT_NEAR(leftEnd, 0.5 * std::cos(angle), 1e-4) << "tick " << tick;
+        EXPECT_NEAR(rightEnd, 0.5 * std::sin(angle), 1e-4) << "tick " << tick;
+        EXPECT_NEAR(leftEnd * leftEnd + rightEnd * rightEnd, 0.25, 1e-4) << "tick " << tick;
+        for (std::size_t i = blockStart + 1; i < blockEnd; ++i) {
+            ASSERT_LE(harness.left[i], harness.left[i - 1]) << "tick " << tick;
+            ASSERT_GE(harness.right[i], harness.right[i - 1]) << "tick " << tick;
+        }
+        if (tick * 2 == static_cast<int>(std::lround(fadeSeconds / 0.05))) {
+            EXPECT_NEAR(leftEnd / 0.5, std::numbers::sqrt2 / 2, 1e-4);
+            EXPECT_NEAR(rightEnd / 0.5, std::numbers::sqrt2 / 2, 1e-4);
+        }
+    }
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+    EXPECT_EQ(harness.engine.status().token, "b");
+
+    harness.left.clear();
+    harness.right.clear();
+    harness.renderSeconds(0.5);
+    EXPECT_EQ(harness.left, std::vector<float>(harness.left.size(), 0.0F));
+    EXPECT_EQ(harness.right, std::vector<float>(harness.right.size(), 0.5F));
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 0);
+}
+
+TEST(AudioEngine, AFadeGoesOnWhilePausedAndTheResumePlaysTheNextTrack) {
+    TransitionHarness harness(withCrossfade(5, false));
+    harness.engine.load("a", constantWave(0.5, 0, 12), audioFileType::wave, 0, 0, true);
+    harness.engine.prepareNext("b", constantWave(0, 0.5, 8), audioFileType::wave, 0);
+    harness.renderSeconds(8); // a second into the fade
+    ASSERT_GT(harness.right.back(), 0.0F);
+    harness.engine.pause();
+    harness.renderTick();
+    harness.clock.advance(10s);
+    harness.engine.runProgressTick();
+    harness.engine.play();
+    harness.left.clear();
+    harness.right.clear();
+    harness.renderSeconds(0.5);
+
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+    const EngineStatus status = harness.engine.status();
+    EXPECT_EQ(status.token, "b");
+    EXPECT_TRUE(status.isPlaying);
+    EXPECT_EQ(harness.left, std::vector<float>(harness.left.size(), 0.0F));
+    EXPECT_EQ(harness.right.back(), 0.5F);
+}
+
+} // namespace
+} // namespace lyrelle
