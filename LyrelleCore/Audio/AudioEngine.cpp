@@ -668,7 +668,12 @@ void AudioEngine::seek(double seconds) {
     }
 }
 
-void AudioEngine::seekOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame) {
+// Seeks the deck's decoder outside the lock: a slice decoder counts frames from its slice, so it
+// goes through openAt, and a seek on a stream may wait for the network. A failed seek keeps the
+// decoder where it was. None when the deck was reset or sought again before it started.
+std::optional<AudioEngine::Repositioned> AudioEngine::reposition(Deck& deck, std::uint64_t generation,
+                                                                 std::int64_t frame,
+                                                                 std::string_view failureLog) {
     std::shared_ptr<ByteSource> source;
     std::shared_ptr<AudioDecoder> decoder;
     {
@@ -678,7 +683,7 @@ void AudioEngine::seekOnQueue(Deck& deck, std::uint64_t generation, std::int64_t
             source->resumeReads();
         }
         if (deck.generation != generation || !deck.decoder) {
-            return;
+            return std::nullopt;
         }
         decoder = deck.decoder;
     }
@@ -690,18 +695,26 @@ void AudioEngine::seekOnQueue(Deck& deck, std::uint64_t generation, std::int64_t
             decoder->seek(frame);
         }
     } catch (const std::exception& error) {
-        Log::info("audio", std::string("seek failed: ") + error.what());
+        Log::info("audio", std::string(failureLog) + error.what());
         positioned = decoder;
+    }
+    return Repositioned{std::move(decoder), std::move(positioned)};
+}
+
+void AudioEngine::seekOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame) {
+    const auto moved = reposition(deck, generation, frame, "seek failed: ");
+    if (!moved) {
+        return;
     }
     {
         const Lock lock(lock_);
         if (deck.generation != generation) {
-            if (positioned != decoder) {
-                positioned->close();
+            if (moved->positioned != moved->previous) {
+                moved->positioned->close();
             }
             return;
         }
-        deck.decoder = positioned;
+        deck.decoder = moved->positioned;
         if (wantPlaying_ && &deck == &activeDeck()) {
             startOutputIfNeeded();
             deck.player.play();
@@ -818,41 +831,19 @@ void AudioEngine::handleConfigurationChange() {
 }
 
 void AudioEngine::restartOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame, double position) {
-    std::shared_ptr<ByteSource> source;
-    std::shared_ptr<AudioDecoder> decoder;
-    {
-        const Lock lock(lock_);
-        source = deck.source;
-        if (source) {
-            source->resumeReads();
-        }
-        if (deck.generation != generation || !deck.decoder) {
-            return;
-        }
-        decoder = deck.decoder;
-    }
-    // Through openAt and outside the lock: a slice decoder counts frames from its slice, and a seek
-    // on a stream may wait for the network.
-    std::shared_ptr<AudioDecoder> positioned = decoder;
-    try {
-        if (source) {
-            positioned = openAt(deck, source, decoder, frame);
-        } else {
-            decoder->seek(frame);
-        }
-    } catch (const std::exception& error) {
-        Log::info("audio", std::string("restart seek failed: ") + error.what());
-        positioned = decoder;
+    const auto moved = reposition(deck, generation, frame, "restart seek failed: ");
+    if (!moved) {
+        return;
     }
     {
         const Lock lock(lock_);
         if (deck.generation != generation || !deck.decoder) {
-            if (positioned != decoder) {
-                positioned->close();
+            if (moved->positioned != moved->previous) {
+                moved->positioned->close();
             }
             return;
         }
-        deck.decoder = positioned;
+        deck.decoder = moved->positioned;
         deck.baseFrame = frame;
         deck.lastPosition = position;
         if (wantPlaying_) {

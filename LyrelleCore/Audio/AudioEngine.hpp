@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace lyrelle {
@@ -115,6 +116,12 @@ private:
                                          std::shared_ptr<AudioDecoder> decoder, std::int64_t targetFrame);
     void schedulePump(Deck& deck);
     void pump(Deck& deck, std::uint64_t generation);
+    struct Repositioned {
+        std::shared_ptr<AudioDecoder> previous;
+        std::shared_ptr<AudioDecoder> positioned;
+    };
+    std::optional<Repositioned> reposition(Deck& deck, std::uint64_t generation, std::int64_t frame,
+                                           std::string_view failureLog);
     void restartOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame, double position);
     void seekOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame);
     void drainCompletions();
