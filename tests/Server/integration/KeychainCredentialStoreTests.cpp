@@ -38,7 +38,7 @@ bool onPath(const std::string& program) {
 int runInKeyringSession() {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "run-with-keyring.sh").string();
+        (std::filesystem::path(LYRELLE_TESTS_DIR) / "Server/integration/run-with-keyring.sh").string();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     std::vector<char*> arguments{const_cast<char*>("sh"), const_cast<char*>(script.c_str()),
