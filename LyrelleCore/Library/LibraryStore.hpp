@@ -30,8 +30,8 @@
 #include "Library/TrackSort.hpp"
 #include "Server/WireCounts.hpp"
 #include "Server/WireLibraryDelta.hpp"
-#include "Server/WireUserSnapshot.hpp"
 #include "Server/WirePlay.hpp"
+#include "Server/WireUserSnapshot.hpp"
 
 #include <atomic>
 #include <cstdint>
