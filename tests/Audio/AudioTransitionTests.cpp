@@ -36,7 +36,11 @@ std::shared_ptr<ByteSource> constantWave(double left, double right, double secon
             bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
         }
     };
-    const auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    const auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(text[i]));
+        }
+    };
     tag("RIFF");
     put(36 + frames * 4, 4);
     tag("WAVE");
