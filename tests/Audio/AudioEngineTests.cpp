@@ -3,6 +3,7 @@
 #include "Audio/LocalFileSource.hpp"
 #include "Audio/SourceError.hpp"
 #include "Support/AudioFixtures.hpp"
+#include "Support/MemoryWave.hpp"
 #include "Support/RealtimeGuard.hpp"
 #include "Support/TestByteSources.hpp"
 
@@ -274,40 +275,14 @@ TEST(AudioEngine, SettingsAreClampedWhereTheyReachTheGraph) {
     EXPECT_EQ(harness.left, reference(audio, 0, 88200, 22050));
 }
 
-// A 16-bit stereo WAV file in memory holding a sine at `frequency`.
+// A WAV in memory holding a sine at `frequency` on both channels.
 std::shared_ptr<ByteSource> sineWave(double frequency, double seconds) {
-    const auto frames = static_cast<std::uint32_t>(seconds * rate);
-    std::vector<std::uint8_t> bytes;
-    const auto put = [&](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        }
-    };
-    const auto tag = [&](const char* text) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(text[i]));
-        }
-    };
-    tag("RIFF");
-    put(36 + frames * 4, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2); // PCM
-    put(2, 2);
-    put(static_cast<std::uint32_t>(rate), 4);
-    put(static_cast<std::uint32_t>(rate) * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 4, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<std::int16_t>(
-            std::lround(8000 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
-        put(static_cast<std::uint16_t>(sample), 2);
-        put(static_cast<std::uint16_t>(sample), 2);
-    }
-    return std::make_shared<test::MemorySource>(std::move(bytes));
+    return test::memoryWave(
+        static_cast<std::uint32_t>(rate), static_cast<std::uint32_t>(seconds * rate),
+        [&](std::uint32_t frame) {
+            const double level = 8000.0 / 32767 * std::sin(2 * std::numbers::pi * frequency * frame / rate);
+            return test::StereoLevels{level, level};
+        });
 }
 
 // The level in dB of a sine played through the engine with these settings, against the file.

@@ -1,8 +1,8 @@
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
 #include "Support/AudioFixtures.hpp"
+#include "Support/MemoryWave.hpp"
 #include "Support/RealtimeGuard.hpp"
-#include "Support/TestByteSources.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -27,41 +27,12 @@ std::shared_ptr<ByteSource> sourceOf(const test::AudioFixture& audio) {
     return std::make_shared<LocalFileSource>(audio.path);
 }
 
-// A 16-bit stereo WAV in memory holding a constant level on each channel.
+// A WAV in memory holding a constant level on each channel.
 std::shared_ptr<ByteSource> constantWave(double left, double right, double seconds) {
-    const auto frames = static_cast<std::uint32_t>(seconds * rate);
-    std::vector<std::uint8_t> bytes;
-    const auto put = [&](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        }
-    };
-    const auto tag = [&](const char* text) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(text[i]));
-        }
-    };
-    tag("RIFF");
-    put(36 + frames * 4, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2); // PCM
-    put(2, 2);
-    put(static_cast<std::uint32_t>(rate), 4);
-    put(static_cast<std::uint32_t>(rate) * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 4, 4);
-    const auto sample = [](double level) {
-        return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(level * 32768)));
-    };
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        put(sample(left), 2);
-        put(sample(right), 2);
-    }
-    return std::make_shared<test::MemorySource>(std::move(bytes));
+    return test::memoryWave(static_cast<std::uint32_t>(rate), static_cast<std::uint32_t>(seconds * rate),
+                            [&](std::uint32_t) {
+                                return test::StereoLevels{left, right};
+                            });
 }
 
 // An offline engine on a fake clock, rendered one progress tick at a time as the timer would run.
