@@ -1,6 +1,7 @@
 #include "Platform/KeychainCredentialStore.hpp"
 
 #include "Platform/ApplicationId.hpp"
+#include "Platform/CredentialSecretSchema.hpp"
 
 #include <cstring>
 #include <libsecret/secret.h>
@@ -9,27 +10,6 @@
 namespace lyrelle {
 
 namespace {
-
-const SecretSchema& credentialSchema() {
-    static const SecretSchema schema = {
-        "app.lyrelle.Lyrelle.Credential",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
-    return schema;
-}
 
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
@@ -56,9 +36,9 @@ KeychainCredentialStore KeychainCredentialStore::forApplication() {
 
 std::optional<Credential> KeychainCredentialStore::load() const {
     GError* rawError = nullptr;
-    const SecretText secret(secret_password_lookup_sync(&credentialSchema(), nullptr, &rawError, "service",
-                                                        service_.c_str(), "account", account_.c_str(),
-                                                        nullptr));
+    const SecretText secret(secret_password_lookup_sync(&credentialSecretSchema(), nullptr, &rawError,
+                                                        "service", service_.c_str(), "account",
+                                                        account_.c_str(), nullptr));
     const ErrorPointer error(rawError);
     if (error || !secret) {
         return std::nullopt;
@@ -74,9 +54,9 @@ void KeychainCredentialStore::save(const Credential& credential) {
     const WipedText secret{credential.toJson().dump()};
     clear();
     GError* rawError = nullptr;
-    secret_password_store_sync(&credentialSchema(), SECRET_COLLECTION_DEFAULT, "Lyrelle", secret.text.c_str(),
-                               nullptr, &rawError, "service", service_.c_str(), "account", account_.c_str(),
-                               nullptr);
+    secret_password_store_sync(&credentialSecretSchema(), SECRET_COLLECTION_DEFAULT, "Lyrelle",
+                               secret.text.c_str(), nullptr, &rawError, "service", service_.c_str(),
+                               "account", account_.c_str(), nullptr);
     if (const ErrorPointer error(rawError); error) {
         throw KeychainError(g_quark_to_string(error->domain), error->code);
     }
@@ -84,7 +64,7 @@ void KeychainCredentialStore::save(const Credential& credential) {
 
 void KeychainCredentialStore::clear() noexcept {
     GError* rawError = nullptr;
-    secret_password_clear_sync(&credentialSchema(), nullptr, &rawError, "service", service_.c_str(),
+    secret_password_clear_sync(&credentialSecretSchema(), nullptr, &rawError, "service", service_.c_str(),
                                "account", account_.c_str(), nullptr);
     const ErrorPointer ignored(rawError);
 }

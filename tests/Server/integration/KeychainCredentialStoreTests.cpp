@@ -1,3 +1,4 @@
+#include "Platform/CredentialSecretSchema.hpp"
 #include "Platform/KeychainCredentialStore.hpp"
 
 #include <cstdlib>
@@ -68,23 +69,13 @@ int runInKeyringSession() {
 
 // Items carrying the store's two attributes, whatever schema stored them.
 std::size_t itemCount(const KeychainCredentialStore& store) {
-    static const SecretSchema anySchema = {
-        "app.lyrelle.Any",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
+    // The credential schema under any schema name, so that stray items are counted too.
+    static const SecretSchema anySchema = [] {
+        SecretSchema schema = credentialSecretSchema();
+        schema.name = "app.lyrelle.Any";
+        schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        return schema;
+    }();
     GError* error = nullptr;
     GList* items =
         secret_password_search_sync(&anySchema, SECRET_SEARCH_ALL, nullptr, &error, "service",
@@ -141,26 +132,9 @@ TEST(KeychainCredentialStore, LoadsAnUnreadableItemAsNone) {
     Json withoutAccount = sample("token").toJson();
     withoutAccount.erase("account");
     for (const std::string& secret : {std::string("{not json"), withoutAccount.dump()}) {
-        static const SecretSchema schema = {
-            "app.lyrelle.Lyrelle.Credential",
-            SECRET_SCHEMA_NONE,
-            {
-                {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-            },
-            0,
-            nullptr,
-            nullptr,
-            nullptr,
-            nullptr,
-            nullptr,
-            nullptr,
-            nullptr,
-        };
-        ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "Lyrelle", secret.c_str(),
-                                               nullptr, nullptr, "service", store.service().c_str(),
-                                               "account", store.account().c_str(), nullptr));
+        ASSERT_TRUE(secret_password_store_sync(
+            &credentialSecretSchema(), SECRET_COLLECTION_DEFAULT, "Lyrelle", secret.c_str(), nullptr, nullptr,
+            "service", store.service().c_str(), "account", store.account().c_str(), nullptr));
         EXPECT_EQ(store.load(), std::nullopt) << secret;
     }
     store.clear();
