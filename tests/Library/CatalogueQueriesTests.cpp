@@ -1,5 +1,6 @@
 #include "Library/LibraryStore.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/Ids.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
@@ -8,15 +9,8 @@
 namespace lyrelle {
 namespace {
 
-using Ids = std::vector<std::string>;
-
-template <class Item> Ids idsOf(const std::vector<Item>& items) {
-    Ids ids;
-    for (const auto& item : items) {
-        ids.push_back(item.id);
-    }
-    return ids;
-}
+using test::Ids;
+using test::idsOf;
 
 Ids sorted(Ids ids) {
     std::ranges::sort(ids);

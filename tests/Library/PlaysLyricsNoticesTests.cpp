@@ -1,6 +1,7 @@
 #include "Base/Clock.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/Ids.hpp"
 #include "Support/TableRows.hpp"
 #include "Support/TempDir.hpp"
 
@@ -9,8 +10,9 @@
 namespace lyrelle {
 namespace {
 
+using test::Ids;
+using test::idsOf;
 using test::Rows;
-using Ids = std::vector<std::string>;
 
 PlayRecord play(std::string id, std::string trackID, double at, std::string source = "local") {
     return PlayRecord{.id = std::move(id),
@@ -28,14 +30,6 @@ WirePlay serverPlay(std::string id, std::string trackID, double at) {
                     .listenedMs = 1000,
                     .completed = false,
                     .source = "stream"};
-}
-
-Ids idsOf(const std::vector<Track>& tracks) {
-    Ids ids;
-    for (const auto& track : tracks) {
-        ids.push_back(track.id);
-    }
-    return ids;
 }
 
 constexpr std::string_view playsSQL = "SELECT id || '|' || track_id || '|' || played_at || '|' || "

@@ -1,5 +1,6 @@
 #include "Library/LibraryStore.hpp"
 #include "Support/Fixtures.hpp"
+#include "Support/Ids.hpp"
 #include "Support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,8 @@
 namespace lyrelle {
 namespace {
 
-using Ids = std::vector<std::string>;
-
-template <class Item> Ids idsOf(const std::vector<Item>& items) {
-    Ids ids;
-    for (const auto& item : items) {
-        ids.push_back(item.id);
-    }
-    return ids;
-}
+using test::Ids;
+using test::idsOf;
 
 struct Found {
     Ids tracks;
