@@ -800,7 +800,20 @@ std::optional<PCMBuffer> AudioEngine::render(std::uint32_t frames) {
     return result;
 }
 
-// MARK: configuration change and timer
+// MARK: output device, configuration change and timer
+
+bool AudioEngine::setOutputDevice(std::uint32_t deviceID) {
+    if (offlineFormat_ || !output_) {
+        return false;
+    }
+    const bool switched = output_->setDevice(deviceID);
+    handleConfigurationChange();
+    return switched;
+}
+
+bool AudioEngine::requestSampleRate(double rate) {
+    return !offlineFormat_ && output_ && output_->requestSampleRate(rate);
+}
 
 void AudioEngine::handleConfigurationChange() {
     std::shared_ptr<ByteSource> source;

@@ -6,6 +6,7 @@
 #include "Audio/EngineStatus.hpp"
 #include "Audio/PCMBuffer.hpp"
 #include "Audio/PlaybackEngine.hpp"
+#include "Audio/RateRequester.hpp"
 #include "Audio/RealtimeScope.hpp"
 #include "Base/ChangeStream.hpp"
 #include "Base/Clock.hpp"
@@ -45,7 +46,7 @@ struct Deck;
 // Transitions: with no crossfade (or in direct mode) the prepared track starts on the output frame
 // right after the current one's last frame, inside the renderer. With a crossfade the progress timer
 // starts the prepared track early and moves both decks along an equal-power curve timed by the clock.
-class AudioEngine final : public PlaybackEngine {
+class AudioEngine final : public PlaybackEngine, public RateRequester {
 public:
     static constexpr std::size_t eventsKept = 64;
     static constexpr std::uint32_t maxRenderFrames = 4096;
@@ -88,6 +89,13 @@ public:
     std::optional<PCMBuffer> render(std::uint32_t frames);
     // Offline mode has no progress timer: callers rendering step by step run its work here.
     void runProgressTick();
+
+    // Moves the sound to the output device with this id (AudioOutputManager's), then reconnects the
+    // graph whatever the outcome; false offline or when the device could not be chosen.
+    bool setOutputDevice(std::uint32_t deviceID);
+    // Asks the device that plays our stream to run at `rate`; false offline or when it does not follow
+    // within about 300 ms. Blocks for that long at most; takes no engine lock meanwhile.
+    bool requestSampleRate(double rate) override;
 
     // Reconnects the graph after the output's format, state or device changed: the prepared track
     // is dropped and the active one restarts where it was. Called by the output; no lock held.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,11 @@ public:
     // Starts pulling audio; does nothing when it already runs.
     virtual void start() = 0;
     virtual bool isRunning() const = 0;
+    // Moves the stream to the sink with this id; false when there is none. Reports no configuration
+    // change: the caller reconnects the graph itself.
+    virtual bool setDevice(std::uint32_t id) = 0;
+    // Asks the sink to run at `rate`; true once confirmed, within about 300 ms.
+    virtual bool requestSampleRate(double rate) = 0;
 };
 
 // The PipeWire stream when a PipeWire daemon answers, else a silent output (logged once). The

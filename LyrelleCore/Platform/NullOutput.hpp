@@ -19,6 +19,8 @@ public:
     double sampleRate() const override { return rate; }
     void start() override;
     bool isRunning() const override { return running_.load(); }
+    bool setDevice(std::uint32_t) override { return false; }
+    bool requestSampleRate(double) override { return false; }
 
 private:
     void pull(std::stop_token stop);

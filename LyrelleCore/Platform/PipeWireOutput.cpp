@@ -2,44 +2,35 @@
 
 #include "Audio/Renderer.hpp"
 #include "Library/Log.hpp"
+#include "Platform/PipeWireConnection.hpp"
 
 #include <algorithm>
-#include <mutex>
+#include <chrono>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/pod/builder.h>
 #include <spa/utils/result.h>
 #include <string>
+#include <thread>
 
 namespace lyrelle {
 namespace {
 
 constexpr std::uint32_t bytesPerFrame = 2 * sizeof(float);
 constexpr int formatWaitSteps = 2; // seconds
+constexpr auto rateConfirmation = std::chrono::milliseconds(300);
 
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+bool isSink(const PipeWireConnection::Global& global) {
+    const auto mediaClass = global.properties.find("media.class");
+    return global.type == PW_TYPE_INTERFACE_Node && mediaClass != global.properties.end() &&
+           (mediaClass->second == "Audio/Sink" || mediaClass->second == "Audio/Duplex");
 }
-
-// Holds the loop's lock for a scope.
-class LoopLock {
-public:
-    explicit LoopLock(pw_thread_loop* loop) : loop_(loop) { pw_thread_loop_lock(loop_); }
-    ~LoopLock() { pw_thread_loop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pw_thread_loop* loop_;
-};
 
 } // namespace
 
 struct PipeWireOutput::Handles {
+    std::unique_ptr<PipeWireConnection> connection;
     pw_thread_loop* loop = nullptr;
-    pw_context* context = nullptr;
-    pw_core* core = nullptr;
     pw_stream* stream = nullptr;
     spa_source* rateMismatch = nullptr;
     spa_hook streamListener{};
@@ -60,25 +51,17 @@ PipeWireOutput::PipeWireOutput(Renderer& renderer, std::function<void()> onConfi
       handles_(std::make_unique<Handles>()) {}
 
 bool PipeWireOutput::open() {
-    initialiseOnce();
     Handles& h = *handles_;
-    h.loop = pw_thread_loop_new("lyrelle.audio.output", nullptr);
-    if (h.loop == nullptr) {
+    h.connection = PipeWireConnection::open("lyrelle.audio.output");
+    if (!h.connection) {
         return false;
     }
-    h.context = pw_context_new(pw_thread_loop_get_loop(h.loop), nullptr, 0);
-    if (h.context == nullptr || pw_thread_loop_start(h.loop) != 0) {
-        return false;
-    }
+    h.loop = h.connection->loop();
     const LoopLock lock(h.loop);
-    h.core = pw_context_connect(h.context, nullptr, 0);
-    if (h.core == nullptr) {
-        return false;
-    }
     h.rateMismatch =
         pw_loop_add_event(pw_thread_loop_get_loop(h.loop), &PipeWireOutput::onRateMismatch, this);
     h.stream =
-        pw_stream_new(h.core, "Lyrelle",
+        pw_stream_new(h.connection->core(), "Lyrelle",
                       pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                                         PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "Lyrelle", nullptr));
     if (h.stream == nullptr) {
@@ -91,19 +74,7 @@ bool PipeWireOutput::open() {
                                 const char* error) { onStateChanged(data, oldState, state, error); };
     pw_stream_add_listener(h.stream, &h.streamListener, &h.events, this);
 
-    std::array<std::uint8_t, 1024> buffer{};
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
-    spa_audio_info_raw info{};
-    info.format = SPA_AUDIO_FORMAT_F32;
-    info.channels = 2;
-    info.position[0] = SPA_AUDIO_CHANNEL_FL;
-    info.position[1] = SPA_AUDIO_CHANNEL_FR;
-    // No rate: the stream takes the graph's, so nothing resamples between us and the device.
-    const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_INACTIVE |
-                                                    PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    if (pw_stream_connect(h.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) != 0) {
+    if (connectStream(false) != 0) {
         return false;
     }
     // The format is negotiated only once the stream runs: run it until the graph's rate is known, so
@@ -120,24 +91,88 @@ bool PipeWireOutput::open() {
 PipeWireOutput::~PipeWireOutput() {
     opened_.store(false); // destroying the stream disconnects it; that is no configuration change
     Handles& h = *handles_;
-    if (h.loop != nullptr) {
-        pw_thread_loop_stop(h.loop);
+    if (!h.connection) {
+        return;
     }
+    h.connection->stop();
     if (h.stream != nullptr) {
         pw_stream_destroy(h.stream);
     }
     if (h.rateMismatch != nullptr) {
         pw_loop_destroy_source(pw_thread_loop_get_loop(h.loop), h.rateMismatch);
     }
-    if (h.core != nullptr) {
-        pw_core_disconnect(h.core);
+}
+
+int PipeWireOutput::connectStream(bool active) {
+    std::array<std::uint8_t, 1024> buffer{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+    spa_audio_info_raw info{};
+    info.format = SPA_AUDIO_FORMAT_F32;
+    info.channels = 2;
+    info.position[0] = SPA_AUDIO_CHANNEL_FL;
+    info.position[1] = SPA_AUDIO_CHANNEL_FR;
+    // No rate: the stream takes the graph's, so nothing resamples between us and the device.
+    const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+    auto flags = PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
+    if (!active) {
+        flags |= PW_STREAM_FLAG_INACTIVE;
     }
-    if (h.context != nullptr) {
-        pw_context_destroy(h.context);
+    return pw_stream_connect(handles_->stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                             static_cast<pw_stream_flags>(flags), params, 1);
+}
+
+bool PipeWireOutput::setDevice(std::uint32_t id) {
+    Handles& h = *handles_;
+    const LoopLock lock(h.loop);
+    const auto target = h.connection->global(id);
+    if (!target || !isSink(*target)) {
+        return false;
     }
-    if (h.loop != nullptr) {
-        pw_thread_loop_destroy(h.loop);
+    const spa_dict_item item =
+        SPA_DICT_ITEM_INIT(PW_KEY_TARGET_OBJECT, target->properties.at("node.name").c_str());
+    const spa_dict properties = SPA_DICT_INIT(&item, 1);
+    // The caller reconnects the graph itself: the disconnection is no configuration change.
+    reconnecting_ = true;
+    pw_stream_disconnect(h.stream);
+    pw_stream_update_properties(h.stream, &properties);
+    const int result = connectStream(active_.load());
+    reconnecting_ = false;
+    return result == 0;
+}
+
+bool PipeWireOutput::requestSampleRate(double rate) {
+    Handles& h = *handles_;
+    const auto wanted = static_cast<std::uint32_t>(rate);
+    const std::string nodeRate = "1/" + std::to_string(wanted);
+    {
+        const LoopLock lock(h.loop);
+        const spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nodeRate.c_str());
+        const spa_dict properties = SPA_DICT_INIT(&item, 1);
+        pw_stream_update_properties(h.stream, &properties);
+        // The daemon changes a device's rate only while it idles: pause our stream for an instant.
+        if (active_.load()) {
+            pw_stream_set_active(h.stream, false);
+            h.connection->roundTrip();
+            pw_stream_set_active(h.stream, true);
+        }
     }
+    // The device follows when the daemon's settings allow the rate and no other stream keeps it
+    // running; what the graph then runs at is the answer.
+    const auto deadline = std::chrono::steady_clock::now() + rateConfirmation;
+    do {
+        pw_time time{};
+        if (pw_stream_get_time_n(h.stream, &time, sizeof time) == 0 && time.rate.num == 1 &&
+            time.rate.denom == wanted) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    const LoopLock lock(h.loop);
+    const spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nullptr);
+    const spa_dict properties = SPA_DICT_INIT(&item, 1);
+    pw_stream_update_properties(h.stream, &properties); // a wish left behind would move it later
+    return false;
 }
 
 void PipeWireOutput::start() {
@@ -234,7 +269,8 @@ void PipeWireOutput::onParamChanged(void* data, std::uint32_t id, const spa_pod*
 
 void PipeWireOutput::onStateChanged(void* data, int, int state, const char*) {
     auto& self = *static_cast<PipeWireOutput*>(data);
-    if ((state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) && self.opened_.load()) {
+    if ((state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) && self.opened_.load() &&
+        !self.reconnecting_) {
         self.active_.store(false);
         self.onConfigurationChange_();
     }

@@ -7,11 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-struct pw_thread_loop;
-struct pw_context;
-struct pw_core;
-struct pw_stream;
-struct spa_source;
 struct spa_pod;
 
 namespace lyrelle {
@@ -24,7 +19,8 @@ namespace lyrelle {
 // A new negotiated rate, a stream that fails or disconnects, and a graph whose clock rate no longer
 // matches the stream (it was moved to another device) are reported through onConfigurationChange, on
 // the loop's thread; in the last case the stream first asks for the graph's new rate, so that the
-// graph keeps running at the device's rate.
+// graph keeps running at the device's rate. `setDevice` and `requestSampleRate` wait for the daemon's
+// answer (a round trip, at most 300 ms for a rate).
 class PipeWireOutput final : public AudioOutput {
 public:
     // Nothing when no PipeWire daemon answers.
@@ -37,11 +33,14 @@ public:
     double sampleRate() const override { return rate_.load(); }
     void start() override;
     bool isRunning() const override { return active_.load(); }
+    bool setDevice(std::uint32_t id) override;
+    bool requestSampleRate(double rate) override;
 
 private:
     struct Handles;
     PipeWireOutput(Renderer& renderer, std::function<void()> onConfigurationChange);
     bool open();
+    int connectStream(bool active);
     void requestFormat(std::uint32_t rate);
 
     static void onProcess(void* data);
@@ -58,6 +57,8 @@ private:
     std::atomic<bool> active_ = false;
     // The initial negotiation is over: from now on a new rate is a configuration change.
     std::atomic<bool> opened_ = false;
+    // A switch of device is under way (loop lock held): its disconnection is no configuration change.
+    bool reconnecting_ = false;
     // Set by the data thread when the graph's clock rate differs from the stream's; cleared by the loop.
     std::atomic<bool> mismatchSignalled_ = false;
     std::atomic<std::uint32_t> graphRate_ = 0;

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,7 +26,31 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return condition();
 }
 
+// The system's daemon configuration with more rates allowed, so that a stream can move a sink.
+bool writeConfiguration(const std::filesystem::path& folder) {
+    std::ifstream in("/usr/share/pipewire/pipewire.conf");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string configuration = text.str();
+    const std::string stock = "#default.clock.allowed-rates = [ 48000 ]";
+    const auto at = configuration.find(stock);
+    if (at == std::string::npos) {
+        return false;
+    }
+    configuration.replace(at, stock.size(), "default.clock.allowed-rates = [ 44100 48000 88200 96000 ]");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "pipewire.conf") << configuration;
+    return true;
+}
+
 } // namespace
+
+bool PipeWireDaemon::createSink(const std::string& name, const std::string& description) {
+    return runCommand(
+               "pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=" + name +
+               " node.description=\"" + description +
+               "\" media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null 2>&1") == 0;
+}
 
 int runCommand(const std::string& commandLine) {
     const int status = std::system(commandLine.c_str());
@@ -49,12 +75,20 @@ PipeWireDaemon::PipeWireDaemon() {
     }
     setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
 
+    const auto configuration = runtimeDir_ / "config";
+    if (!writeConfiguration(configuration)) {
+        failure_ = "the daemon's configuration has no allowed-rates line to change";
+        return;
+    }
     const std::string log = (runtimeDir_ / "daemon.log").string();
     group_ = fork();
     if (group_ == 0) {
         setsid();
         execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
-               ("exec >'" + log + "' 2>&1; pipewire & sleep 0.3; wireplumber & wait").c_str(), nullptr);
+               ("exec >'" + log + "' 2>&1; PIPEWIRE_CONFIG_DIR='" + configuration.string() +
+                "' pipewire & sleep 0.3; wireplumber & wait")
+                   .c_str(),
+               nullptr);
         _exit(127);
     }
     if (group_ < 0) {
@@ -65,12 +99,7 @@ PipeWireDaemon::PipeWireDaemon() {
         failure_ = "the daemon did not open its socket";
         return;
     }
-    const std::string createSink =
-        std::string("pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=") +
-        sinkName +
-        " node.description=\"Test sink\" media.class=Audio/Sink object.linger=true audio.position=[FL FR] }'"
-        " >/dev/null 2>&1";
-    if (!waitFor([&] { return runCommand(createSink) == 0; }, 5000ms)) {
+    if (!waitFor([&] { return createSink(sinkName, "Test sink"); }, 5000ms)) {
         failure_ = "the null sink could not be created";
         return;
     }

@@ -4,32 +4,20 @@
 #include "Audio/SourceError.hpp"
 #include "Platform/PipeWireOutput.hpp"
 #include "Support/AudioFixtures.hpp"
-#include "Support/PipeWireDaemon.hpp"
-#include "Support/RealtimeGuard.hpp"
+#include "Support/PipeWireTest.hpp"
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace lyrelle {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool inCI() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 // Deterministic noise, so that a correlation has one clear peak.
 std::vector<float> noise(std::size_t count, std::uint32_t seed) {
@@ -41,57 +29,7 @@ std::vector<float> noise(std::size_t count, std::uint32_t seed) {
     return values;
 }
 
-std::vector<float> readRawFloats(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> values(bytes.size() / sizeof(float));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
-    return values;
-}
-
-class PipeWireOutputTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(test::realtimeGuardInstalled());
-        if (!daemon_.available()) {
-            if (inCI()) {
-                FAIL() << "no private PipeWire daemon: " << daemon_.failure();
-            }
-            GTEST_SKIP() << "no private PipeWire daemon: " << daemon_.failure();
-        }
-    }
-    test::PipeWireDaemon daemon_;
-};
-
-// Records the null sink's monitor into a WAV file until stopped.
-class MonitorRecording {
-public:
-    explicit MonitorRecording(std::filesystem::path file) : file_(std::move(file)) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            execlp("pw-record", "pw-record", "-P", "{ stream.capture.sink=true }", "--target",
-                   test::PipeWireDaemon::sinkName, "--rate", "48000", "--channels", "2", "--format", "f32",
-                   file_.c_str(), nullptr);
-            _exit(127);
-        }
-        std::this_thread::sleep_for(300ms);
-    }
-    // Stops the recorder and returns the interleaved stereo samples.
-    std::vector<float> finish() {
-        kill(pid_, SIGINT);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        const auto raw = std::filesystem::path(file_).replace_extension(".f32");
-        if (test::runCommand("sox '" + file_.string() + "' -t f32 '" + raw.string() + "'") != 0) {
-            return {};
-        }
-        return readRawFloats(raw);
-    }
-
-private:
-    std::filesystem::path file_;
-    pid_t pid_ = -1;
-};
+using PipeWireOutputTest = test::PipeWireTest;
 
 // How well a 1024-frame window of the source starting at `from` is found in the capture: the
 // correlation coefficient at the best lag, and the level there against the source's, in dB.
@@ -169,7 +107,7 @@ TEST_F(PipeWireOutputTest, PlaysTheRenderedAudioThroughTheSinkAtTheGraphRate) {
         buffer->trackFrames = 12000;
         ASSERT_TRUE(renderer.deck(0).schedule(std::move(buffer)));
     }
-    MonitorRecording recording(daemon_.runtimeDir() / "capture.wav");
+    test::MonitorRecording recording(daemon_.runtimeDir() / "capture.wav", test::PipeWireDaemon::sinkName);
     renderer.deck(0).play();
     output->start();
     for (int i = 0; i < 200 && renderer.deck(0).sampleTime().value_or(0) < static_cast<std::int64_t>(frames);
@@ -267,7 +205,7 @@ TEST_F(PipeWireOutputTest, TheEnginePlaysAFixtureThroughTheStream) {
     AudioEngine engine;
     ASSERT_EQ(engine.outputSampleRate(), 48000);
     auto events = engine.events();
-    MonitorRecording recording(daemon_.runtimeDir() / "engine.wav");
+    test::MonitorRecording recording(daemon_.runtimeDir() / "engine.wav", test::PipeWireDaemon::sinkName);
     engine.load("fixture", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
     std::optional<EngineEvent> finished;
     for (int i = 0; i < 60 && !finished; ++i) {
