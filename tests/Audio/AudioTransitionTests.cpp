@@ -5,6 +5,7 @@
 #include "Support/RealtimeGuard.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -280,6 +281,80 @@ TEST(AudioEngine, AFadeGoesOnWhilePausedAndTheResumePlaysTheNextTrack) {
     EXPECT_EQ(harness.left, std::vector<float>(harness.left.size(), 0.0F));
     EXPECT_EQ(harness.right.back(), 0.5F);
 }
+
+// The events that end a track: each `finished` and `advanced`, in order.
+std::vector<EngineEvent> endings(const std::vector<EngineEvent>& events) {
+    std::vector<EngineEvent> kept;
+    std::ranges::copy_if(events, std::back_inserter(kept), [](const EngineEvent& event) {
+        return std::holds_alternative<engineEvent::Finished>(event) ||
+               std::holds_alternative<engineEvent::Advanced>(event);
+    });
+    return kept;
+}
+
+enum class Follower { nothing, armedGapless, tooShortToFade };
+enum class Poll { tick, status };
+
+class LostEndCompletion : public testing::TestWithParam<std::tuple<Follower, Poll>> {};
+
+// The end-of-data completion is lost: the progress tick or the status poll finds the track played
+// out and ends it once; the completion arriving later ends nothing more.
+TEST_P(LostEndCompletion, ThePollEndsTheTrackOnceAndTheLateCompletionNothing) {
+    const auto [follower, poll] = GetParam();
+    const auto& first = fixture(1);
+    const auto& second = fixture(2);
+    // A crossfade longer than half of A leaves B unarmed: it starts when A is found ended.
+    TransitionHarness harness(withCrossfade(follower == Follower::tooShortToFade ? 1 : 0, false));
+    harness.engine.holdNextEndCompletion();
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    if (follower != Follower::nothing) {
+        harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    }
+    // Past A's end without a poll.
+    for (std::uint32_t rendered = 0; rendered < first.frames() + harness.blockFrames;
+         rendered += harness.blockFrames) {
+        harness.settle();
+        ASSERT_TRUE(harness.engine.render(harness.blockFrames));
+    }
+    ASSERT_EQ(endings(harness.takeEvents()), std::vector<EngineEvent>{}) << "the completion was not lost";
+
+    if (poll == Poll::tick) {
+        harness.engine.runProgressTick();
+    } else {
+        (void)harness.engine.status();
+    }
+    const EngineEvent expected = follower == Follower::nothing ? EngineEvent(engineEvent::Finished{"a"})
+                                                               : EngineEvent(engineEvent::Advanced{"b"});
+    EXPECT_EQ(endings(harness.takeEvents()), std::vector<EngineEvent>{expected});
+
+    harness.engine.deliverHeldEndCompletion();
+    harness.renderSeconds(0.5);
+    EXPECT_EQ(endings(harness.takeEvents()), std::vector<EngineEvent>{});
+    const EngineStatus status = harness.engine.status();
+    if (follower == Follower::nothing) {
+        EXPECT_EQ(status.token, "a");
+        EXPECT_FALSE(status.isPlaying);
+        EXPECT_EQ(status.duration, 1.0);
+        EXPECT_EQ(status.position, status.duration);
+    } else {
+        EXPECT_EQ(status.token, "b");
+        EXPECT_TRUE(status.isPlaying);
+        EXPECT_GT(status.position, 0.4);
+        EXPECT_NE(harness.left.back(), 0.0F) << "B no longer sounds";
+    }
+}
+
+std::string lostEndCaseName(const testing::TestParamInfo<std::tuple<Follower, Poll>>& info) {
+    constexpr std::array<const char*, 3> followers{"nothingPrepared", "armedGapless", "tooShortToFade"};
+    return std::string(followers[static_cast<std::size_t>(std::get<0>(info.param))]) +
+           (std::get<1>(info.param) == Poll::tick ? "_tick" : "_status");
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioEngine, LostEndCompletion,
+                         testing::Combine(testing::Values(Follower::nothing, Follower::armedGapless,
+                                                          Follower::tooShortToFade),
+                                          testing::Values(Poll::tick, Poll::status)),
+                         lostEndCaseName);
 
 } // namespace
 } // namespace lyrelle
