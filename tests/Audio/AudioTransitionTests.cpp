@@ -1,3 +1,4 @@
+#include "Audio/AudioDecoder.hpp"
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
 #include "Support/AudioFixtures.hpp"
@@ -355,6 +356,119 @@ INSTANTIATE_TEST_SUITE_P(AudioEngine, LostEndCompletion,
                                                           Follower::tooShortToFade),
                                           testing::Values(Poll::tick, Poll::status)),
                          lostEndCaseName);
+
+using Planes = std::vector<std::vector<float>>;
+
+// Plays the files in turn from the start, with no crossfade; the left and right output.
+Planes playInTurn(const test::AudioFixture& first, const test::AudioFixture* second, AudioFileTypeID type,
+                  double seconds) {
+    TransitionHarness harness;
+    harness.engine.load("a", sourceOf(first), type, 0, 0, true);
+    if (second) {
+        harness.engine.prepareNext("b", sourceOf(*second), type, 0);
+    }
+    harness.renderSeconds(seconds);
+    return {harness.left, harness.right};
+}
+
+Planes decodeWhole(const test::AudioFixture& audio, AudioFileTypeID type) {
+    AudioDecoder decoder(sourceOf(audio), type);
+    PCMBuffer buffer(decoder.processingFormat(), 4096);
+    Planes planes(2);
+    while (decoder.read(buffer) > 0) {
+        for (std::size_t c = 0; c < planes.size(); ++c) {
+            const float* samples = buffer.channel(static_cast<int>(c));
+            planes[c].insert(planes[c].end(), samples, samples + buffer.frameLength());
+        }
+    }
+    return planes;
+}
+
+double rmsError(const std::vector<float>& got, const std::vector<float>& ideal, std::int64_t from,
+                std::int64_t to, std::int64_t lag = 0) {
+    double energy = 0;
+    for (std::int64_t i = from; i < to; ++i) {
+        const double error =
+            double{got[static_cast<std::size_t>(i)]} - ideal[static_cast<std::size_t>(i + lag)];
+        energy += error * error;
+    }
+    return std::sqrt(energy / static_cast<double>(to - from));
+}
+
+// The shift of `got` against the ideal signal over [from, to) that fits best, within ±20 frames (less
+// than half a period of either sine, so that the answer is unique).
+int bestLag(const std::vector<float>& got, const std::vector<float>& ideal, std::int64_t from,
+            std::int64_t to) {
+    int best = 0;
+    double least = HUGE_VAL;
+    for (int lag = -20; lag <= 20; ++lag) {
+        const double error = rmsError(got, ideal, from, to, lag);
+        if (error < least) {
+            least = error;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+struct SeamCase {
+    test::FixtureFormat format;
+    AudioFileTypeID type;
+};
+
+class LossySeam : public testing::TestWithParam<SeamCase> {};
+
+// One continuous sine cut into two lossy files (neither length a whole number of codec frames, so
+// both carry padding), played back to back: the player joins the two decodes exactly, the decodes
+// line up with the sine, and the seam costs no more than the codec does on the sine encoded whole.
+TEST_P(LossySeam, JoinsTwoPartsOfOneSineWithoutGapOrShift) {
+    constexpr std::int64_t cut = 44100;
+    constexpr std::int64_t total = 88200;
+    const auto part = [](std::int64_t firstFrame, std::int64_t frames) -> const test::AudioFixture& {
+        return test::sharedAudioFixture(
+            {GetParam().format, static_cast<int>(rate), 2, frames, test::FixtureSignal::sine, firstFrame});
+    };
+    const auto& first = part(0, cut);
+    const auto& second = part(cut, total - cut);
+    const auto& whole = part(0, total);
+    const auto joined = playInTurn(first, &second, GetParam().type, 2.5);
+    const auto alone = playInTurn(whole, nullptr, GetParam().type, 2.5);
+    const auto firstDecoded = decodeWhole(first, GetParam().type);
+    const auto secondDecoded = decodeWhole(second, GetParam().type);
+    ASSERT_EQ(std::ssize(firstDecoded[0]), cut) << "priming or padding left in the first part";
+    ASSERT_EQ(std::ssize(secondDecoded[0]), total - cut) << "priming or padding left in the second part";
+
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        const auto& ideal = whole.samples[c]; // the sine quantised to 16 bits, before encoding
+        auto expected = firstDecoded[c];
+        expected.insert(expected.end(), secondDecoded[c].begin(), secondDecoded[c].end());
+        expected.resize(joined[c].size(), 0.0F);
+        EXPECT_EQ(joined[c], expected);
+
+        int zeroRun = 0;
+        for (std::int64_t i = cut - 2048; i < cut + 2048; ++i) {
+            zeroRun = joined[c][static_cast<std::size_t>(i)] == 0.0F ? zeroRun + 1 : 0;
+            ASSERT_LE(zeroRun, 1) << "a gap at frame " << i;
+        }
+        EXPECT_EQ(bestLag(joined[c], ideal, cut - 16384, cut), 0);
+        EXPECT_EQ(bestLag(joined[c], ideal, cut, cut + 16384), 0);
+
+        // Measured over these 8192 frames: the MP3 seam's error equals the whole file's (0.0106 on
+        // both sides); the AAC seam's is 2.5 and 1.3 times the whole file's on the two channels, because
+        // the encoder puts a burst of error into the second part's first 1024 frames, which its own
+        // decode shows just as much. A lost or doubled stretch of frames at the seam puts the rest out
+        // of phase, an error of the order of the sine itself (0.35 rms).
+        const double seamError = rmsError(joined[c], ideal, cut - 4096, cut + 4096);
+        const double codecError = rmsError(alone[c], ideal, cut - 4096, cut + 4096);
+        EXPECT_LE(seamError, 3 * codecError + 0.002) << "the codec alone: " << codecError;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioEngine, LossySeam,
+                         testing::Values(SeamCase{test::FixtureFormat::mp3, audioFileType::mp3},
+                                         SeamCase{test::FixtureFormat::aac, audioFileType::m4a}),
+                         [](const auto& info) { return test::fixtureName(info.param.format); });
 
 } // namespace
 } // namespace lyrelle
