@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace lyrelle {
 
@@ -497,7 +498,9 @@ void AudioEngine::drainCompletions() {
                 bufferConsumed(deck, buffer->epoch);
                 break;
             case ScheduledBuffer::Completion::ended:
-                deckEnded(deck, buffer->epoch);
+                if (!heldBack(deck, buffer->epoch)) {
+                    deckEnded(deck, buffer->epoch);
+                }
                 break;
             case ScheduledBuffer::Completion::flushed:
                 flushed = true;
@@ -507,6 +510,28 @@ void AudioEngine::drainCompletions() {
         if (flushed) {
             schedulePump(deck); // their slots are free again
         }
+    }
+}
+
+bool AudioEngine::heldBack(Deck& deck, std::uint64_t generation) {
+    const Lock lock(lock_);
+    if (!holdNextEnd_ || &deck != &activeDeck()) {
+        return false;
+    }
+    holdNextEnd_ = false;
+    heldEnd_ = HeldEnd{deck.index, generation};
+    return true;
+}
+
+void AudioEngine::holdNextEndCompletion() {
+    const Lock lock(lock_);
+    holdNextEnd_ = true;
+}
+
+void AudioEngine::deliverHeldEndCompletion() {
+    const Lock lock(lock_);
+    if (const auto held = std::exchange(heldEnd_, std::nullopt)) {
+        callbackQueue_->post([this, held] { deckEnded(*decks_[held->deck], held->generation); });
     }
 }
 

@@ -89,6 +89,10 @@ public:
     std::optional<PCMBuffer> render(std::uint32_t frames);
     // Offline mode has no progress timer: callers rendering step by step run its work here.
     void runProgressTick();
+    // For tests: the next end-of-data completion of the active deck is held back, as if lost, until
+    // `deliverHeldEndCompletion` hands it to the engine late.
+    void holdNextEndCompletion();
+    void deliverHeldEndCompletion();
 
     // Moves the sound to the output device with this id (AudioOutputManager's), then reconnects the
     // graph whatever the outcome; false offline or when the device could not be chosen.
@@ -133,6 +137,7 @@ private:
     void restartOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame, double position);
     void seekOnQueue(Deck& deck, std::uint64_t generation, std::int64_t frame);
     void drainCompletions();
+    bool heldBack(Deck& deck, std::uint64_t generation);
     void bufferConsumed(Deck& deck, std::uint64_t generation);
     void deckEnded(Deck& deck, std::uint64_t generation);
     void startTimer();
@@ -163,6 +168,12 @@ private:
     // The crossfade under way, if the transition is one.
     std::optional<Fade> fade_;
     const Clock& clock_;
+    struct HeldEnd {
+        std::size_t deck;
+        std::uint64_t generation;
+    };
+    bool holdNextEnd_ = false;
+    std::optional<HeldEnd> heldEnd_;
     bool outputMuted_ = false;
     bool timerStarted_ = false;
     bool closing_ = false; // the destructor runs: the timer stops re-arming

@@ -1,3 +1,4 @@
+#include "Audio/AudioDecoder.hpp"
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
 #include "Support/AudioFixtures.hpp"
@@ -5,6 +6,7 @@
 #include "Support/RealtimeGuard.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -280,6 +282,193 @@ TEST(AudioEngine, AFadeGoesOnWhilePausedAndTheResumePlaysTheNextTrack) {
     EXPECT_EQ(harness.left, std::vector<float>(harness.left.size(), 0.0F));
     EXPECT_EQ(harness.right.back(), 0.5F);
 }
+
+// The events that end a track: each `finished` and `advanced`, in order.
+std::vector<EngineEvent> endings(const std::vector<EngineEvent>& events) {
+    std::vector<EngineEvent> kept;
+    std::ranges::copy_if(events, std::back_inserter(kept), [](const EngineEvent& event) {
+        return std::holds_alternative<engineEvent::Finished>(event) ||
+               std::holds_alternative<engineEvent::Advanced>(event);
+    });
+    return kept;
+}
+
+enum class Follower { nothing, armedGapless, tooShortToFade };
+enum class Poll { tick, status };
+
+class LostEndCompletion : public testing::TestWithParam<std::tuple<Follower, Poll>> {};
+
+// The end-of-data completion is lost: the progress tick or the status poll finds the track played
+// out and ends it once; the completion arriving later ends nothing more.
+TEST_P(LostEndCompletion, ThePollEndsTheTrackOnceAndTheLateCompletionNothing) {
+    const auto [follower, poll] = GetParam();
+    const auto& first = fixture(1);
+    const auto& second = fixture(2);
+    // A crossfade longer than half of A leaves B unarmed: it starts when A is found ended.
+    TransitionHarness harness(withCrossfade(follower == Follower::tooShortToFade ? 1 : 0, false));
+    harness.engine.holdNextEndCompletion();
+    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    if (follower != Follower::nothing) {
+        harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    }
+    // Past A's end without a poll.
+    for (std::uint32_t rendered = 0; rendered < first.frames() + harness.blockFrames;
+         rendered += harness.blockFrames) {
+        harness.settle();
+        ASSERT_TRUE(harness.engine.render(harness.blockFrames));
+    }
+    ASSERT_EQ(endings(harness.takeEvents()), std::vector<EngineEvent>{}) << "the completion was not lost";
+
+    if (poll == Poll::tick) {
+        harness.engine.runProgressTick();
+    } else {
+        (void)harness.engine.status();
+    }
+    const EngineEvent expected = follower == Follower::nothing ? EngineEvent(engineEvent::Finished{"a"})
+                                                               : EngineEvent(engineEvent::Advanced{"b"});
+    EXPECT_EQ(endings(harness.takeEvents()), std::vector<EngineEvent>{expected});
+
+    harness.engine.deliverHeldEndCompletion();
+    harness.renderSeconds(0.5);
+    EXPECT_EQ(endings(harness.takeEvents()), std::vector<EngineEvent>{});
+    const EngineStatus status = harness.engine.status();
+    if (follower == Follower::nothing) {
+        EXPECT_EQ(status.token, "a");
+        EXPECT_FALSE(status.isPlaying);
+        EXPECT_EQ(status.duration, 1.0);
+        EXPECT_EQ(status.position, status.duration);
+    } else {
+        EXPECT_EQ(status.token, "b");
+        EXPECT_TRUE(status.isPlaying);
+        EXPECT_GT(status.position, 0.4);
+        EXPECT_NE(harness.left.back(), 0.0F) << "B no longer sounds";
+    }
+}
+
+std::string lostEndCaseName(const testing::TestParamInfo<std::tuple<Follower, Poll>>& info) {
+    constexpr std::array<const char*, 3> followers{"nothingPrepared", "armedGapless", "tooShortToFade"};
+    return std::string(followers[static_cast<std::size_t>(std::get<0>(info.param))]) +
+           (std::get<1>(info.param) == Poll::tick ? "_tick" : "_status");
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioEngine, LostEndCompletion,
+                         testing::Combine(testing::Values(Follower::nothing, Follower::armedGapless,
+                                                          Follower::tooShortToFade),
+                                          testing::Values(Poll::tick, Poll::status)),
+                         lostEndCaseName);
+
+using Planes = std::vector<std::vector<float>>;
+
+// Plays the files in turn from the start, with no crossfade; the left and right output.
+Planes playInTurn(const test::AudioFixture& first, const test::AudioFixture* second, AudioFileTypeID type,
+                  double seconds) {
+    TransitionHarness harness;
+    harness.engine.load("a", sourceOf(first), type, 0, 0, true);
+    if (second) {
+        harness.engine.prepareNext("b", sourceOf(*second), type, 0);
+    }
+    harness.renderSeconds(seconds);
+    return {harness.left, harness.right};
+}
+
+Planes decodeWhole(const test::AudioFixture& audio, AudioFileTypeID type) {
+    AudioDecoder decoder(sourceOf(audio), type);
+    PCMBuffer buffer(decoder.processingFormat(), 4096);
+    Planes planes(2);
+    while (decoder.read(buffer) > 0) {
+        for (std::size_t c = 0; c < planes.size(); ++c) {
+            const float* samples = buffer.channel(static_cast<int>(c));
+            planes[c].insert(planes[c].end(), samples, samples + buffer.frameLength());
+        }
+    }
+    return planes;
+}
+
+double rmsError(const std::vector<float>& got, const std::vector<float>& ideal, std::int64_t from,
+                std::int64_t to, std::int64_t lag = 0) {
+    double energy = 0;
+    for (std::int64_t i = from; i < to; ++i) {
+        const double error =
+            double{got[static_cast<std::size_t>(i)]} - ideal[static_cast<std::size_t>(i + lag)];
+        energy += error * error;
+    }
+    return std::sqrt(energy / static_cast<double>(to - from));
+}
+
+// The shift of `got` against the ideal signal over [from, to) that fits best, within ±20 frames (less
+// than half a period of either sine, so that the answer is unique).
+int bestLag(const std::vector<float>& got, const std::vector<float>& ideal, std::int64_t from,
+            std::int64_t to) {
+    int best = 0;
+    double least = HUGE_VAL;
+    for (int lag = -20; lag <= 20; ++lag) {
+        const double error = rmsError(got, ideal, from, to, lag);
+        if (error < least) {
+            least = error;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+struct SeamCase {
+    test::FixtureFormat format;
+    AudioFileTypeID type;
+};
+
+class LossySeam : public testing::TestWithParam<SeamCase> {};
+
+// One continuous sine cut into two lossy files (neither length a whole number of codec frames, so
+// both carry padding), played back to back: the player joins the two decodes exactly, the decodes
+// line up with the sine, and the seam costs no more than the codec does on the sine encoded whole.
+TEST_P(LossySeam, JoinsTwoPartsOfOneSineWithoutGapOrShift) {
+    constexpr std::int64_t cut = 44100;
+    constexpr std::int64_t total = 88200;
+    const auto part = [](std::int64_t firstFrame, std::int64_t frames) -> const test::AudioFixture& {
+        return test::sharedAudioFixture(
+            {GetParam().format, static_cast<int>(rate), 2, frames, test::FixtureSignal::sine, firstFrame});
+    };
+    const auto& first = part(0, cut);
+    const auto& second = part(cut, total - cut);
+    const auto& whole = part(0, total);
+    const auto joined = playInTurn(first, &second, GetParam().type, 2.5);
+    const auto alone = playInTurn(whole, nullptr, GetParam().type, 2.5);
+    const auto firstDecoded = decodeWhole(first, GetParam().type);
+    const auto secondDecoded = decodeWhole(second, GetParam().type);
+    ASSERT_EQ(std::ssize(firstDecoded[0]), cut) << "priming or padding left in the first part";
+    ASSERT_EQ(std::ssize(secondDecoded[0]), total - cut) << "priming or padding left in the second part";
+
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        const auto& ideal = whole.samples[c]; // the sine quantised to 16 bits, before encoding
+        auto expected = firstDecoded[c];
+        expected.insert(expected.end(), secondDecoded[c].begin(), secondDecoded[c].end());
+        expected.resize(joined[c].size(), 0.0F);
+        EXPECT_EQ(joined[c], expected);
+
+        int zeroRun = 0;
+        for (std::int64_t i = cut - 2048; i < cut + 2048; ++i) {
+            zeroRun = joined[c][static_cast<std::size_t>(i)] == 0.0F ? zeroRun + 1 : 0;
+            ASSERT_LE(zeroRun, 1) << "a gap at frame " << i;
+        }
+        EXPECT_EQ(bestLag(joined[c], ideal, cut - 16384, cut), 0);
+        EXPECT_EQ(bestLag(joined[c], ideal, cut, cut + 16384), 0);
+
+        // Measured over these 8192 frames: the MP3 seam's error equals the whole file's (0.0106 on
+        // both sides); the AAC seam's is 2.5 and 1.3 times the whole file's on the two channels, because
+        // the encoder puts a burst of error into the second part's first 1024 frames, which its own
+        // decode shows just as much. A lost or doubled stretch of frames at the seam puts the rest out
+        // of phase, an error of the order of the sine itself (0.35 rms).
+        const double seamError = rmsError(joined[c], ideal, cut - 4096, cut + 4096);
+        const double codecError = rmsError(alone[c], ideal, cut - 4096, cut + 4096);
+        EXPECT_LE(seamError, 3 * codecError + 0.002) << "the codec alone: " << codecError;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioEngine, LossySeam,
+                         testing::Values(SeamCase{test::FixtureFormat::mp3, audioFileType::mp3},
+                                         SeamCase{test::FixtureFormat::aac, audioFileType::m4a}),
+                         [](const auto& info) { return test::fixtureName(info.param.format); });
 
 } // namespace
 } // namespace lyrelle

@@ -195,6 +195,26 @@ void encodeWithFlacTool(const std::filesystem::path& path, int sampleRate,
     std::filesystem::remove(raw);
 }
 
+double sineValue(int sampleRate, int channel, std::int64_t frame) {
+    // The phase is reduced per period in integers, so that a late frame keeps its full precision.
+    const std::int64_t cycles = 441LL * (channel + 1) * frame;
+    return 0.5 * std::sin(2 * std::numbers::pi * double(cycles % sampleRate) / sampleRate);
+}
+
+std::vector<std::vector<std::int32_t>> sineSignal(int sampleRate, int channels, std::int64_t firstFrame,
+                                                  std::int64_t frames, int bitDepth) {
+    const double fullScale = double(1 << (bitDepth - 1));
+    std::vector<std::vector<std::int32_t>> signal(
+        static_cast<std::size_t>(channels), std::vector<std::int32_t>(static_cast<std::size_t>(frames)));
+    for (int c = 0; c < channels; ++c) {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            signal[std::size_t(c)][std::size_t(i)] =
+                std::int32_t(std::lround(sineValue(sampleRate, c, firstFrame + i) * (fullScale - 1)));
+        }
+    }
+    return signal;
+}
+
 } // namespace
 
 std::string fixtureName(FixtureFormat format) {
@@ -265,7 +285,11 @@ AudioFixture makeAudioFixture(const std::filesystem::path& folder, const Fixture
         fixture.bitDepth = 16;
     }
     fixture.lossless = format != FixtureFormat::mp3 && format != FixtureFormat::aac;
-    const auto signal = fixtureSignal(request.sampleRate, request.channels, request.frames, fixture.bitDepth);
+    const auto signal =
+        request.signal == FixtureSignal::sine
+            ? sineSignal(request.sampleRate, request.channels, request.firstFrame, request.frames,
+                         fixture.bitDepth)
+            : fixtureSignal(request.sampleRate, request.channels, request.frames, fixture.bitDepth);
     const auto base = folder / fixtureName(format);
 
     switch (format) {

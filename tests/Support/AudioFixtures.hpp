@@ -22,11 +22,19 @@ enum class FixtureFormat {
     aac,    // AAC-LC in an MP4 (.m4a) container, with the edit list trimming priming and padding
 };
 
+// What the fixture holds: the mixed signal of `fixtureSignal`, or per channel an endless sine at half
+// scale (441 Hz times the channel's number), quantised like the mixed one.
+enum class FixtureSignal { mixed, sine };
+
 struct FixtureRequest {
     FixtureFormat format = FixtureFormat::flac16;
     int sampleRate = 44100;
     int channels = 2;
     std::int64_t frames = 44100;
+    FixtureSignal signal = FixtureSignal::mixed;
+    // Sines only: the frame of the endless sine that the file starts at, so that files of consecutive
+    // ranges join into one continuous sine.
+    std::int64_t firstFrame = 0;
     friend auto operator<=>(const FixtureRequest&, const FixtureRequest&) = default;
 };
 
