@@ -122,6 +122,18 @@ int PipeWireOutput::connectStream(bool active) {
                              static_cast<pw_stream_flags>(flags), params, 1);
 }
 
+void PipeWireOutput::setStreamProperty(const char* key, const char* value) {
+    const spa_dict_item item = SPA_DICT_ITEM_INIT(key, value);
+    const spa_dict properties = SPA_DICT_INIT(&item, 1);
+    pw_stream_update_properties(handles_->stream, &properties);
+}
+
+bool PipeWireOutput::graphRunsAt(std::uint32_t rate) const {
+    pw_time time{};
+    return pw_stream_get_time_n(handles_->stream, &time, sizeof time) == 0 && time.rate.num == 1 &&
+           time.rate.denom == rate;
+}
+
 bool PipeWireOutput::setDevice(std::uint32_t id) {
     Handles& h = *handles_;
     const LoopLock lock(h.loop);
@@ -129,13 +141,10 @@ bool PipeWireOutput::setDevice(std::uint32_t id) {
     if (!target || !isSink(*target)) {
         return false;
     }
-    const spa_dict_item item =
-        SPA_DICT_ITEM_INIT(PW_KEY_TARGET_OBJECT, target->properties.at("node.name").c_str());
-    const spa_dict properties = SPA_DICT_INIT(&item, 1);
     // The caller reconnects the graph itself: the disconnection is no configuration change.
     reconnecting_ = true;
     pw_stream_disconnect(h.stream);
-    pw_stream_update_properties(h.stream, &properties);
+    setStreamProperty(PW_KEY_TARGET_OBJECT, target->properties.at("node.name").c_str());
     const int result = connectStream(active_.load());
     reconnecting_ = false;
     return result == 0;
@@ -144,12 +153,12 @@ bool PipeWireOutput::setDevice(std::uint32_t id) {
 bool PipeWireOutput::requestSampleRate(double rate) {
     Handles& h = *handles_;
     const auto wanted = static_cast<std::uint32_t>(rate);
-    const std::string nodeRate = "1/" + std::to_string(wanted);
+    if (graphRunsAt(wanted)) {
+        return true;
+    }
     {
         const LoopLock lock(h.loop);
-        const spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nodeRate.c_str());
-        const spa_dict properties = SPA_DICT_INIT(&item, 1);
-        pw_stream_update_properties(h.stream, &properties);
+        setStreamProperty(PW_KEY_NODE_RATE, ("1/" + std::to_string(wanted)).c_str());
         // The daemon changes a device's rate only while it idles: pause our stream for an instant.
         if (active_.load()) {
             pw_stream_set_active(h.stream, false);
@@ -160,19 +169,15 @@ bool PipeWireOutput::requestSampleRate(double rate) {
     // The device follows when the daemon's settings allow the rate and no other stream keeps it
     // running; what the graph then runs at is the answer.
     const auto deadline = std::chrono::steady_clock::now() + rateConfirmation;
-    do {
-        pw_time time{};
-        if (pw_stream_get_time_n(h.stream, &time, sizeof time) == 0 && time.rate.num == 1 &&
-            time.rate.denom == wanted) {
-            return true;
+    while (!graphRunsAt(wanted)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const LoopLock lock(h.loop);
+            setStreamProperty(PW_KEY_NODE_RATE, nullptr); // a wish left behind would move it later
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    const LoopLock lock(h.loop);
-    const spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_RATE, nullptr);
-    const spa_dict properties = SPA_DICT_INIT(&item, 1);
-    pw_stream_update_properties(h.stream, &properties); // a wish left behind would move it later
-    return false;
+    }
+    return true;
 }
 
 void PipeWireOutput::start() {

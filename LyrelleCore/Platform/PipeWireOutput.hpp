@@ -41,6 +41,9 @@ private:
     PipeWireOutput(Renderer& renderer, std::function<void()> onConfigurationChange);
     bool open();
     int connectStream(bool active);
+    // With the loop locked; a null value removes the key.
+    void setStreamProperty(const char* key, const char* value);
+    bool graphRunsAt(std::uint32_t rate) const;
     void requestFormat(std::uint32_t rate);
 
     static void onProcess(void* data);
