@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 namespace lyrelle::bench {
@@ -8,5 +10,20 @@ namespace lyrelle::bench {
 // "name: value unit (reference: value unit, ratio: value, target: op value)".
 void report(std::string_view name, double value, std::string_view unit, double reference,
             std::string_view targetOp, double target);
+
+// Runs `work` `calls` times in a row, `rounds` times over; the fastest round, in microseconds per
+// call.
+template <class Work> double fastestMicrosecondsPerCall(int calls, int rounds, Work work) {
+    double best = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < calls; ++i) {
+            work();
+        }
+        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+        best = std::min(best, spent.count() / calls);
+    }
+    return best;
+}
 
 } // namespace lyrelle::bench

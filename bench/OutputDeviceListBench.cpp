@@ -6,30 +6,19 @@
 #include "BenchReport.hpp"
 #include "Platform/OutputDeviceTable.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace lyrelle;
-using Steady = std::chrono::steady_clock;
 
 constexpr int sinks = 32;
 constexpr int calls = 10'000;
 constexpr int rounds = 5;
 
 template <class Work> double microsecondsPerCall(Work work) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Steady::now();
-        for (int i = 0; i < calls; ++i) {
-            work();
-        }
-        const std::chrono::duration<double, std::micro> spent = Steady::now() - start;
-        best = std::min(best, spent.count() / calls);
-    }
-    return best;
+    return bench::fastestMicrosecondsPerCall(calls, rounds, work);
 }
 
 } // namespace

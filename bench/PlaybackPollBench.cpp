@@ -54,18 +54,8 @@ private:
     ChangeStream<EngineEvent> stream_;
 };
 
-// Fastest round, in microseconds per call.
 template <class Work> double microsecondsPerCall(Work work) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Steady::now();
-        for (int i = 0; i < polls; ++i) {
-            work();
-        }
-        const std::chrono::duration<double, std::micro> spent = Steady::now() - start;
-        best = std::min(best, spent.count() / polls);
-    }
-    return best;
+    return bench::fastestMicrosecondsPerCall(polls, rounds, work);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "BenchReport.hpp"
 #include "Support/AudioFixtures.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -19,25 +18,14 @@ namespace {
 
 using namespace lyrelle;
 using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
 
 constexpr int ticks = 100'000;
 constexpr int rounds = 5;
 constexpr double rate = 44100;
 constexpr std::uint32_t tickFrames = 2205; // 0.05 s
 
-// Fastest round, in microseconds per call.
 template <class Work> double microsecondsPerCall(Work work) {
-    double best = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Steady::now();
-        for (int i = 0; i < ticks; ++i) {
-            work();
-        }
-        const std::chrono::duration<double, std::micro> spent = Steady::now() - start;
-        best = std::min(best, spent.count() / ticks);
-    }
-    return best;
+    return bench::fastestMicrosecondsPerCall(ticks, rounds, work);
 }
 
 // Plays on as the real engine would: a tick's worth of audio, then the clock and the tick.

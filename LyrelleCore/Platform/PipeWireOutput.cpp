@@ -20,6 +20,30 @@ constexpr std::uint32_t bytesPerFrame = 2 * sizeof(float);
 constexpr int formatWaitSteps = 2; // seconds
 constexpr auto rateConfirmation = std::chrono::milliseconds(300);
 
+// The format we offer: float stereo, front left and right, at `rate` (0 for any).
+class StereoFormat {
+public:
+    explicit StereoFormat(std::uint32_t rate) {
+        spa_pod_builder_init(&builder_, buffer_.data(), buffer_.size());
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.channels = 2;
+        info.rate = rate;
+        info.position[0] = SPA_AUDIO_CHANNEL_FL;
+        info.position[1] = SPA_AUDIO_CHANNEL_FR;
+        pod_ = spa_format_audio_raw_build(&builder_, SPA_PARAM_EnumFormat, &info);
+    }
+    StereoFormat(const StereoFormat&) = delete;
+    StereoFormat& operator=(const StereoFormat&) = delete;
+
+    const spa_pod* pod() const { return pod_; }
+
+private:
+    std::array<std::uint8_t, 1024> buffer_{};
+    spa_pod_builder builder_{};
+    const spa_pod* pod_ = nullptr;
+};
+
 bool isSink(const PipeWireConnection::Global& global) {
     const auto mediaClass = global.properties.find("media.class");
     return global.type == PW_TYPE_INTERFACE_Node && mediaClass != global.properties.end() &&
@@ -104,16 +128,9 @@ PipeWireOutput::~PipeWireOutput() {
 }
 
 int PipeWireOutput::connectStream(bool active) {
-    std::array<std::uint8_t, 1024> buffer{};
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
-    spa_audio_info_raw info{};
-    info.format = SPA_AUDIO_FORMAT_F32;
-    info.channels = 2;
-    info.position[0] = SPA_AUDIO_CHANNEL_FL;
-    info.position[1] = SPA_AUDIO_CHANNEL_FR;
     // No rate: the stream takes the graph's, so nothing resamples between us and the device.
-    const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+    StereoFormat format(0);
+    const spa_pod* params[] = {format.pod()};
     auto flags = PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS;
     if (!active) {
         flags |= PW_STREAM_FLAG_INACTIVE;
@@ -192,16 +209,8 @@ void PipeWireOutput::start() {
 }
 
 void PipeWireOutput::requestFormat(std::uint32_t rate) {
-    std::array<std::uint8_t, 1024> buffer{};
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
-    spa_audio_info_raw info{};
-    info.format = SPA_AUDIO_FORMAT_F32;
-    info.channels = 2;
-    info.rate = rate;
-    info.position[0] = SPA_AUDIO_CHANNEL_FL;
-    info.position[1] = SPA_AUDIO_CHANNEL_FR;
-    const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+    StereoFormat format(rate);
+    const spa_pod* params[] = {format.pod()};
     pw_stream_update_params(handles_->stream, params, 1);
 }
 

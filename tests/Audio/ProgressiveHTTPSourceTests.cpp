@@ -3,6 +3,7 @@
 #include "Server/APIError.hpp"
 #include "ServerDouble/ServerDouble.hpp"
 #include "ServerDouble/StreamRoute.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/TempDir.hpp"
 
 #include <atomic>
@@ -34,14 +35,7 @@ std::string fixtureBytes(std::size_t size) {
 }
 
 template <class Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return test::eventually(condition, limit);
 }
 
 std::string readAll(ByteSource& source) {

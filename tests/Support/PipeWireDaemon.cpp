@@ -1,10 +1,11 @@
 #include "Support/PipeWireDaemon.hpp"
 
+#include "Support/Eventually.hpp"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -14,17 +15,6 @@ namespace lyrelle::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
 
 // The system's daemon configuration with more rates allowed, so that a stream can move a sink.
 bool writeConfiguration(const std::filesystem::path& folder) {
@@ -95,16 +85,16 @@ PipeWireDaemon::PipeWireDaemon() {
         failure_ = "fork failed";
         return;
     }
-    if (!waitFor([&] { return std::filesystem::exists(runtimeDir_ / "pipewire-0"); }, 5000ms)) {
+    if (!eventually([&] { return std::filesystem::exists(runtimeDir_ / "pipewire-0"); }, 5000ms)) {
         failure_ = "the daemon did not open its socket";
         return;
     }
-    if (!waitFor([&] { return createSink(sinkName, "Test sink"); }, 5000ms)) {
+    if (!eventually([&] { return createSink(sinkName, "Test sink"); }, 5000ms)) {
         failure_ = "the null sink could not be created";
         return;
     }
     // WirePlumber links new streams to the default sink; wait until it has chosen ours.
-    if (!waitFor(
+    if (!eventually(
             [&] {
                 return runCommand(std::string("wpctl inspect @DEFAULT_AUDIO_SINK@ 2>/dev/null | grep -q ") +
                                   sinkName) == 0;

@@ -3,6 +3,7 @@
 #include "Audio/RateRequester.hpp"
 #include "Platform/AudioOutputManager.hpp"
 #include "Support/AudioFixtures.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/PipeWireTest.hpp"
 
 #include <algorithm>
@@ -20,15 +21,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* otherSink = "lyrelle-other-sink";
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
+template <class Condition> bool eventually(Condition condition) {
+    return test::eventually(condition, 3s);
 }
 
 class CountingRequester final : public RateRequester {
