@@ -6,6 +6,7 @@
 #include "Audio/LocalFileSource.hpp"
 #include "Audio/Renderer.hpp"
 #include "BenchReport.hpp"
+#include "Support/TempDir.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -112,7 +113,8 @@ void quantumJitter() {
 }
 
 void decodeAndResample() {
-    const auto file = std::filesystem::temp_directory_path() / "lyrelle-bench-44k.flac";
+    const test::TempDir folder;
+    const auto file = folder / "44k.flac";
     const std::string command =
         "sox -q -n -r 44100 -c 2 -b 16 '" + file.string() + "' synth 60 pinknoise vol 0.5 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
@@ -129,7 +131,6 @@ void decodeAndResample() {
     }
     resampler.drain();
     const double spent = cpuSeconds() - before;
-    std::filesystem::remove(file);
     bench::report("decode + resample 44.1 -> 48 kHz", 60.0 / spent, "x real time", 1.0, ">=", 100);
 }
 

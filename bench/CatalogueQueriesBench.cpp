@@ -7,6 +7,7 @@
 #include "Library/CatalogueSelects.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/TempDir.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -105,13 +106,9 @@ void benchAlbumGrid(LibraryStore& store) {
 }
 
 int run() {
-    std::string folder = (std::filesystem::temp_directory_path() / "lyrelle-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    const test::TempDir folder;
     {
-        LibraryStore store(std::filesystem::path(folder) / "library.sqlite");
+        LibraryStore store(folder / "library.sqlite");
         const auto start = std::chrono::steady_clock::now();
         test::buildSyntheticCatalogue(store);
         const double buildMs =
@@ -123,7 +120,6 @@ int run() {
         benchTrackPages(store);
         benchAlbumGrid(store);
     }
-    std::filesystem::remove_all(folder);
     return 0;
 }
 

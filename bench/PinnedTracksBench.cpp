@@ -7,11 +7,11 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/TempDir.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,13 +43,9 @@ std::int64_t scalar(LibraryStore& store, std::string_view sql) {
 }
 
 int run() {
-    std::string folder = (std::filesystem::temp_directory_path() / "lyrelle-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    const test::TempDir folder;
     {
-        LibraryStore store(std::filesystem::path(folder) / "library.sqlite");
+        LibraryStore store(folder / "library.sqlite");
         test::buildSyntheticCatalogue(store);
         store.transaction([](SQLiteConnection& db) {
             db.exec("INSERT INTO playlist_entries (entry_id, playlist_id, track_id, position) "
@@ -91,7 +87,6 @@ int run() {
             return 1;
         }
     }
-    std::filesystem::remove_all(folder);
     return 0;
 }
 

@@ -3,10 +3,10 @@
 // connection costs at most 1.3 times the hand-written loop.
 #include "BenchReport.hpp"
 #include "Library/SQLiteConnection.hpp"
+#include "Support/TempDir.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -76,11 +76,7 @@ double handWritten(const std::filesystem::path& path) {
 } // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lyrelle-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        return 1;
-    }
-    const std::filesystem::path folder = pattern;
+    const lyrelle::test::TempDir folder;
     double bestConnection = 1e300;
     double bestHandWritten = 1e300;
     // Alternating rounds on fresh files, best of each, so neither side gains from warm caches.
@@ -89,7 +85,6 @@ int main() {
         bestHandWritten = std::min(bestHandWritten, handWritten(folder / ("c-" + suffix)));
         bestConnection = std::min(bestConnection, throughConnection(folder / ("l-" + suffix)));
     }
-    std::filesystem::remove_all(folder);
     lyrelle::bench::report("sqlite_run_100k_inserts", bestConnection, "ms", bestHandWritten, "<=", 1.3);
     return 0;
 }

@@ -9,12 +9,12 @@
 
 #include "BenchReport.hpp"
 #include "Library/TextNorm.hpp"
+#include "Support/TempDir.hpp"
 #include "SyntheticPages.hpp"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace lyrelle {
@@ -119,15 +119,11 @@ int run(const std::filesystem::path& dir) {
 } // namespace lyrelle
 
 int main() {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("lyrelle-search-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    int status = 1;
     try {
-        status = lyrelle::run(dir);
+        const lyrelle::test::TempDir dir;
+        return lyrelle::run(dir.path());
     } catch (const std::exception& error) {
         std::fputs((std::string("failed: ") + error.what() + "\n").c_str(), stderr);
+        return 1;
     }
-    std::filesystem::remove_all(dir);
-    return status;
 }
