@@ -1,4 +1,5 @@
 #include "Base/Json.hpp"
+#include "Support/ErrorThrownBy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ struct Point {
 };
 
 template <class Read> JsonError errorOf(Read read) {
-    try {
-        read();
-    } catch (const JsonError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no JsonError thrown";
-    return JsonError("", "");
+    return test::errorThrownBy(read, JsonError("", ""));
 }
 
 TEST(Json, IntegersAcceptIntegralNumbersWithinSixtyFourBits) {

@@ -1,5 +1,6 @@
 #include "Library/SQLiteConnection.hpp"
 #include "Library/SQLiteError.hpp"
+#include "Support/ErrorThrownBy.hpp"
 #include "Support/TempDir.hpp"
 
 #include <cmath>
@@ -12,13 +13,7 @@ namespace {
 
 // Runs `call`, which must throw SQLiteError, and returns the error.
 template <class Call> SQLiteError sqliteErrorOf(Call&& call) {
-    try {
-        call();
-    } catch (const SQLiteError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no SQLiteError thrown";
-    return SQLiteError(-1, "none");
+    return test::errorThrownBy(call, SQLiteError(-1, "none"));
 }
 
 class SQLiteConnectionTest : public ::testing::Test {

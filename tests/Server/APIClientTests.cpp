@@ -4,6 +4,7 @@
 #include "Server/TransportError.hpp"
 #include "Server/WireOK.hpp"
 #include "ServerDouble/ServerDouble.hpp"
+#include "Support/ErrorThrownBy.hpp"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ Credential credentialFor(std::string server, std::string token = "tok-123") {
 
 // Runs `call`, expecting it to throw an APIError, and returns that error.
 template <class Call> APIError apiErrorOf(Call call) {
-    try {
-        call();
-    } catch (const APIError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no APIError thrown";
-    return APIError::invalidResponse();
+    return test::errorThrownBy(call, APIError::invalidResponse());
 }
 
 class APIClientTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "Server/TransportError.hpp"
 #include "Server/UserAgent.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
+#include "Support/ErrorThrownBy.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ using test::ServerDouble;
 const Account ann{"u1", "ann@example.org", "Ann", "admin", true};
 
 template <class Call> APIError apiErrorOf(Call call) {
-    try {
-        call();
-    } catch (const APIError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no APIError thrown";
-    return APIError::invalidResponse();
+    return test::errorThrownBy(call, APIError::invalidResponse());
 }
 
 // Moves the fake clock instead of waiting; `onSleep` may act between polls.
