@@ -4,7 +4,7 @@
 #include "Audio/SourceError.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/MemoryWave.hpp"
-#include "Support/RealtimeGuard.hpp"
+#include "Support/OfflineEngine.hpp"
 #include "Support/TestByteSources.hpp"
 
 #include <chrono>
@@ -123,44 +123,7 @@ std::shared_ptr<ByteSource> sourceOf(const test::AudioFixture& audio) {
     return std::make_shared<LocalFileSource>(audio.path);
 }
 
-// An offline engine at 44.1 kHz driven step by step, with every event it publishes.
-class OfflineEngine {
-public:
-    OfflineEngine() { EXPECT_TRUE(test::realtimeGuardInstalled()); }
-
-    AudioEngine engine{AudioEngine::AudioFormat{rate}};
-    ChangeStream<EngineEvent>::Subscription subscription = engine.events();
-    std::vector<float> left;
-    std::vector<float> right;
-
-    void settle() {
-        for (int attempt = 0; attempt < 50 && !engine.isFed(); ++attempt) {
-        }
-    }
-    void renderFrames(std::size_t frames) {
-        for (std::size_t done = 0; done < frames; done += step) {
-            settle();
-            const auto block =
-                engine.render(static_cast<std::uint32_t>(std::min<std::size_t>(step, frames - done)));
-            ASSERT_TRUE(block);
-            left.insert(left.end(), block->channel(0), block->channel(0) + block->frameLength());
-            right.insert(right.end(), block->channel(1), block->channel(1) + block->frameLength());
-        }
-        settle();
-    }
-    std::vector<EngineEvent> takeEvents() {
-        settle();
-        std::vector<EngineEvent> taken;
-        while (auto event = subscription.tryNext()) {
-            taken.push_back(*event);
-        }
-        return taken;
-    }
-    void clearOutput() {
-        left.clear();
-        right.clear();
-    }
-};
+using test::OfflineEngine;
 
 // The reference from `from` on, scaled, as the engine must play it.
 std::vector<float> reference(const test::AudioFixture& audio, int channel, std::int64_t from,

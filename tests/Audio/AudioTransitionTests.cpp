@@ -3,7 +3,7 @@
 #include "Audio/LocalFileSource.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/MemoryWave.hpp"
-#include "Support/RealtimeGuard.hpp"
+#include "Support/OfflineEngine.hpp"
 
 #include <algorithm>
 #include <array>
@@ -37,36 +37,21 @@ std::shared_ptr<ByteSource> constantWave(double left, double right, double secon
                             });
 }
 
-// An offline engine on a fake clock, rendered one progress tick at a time as the timer would run.
-class TransitionHarness {
+// An offline engine rendered one progress tick at a time, as the timer would run.
+class TransitionHarness : public test::OfflineEngine {
 public:
     explicit TransitionHarness(EngineSettings settings = {}, double outputRate = rate)
-        : engine(AudioEngine::AudioFormat{outputRate}, clock),
-          blockFrames(static_cast<std::uint32_t>(std::lround(outputRate * 0.05))) {
-        EXPECT_TRUE(test::realtimeGuardInstalled());
+        : OfflineEngine(outputRate), blockFrames(static_cast<std::uint32_t>(std::lround(outputRate * 0.05))) {
         engine.apply(settings);
     }
 
-    FakeClock clock;
-    AudioEngine engine;
     const std::uint32_t blockFrames;
-    ChangeStream<EngineEvent>::Subscription subscription = engine.events();
-    std::vector<float> left;
-    std::vector<float> right;
 
-    void settle() {
-        for (int attempt = 0; attempt < 50 && !engine.isFed(); ++attempt) {
-        }
-    }
     // Renders one tick's worth, then lets the clock and the timer move on.
     void renderTick() {
         settle();
         (void)engine.status(); // as the controller polls
-        const auto block = engine.render(blockFrames);
-        ASSERT_TRUE(block);
-        left.insert(left.end(), block->channel(0), block->channel(0) + block->frameLength());
-        right.insert(right.end(), block->channel(1), block->channel(1) + block->frameLength());
-        settle();
+        renderFrames(blockFrames, blockFrames);
         clock.advance(50ms);
         engine.runProgressTick();
     }
@@ -74,14 +59,6 @@ public:
         for (int tick = 0; tick < std::lround(seconds / 0.05); ++tick) {
             renderTick();
         }
-    }
-    std::vector<EngineEvent> takeEvents() {
-        settle();
-        std::vector<EngineEvent> taken;
-        while (auto event = subscription.tryNext()) {
-            taken.push_back(*event);
-        }
-        return taken;
     }
     static int advancedCount(const std::vector<EngineEvent>& events, const std::string& to) {
         return static_cast<int>(std::ranges::count(events, EngineEvent(engineEvent::Advanced{to})));
