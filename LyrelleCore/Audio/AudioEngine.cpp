@@ -7,8 +7,8 @@
 #include "Audio/PlaybackFailure.hpp"
 #include "Audio/Renderer.hpp"
 #include "Audio/SourceError.hpp"
+#include "Base/Log.hpp"
 #include "Base/SerialQueue.hpp"
-#include "Library/Log.hpp"
 #include "Platform/AudioOutput.hpp"
 
 #include <algorithm>

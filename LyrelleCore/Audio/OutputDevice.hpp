@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library/HashCombine.hpp"
+#include "Base/HashCombine.hpp"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "Audio/ByteRangeSet.hpp"
 #include "Audio/ByteSource.hpp"
 #include "Audio/SourceError.hpp"
-#include "Platform/FileDescriptor.hpp"
+#include "Base/FileDescriptor.hpp"
 #include "Server/HttpRequest.hpp"
 
 #include <chrono>

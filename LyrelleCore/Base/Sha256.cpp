@@ -1,6 +1,6 @@
 #include "Base/Sha256.hpp"
 
-#include "Platform/FileDescriptor.hpp"
+#include "Base/FileDescriptor.hpp"
 
 #include <array>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/HashCombine.hpp"
 #include "Base/Timestamp.hpp"
-#include "Library/HashCombine.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/HashCombine.hpp"
 #include "Base/Timestamp.hpp"
 #include "Library/DownloadState.hpp"
-#include "Library/HashCombine.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "Library/Format.hpp"
 
-#include "Library/AsciiCase.hpp"
+#include "Base/AsciiCase.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "Library/Track.hpp"
 
-#include "Library/AsciiCase.hpp"
+#include "Base/AsciiCase.hpp"
 
 namespace lyrelle {
 

@@ -1,6 +1,6 @@
 #include "Platform/AudioOutput.hpp"
 
-#include "Library/Log.hpp"
+#include "Base/Log.hpp"
 #include "Platform/NullOutput.hpp"
 #include "Platform/PipeWireOutput.hpp"
 

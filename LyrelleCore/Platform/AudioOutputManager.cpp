@@ -1,7 +1,7 @@
 #include "Platform/AudioOutputManager.hpp"
 
 #include "Audio/RateRequester.hpp"
-#include "Library/Log.hpp"
+#include "Base/Log.hpp"
 #include "Platform/PipeWireDeviceMirror.hpp"
 
 namespace lyrelle {

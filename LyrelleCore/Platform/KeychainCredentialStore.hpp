@@ -9,8 +9,8 @@ namespace lyrelle {
 
 // The credential as one item of the Secret Service (the desktop's keyring), found by the attributes
 // "service" and "account"; its secret is the credential's JSON text, its label "Lyrelle". The item
-// goes to the default collection, which the desktop unlocks at login; unlike the original platform's
-// item it is not bound to "this device only" or "after first unlock": a keyring has no such setting.
+// goes to the default collection, which the desktop unlocks at login; a keyring cannot bind an item
+// to one machine, so the secret is as safe as the login keyring itself.
 //
 // Threading: no state of its own; any thread. Every call is a D-Bus round trip and may wait for an
 // unlock prompt, so it never runs on the application's main thread. Without a Secret Service, load

@@ -1,6 +1,6 @@
 #include "Platform/NetlinkPathMonitor.hpp"
 
-#include "Platform/FileDescriptor.hpp"
+#include "Base/FileDescriptor.hpp"
 
 #include <arpa/inet.h>
 #include <array>

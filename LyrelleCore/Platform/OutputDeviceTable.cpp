@@ -1,7 +1,7 @@
 #include "Platform/OutputDeviceTable.hpp"
 
+#include "Base/AsciiCase.hpp"
 #include "Base/Json.hpp"
-#include "Library/AsciiCase.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "Platform/PipeWireOutput.hpp"
 
 #include "Audio/Renderer.hpp"
-#include "Library/Log.hpp"
+#include "Base/Log.hpp"
 #include "Platform/PipeWireConnection.hpp"
 
 #include <algorithm>

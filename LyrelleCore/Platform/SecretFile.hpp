@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/FileDescriptor.hpp"
+#include "Base/FileDescriptor.hpp"
 
 #include <filesystem>
 #include <string_view>

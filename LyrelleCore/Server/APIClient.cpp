@@ -1,6 +1,6 @@
 #include "Server/APIClient.hpp"
 
-#include "Library/Log.hpp"
+#include "Base/Log.hpp"
 #include "Server/CurlHandle.hpp"
 #include "Server/CurlTransport.hpp"
 #include "Server/TransportError.hpp"

@@ -2,7 +2,7 @@
 
 #ifdef LYRELLE_DEBUG_BUILD
 
-#include "Platform/FileDescriptor.hpp"
+#include "Base/FileDescriptor.hpp"
 #include "Platform/SecretFile.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "Server/UserAgent.hpp"
 
-#include "Platform/FileDescriptor.hpp"
+#include "Base/FileDescriptor.hpp"
 
 #include <climits>
 #include <fcntl.h>

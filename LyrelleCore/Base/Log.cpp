@@ -1,4 +1,4 @@
-#include "Library/Log.hpp"
+#include "Base/Log.hpp"
 
 #include <cerrno>
 #include <string>
