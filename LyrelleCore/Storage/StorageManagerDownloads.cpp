@@ -43,9 +43,9 @@ std::string StorageManager::relativePath(const Track& track, bool multiDisc) {
 
     std::string album = PathGuard::safeComponent(track.albumTitle, "Album inconnu", maxNameLength);
     if (track.year) {
-        const std::string year = "(" + decimal(*track.year) + ")";
-        if (album.find(year) == std::string::npos) {
-            album += " " + year;
+        const std::string year = decimal(*track.year);
+        if (album.find("(" + year + ")") == std::string::npos) {
+            album += " (" + year + ")";
         }
     }
 
