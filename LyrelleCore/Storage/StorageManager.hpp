@@ -135,10 +135,11 @@ public:
 
     // Deletes top-level stream-cache entries, least recently used first, while their total size is
     // above `limit`, leaving those whose names begin with one of `keptPrefixes` (names as stored, see
-    // StreamCache). Access times are approximate on Linux: under the default "relatime" mount option
-    // the kernel updates one at most daily (or when it is older than the modification), so a copy
-    // played again today may still look a day old. Errors are ignored; a failed deletion still counts
-    // as freed, so one pass never loops.
+    // StreamCache). Entries are ordered by access time, else modification time. Access times are
+    // approximate on Linux: under the default "relatime" mount option the kernel refreshes one only
+    // when it is older than the file's last change or a day old, so a copy played again today may
+    // still look a day old. Errors are ignored; a failed deletion still counts as freed, so one pass
+    // never loops.
     void pruneStreamCache(std::int64_t limit, const std::set<std::string>& keptPrefixes) const;
 
 private:
