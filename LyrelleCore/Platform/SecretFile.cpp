@@ -1,6 +1,6 @@
 #include "Platform/SecretFile.hpp"
 
-#include "Base/Uuid.hpp"
+#include "Base/AtomicFile.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,18 +14,6 @@ namespace {
 [[noreturn]] void fail(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-// Deletes the temporary file unless the rename took it.
-struct TemporaryFile {
-    std::filesystem::path path;
-    bool kept = false;
-
-    ~TemporaryFile() {
-        if (!kept) {
-            ::unlink(path.c_str());
-        }
-    }
-};
 
 } // namespace
 
@@ -45,33 +33,7 @@ FileDescriptor createSecretFile(const std::filesystem::path& path) {
 }
 
 void writeSecretFile(const std::filesystem::path& path, std::string_view bytes) {
-    TemporaryFile temporary{path.parent_path() /
-                            ("." + path.filename().string() + "." + makeUuid() + ".tmp")};
-    {
-        const FileDescriptor file = createSecretFile(temporary.path);
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail("writing a secret file");
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        if (::fsync(file.get()) != 0) {
-            fail("syncing a secret file");
-        }
-    }
-    if (::rename(temporary.path.c_str(), path.c_str()) != 0) {
-        fail("replacing a secret file");
-    }
-    temporary.kept = true;
-    // Makes the rename itself durable; the content already is, so a failure here changes nothing.
-    const FileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) {
-        ::fsync(folder.get());
-    }
+    writeFileAtomically(path, bytes, createSecretFile);
 }
 
 } // namespace lyrelle

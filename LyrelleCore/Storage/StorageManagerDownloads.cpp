@@ -1,0 +1,214 @@
+// Where downloaded originals live in the library folder, and every file operation on them.
+#include "Base/AsciiCase.hpp"
+#include "Base/FileSafeId.hpp"
+#include "Base/Sha256.hpp"
+#include "Library/PathGuard.hpp"
+#include "Storage/Directory.hpp"
+#include "Storage/IdFileName.hpp"
+#include "Storage/StorageError.hpp"
+#include "Storage/StorageManager.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace lyrelle {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int maxNameLength = 110;
+
+// Folder pruning deletes these with the folder: the album's cover, and the attribute file that
+// another system leaves on disks it shares with this one.
+bool isIgnoredInPruning(const std::string& name) {
+    return name == ".DS_Store" || name == "cover.jpg";
+}
+
+std::string decimal(std::int64_t value, std::size_t minimumDigits = 1) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    return std::string(minimumDigits > length ? minimumDigits - length : 0, '0') + std::string(digits, end);
+}
+
+} // namespace
+
+std::string StorageManager::relativePath(const Track& track, bool multiDisc) {
+    const std::string& artistName = track.albumArtistName.empty() ? track.artistName : track.albumArtistName;
+    const std::string artist = PathGuard::safeComponent(artistName, "Artiste inconnu", maxNameLength);
+
+    std::string album = PathGuard::safeComponent(track.albumTitle, "Album inconnu", maxNameLength);
+    if (track.year) {
+        const std::string year = decimal(*track.year);
+        if (album.find("(" + year + ")") == std::string::npos) {
+            album += " (" + year + ")";
+        }
+    }
+
+    std::string number;
+    if (track.trackNo) {
+        if (multiDisc || track.discNo > 1) {
+            number = decimal(track.discNo) + "-";
+        }
+        number += decimal(*track.trackNo, 2) + " ";
+    }
+    // The id names the file when the title gives nothing; a server id goes through fileSafeId first.
+    const std::string name =
+        PathGuard::safeComponent(number + track.title, fileSafeId(track.id), maxNameLength);
+
+    return artist + "/" + album + "/" + name + "." + fileExtension(track.codec, track.container, track.mime);
+}
+
+std::string StorageManager::fileExtension(std::string_view codec, std::string_view container,
+                                          const std::optional<std::string>& mime) {
+    const std::string c = asciiLowercased(codec);
+    const std::string k = asciiLowercased(container);
+    if (c == "flac") {
+        return "flac";
+    }
+    if (c == "mp3") {
+        return "mp3";
+    }
+    if (c == "alac") {
+        return "m4a";
+    }
+    if (c == "aac") {
+        return k == "aac" ? "aac" : "m4a";
+    }
+    if (c == "vorbis" || c == "opus") {
+        return "ogg";
+    }
+    if (c.starts_with("dsd")) {
+        return k == "dff" ? "dff" : "dsf";
+    }
+    if (k == "wav") {
+        return "wav";
+    }
+    if (k == "aiff") {
+        return "aiff";
+    }
+    if (k == "mov" || k == "mp4" || k == "m4a") {
+        return "m4a";
+    }
+    if (mime == "audio/flac") {
+        return "flac";
+    }
+    return "bin";
+}
+
+std::optional<fs::path> StorageManager::partialFileURL(std::string_view trackID,
+                                                       const std::optional<std::string>& assetID) const {
+    const auto name = idFileName(trackID, assetID.value_or("na"));
+    if (!name) {
+        return std::nullopt;
+    }
+    return partialFolder(root()) / (*name + ".part");
+}
+
+void StorageManager::removePartials(std::string_view trackID) const {
+    if (trackID.empty()) {
+        return;
+    }
+    const fs::path base = root();
+    const fs::path folder = partialFolder(base);
+    const std::string prefix = fileSafeId(trackID) + ".";
+    for (const std::string& name : folderNames(folder).value_or(std::vector<std::string>{})) {
+        const fs::path partial = folder / name;
+        if (name.starts_with(prefix) && PathGuard::mayDelete(partial, base)) {
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+        }
+    }
+}
+
+void StorageManager::installDownload(const fs::path& partial, std::string_view relativePath) const {
+    const fs::path base = root();
+    if (!PathGuard::hasMarker(base)) {
+        throw StorageError::rootUnavailable();
+    }
+    const fs::path target = joined(base, relativePath).lexically_normal();
+    // Judged by a child of the target's folder: the folder may be the library folder itself.
+    if (!target.has_filename() || !PathGuard::isInside(target.parent_path() / "x", base)) {
+        throw StorageError::notManaged();
+    }
+    fs::create_directories(target.parent_path());
+    // Replaces a file at the target in one step; the partial and the target share the library's volume.
+    if (::rename(partial.c_str(), target.c_str()) != 0) {
+        throw std::system_error(errno, std::generic_category(), "installing a download");
+    }
+}
+
+void StorageManager::removeDownloadedFile(std::string_view relativePath) const {
+    const fs::path base = root();
+    const fs::path target = joined(base, relativePath).lexically_normal();
+    if (!PathGuard::mayDelete(target, base)) {
+        std::error_code error;
+        if (fs::exists(base, error)) {
+            throw StorageError::notManaged();
+        }
+        throw StorageError::rootUnavailable();
+    }
+    // A file, or an empty folder; never a folder's content.
+    if (std::remove(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        throw std::system_error(errno, std::generic_category(), "removing a download");
+    }
+
+    for (fs::path folder = target.parent_path(); PathGuard::isInside(folder, base);
+         folder = folder.parent_path()) {
+        const auto names = folderNames(folder);
+        if (!names || !std::all_of(names->begin(), names->end(), isIgnoredInPruning)) {
+            break;
+        }
+        // Name by name rather than recursively: a file that a download files here meanwhile stops the
+        // pruning (the folder is no longer empty) instead of being deleted with it.
+        for (const std::string& name : *names) {
+            ::unlink((folder / name).c_str());
+        }
+        if (::rmdir(folder.c_str()) != 0) {
+            break;
+        }
+    }
+}
+
+std::optional<fs::path> StorageManager::localFileURL(const Track& track) const {
+    if (track.downloadState != DownloadState::done || !track.localRelativePath) {
+        return std::nullopt;
+    }
+    fs::path file = fileURL(*track.localRelativePath);
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+fs::path StorageManager::fileURL(std::string_view relativePath) const {
+    return joined(root(), relativePath);
+}
+
+fs::path StorageManager::joined(const fs::path& root, std::string_view relativePath) {
+    return root / fs::path(relativePath).relative_path();
+}
+
+std::string StorageManager::sha256Hex(const fs::path& file) {
+    return sha256(file);
+}
+
+std::int64_t StorageManager::volumeFreeSpace(const fs::path& path) const {
+    std::error_code error;
+    fs::path place = fs::absolute(path, error);
+    if (error) {
+        return 0;
+    }
+    struct stat info;
+    while (::stat(place.c_str(), &info) != 0 && place.has_relative_path()) {
+        place = place.parent_path();
+    }
+    return volumes_.availableBytes(place).value_or(0);
+}
+
+} // namespace lyrelle
