@@ -187,8 +187,9 @@ std::vector<std::string> StorageManager::copyLibrary(const fs::path& oldFolder, 
 
         // Byte for byte, so the new folder keeps the account and the date of the first preparation.
         const fs::path marker = markerOf(newFolder);
-        const fs::path temporary =
-            marker.parent_path() / ("." + std::string(PathGuard::markerFile) + "." + makeUuid() + ".tmp");
+        fs::path temporary = marker;
+        temporary += '.';
+        temporary += makeUuid();
         try {
             files_.copyFile(markerOf(oldFolder), temporary);
             files_.rename(temporary, marker);
