@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -37,17 +38,12 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// 16 MiB whose bytes differ from one track to the next; the copies do not look at them.
 void writeTrack(const fs::path& path, std::uint64_t seed) {
     std::vector<std::uint64_t> piece(mebibyte / 8);
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    std::iota(piece.begin(), piece.end(), seed << 32);
     std::ofstream stream(path, std::ios::binary);
     for (std::int64_t written = 0; written < trackBytes; written += mebibyte) {
-        for (std::uint64_t& word : piece) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
         stream.write(reinterpret_cast<const char*>(piece.data()), std::streamsize(mebibyte));
     }
     if (!stream) {

@@ -49,8 +49,6 @@ public:
     ArtworkStore(const ArtworkStore&) = delete;
     ArtworkStore& operator=(const ArtworkStore&) = delete;
 
-    const std::filesystem::path& directory() const { return directory_; }
-
     // directory/<id>-<size>.jpg, the id through fileSafeId; none when the id is empty or too long to
     // name a file. No file-system access.
     std::optional<std::filesystem::path> fileURL(std::string_view artworkID, int size) const;

@@ -47,8 +47,8 @@ private:
     bool& moving_;
 };
 
-// The whole of a small file; a read error is thrown.
-std::string fileText(const fs::path& path) {
+// The whole of a marker file; a read error is thrown.
+std::string markerText(const fs::path& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
         throw std::system_error(errno, std::generic_category(), "reading the target's marker");
@@ -131,7 +131,7 @@ void StorageManager::checkMoveTarget(const fs::path& oldFolder, const fs::path& 
     }
     fs::create_directories(newFolder);
     if (PathGuard::hasMarker(newFolder)) {
-        if (markerAccount(fileText(markerOf(newFolder))) != accountKey_) {
+        if (markerAccount(markerText(markerOf(newFolder))) != accountKey_) {
             throw StorageError::notManaged();
         }
     } else if (!std::ranges::all_of(folderNames(newFolder).value_or(std::vector<std::string>{}),
