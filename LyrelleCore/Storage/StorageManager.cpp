@@ -12,14 +12,9 @@
 
 namespace lyrelle {
 namespace fs = std::filesystem;
-namespace {
 
-// The "account" of a marker that reads as a JSON object with a string member "account"; none for
-// anything else (missing, unreadable, not JSON, another shape).
-std::optional<std::string> markerAccount(const fs::path& marker) {
-    std::ifstream stream(marker, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    const Json document = Json::parse(text, nullptr, false);
+std::optional<std::string> StorageManager::markerAccount(std::string_view markerText) {
+    const Json document = Json::parse(markerText, nullptr, false);
     if (!document.is_object()) {
         return std::nullopt;
     }
@@ -30,12 +25,10 @@ std::optional<std::string> markerAccount(const fs::path& marker) {
     return account->get<std::string>();
 }
 
-} // namespace
-
 StorageManager::StorageManager(fs::path dataDirectory, fs::path root, std::string accountKey,
-                               const VolumeInfo& volumes, const Clock& clock)
+                               const VolumeInfo& volumes, const Clock& clock, const FileOps& files)
     : dataDirectory_(std::move(dataDirectory)), accountKey_(std::move(accountKey)), volumes_(volumes),
-      clock_(clock), root_(std::move(root)) {
+      clock_(clock), files_(files), root_(std::move(root)) {
     std::error_code ignored;
     fs::create_directories(artworkDirectory(), ignored);
     fs::create_directories(streamCacheDirectory(), ignored);
@@ -75,7 +68,10 @@ void StorageManager::prepareRoot() {
     fs::create_directories(partialFolder(folder));
 
     const fs::path marker = folder / PathGuard::markerDirectory / PathGuard::markerFile;
-    if (const auto account = markerAccount(marker)) {
+    // Missing or unreadable reads as empty, which names no account.
+    std::ifstream stream(marker, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    if (const auto account = markerAccount(text)) {
         if (*account == accountKey_) {
             return;
         }

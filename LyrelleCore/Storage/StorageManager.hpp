@@ -6,10 +6,14 @@
 //   same time as the others.
 // - Every operation that touches the file system blocks on it (a usage figure walks three folders, a
 //   hash reads a whole file): call them from worker threads, never from the UI thread.
-// - The only mutable state is the library folder (`root`). One mutex guards it; an operation copies
-//   the root under the mutex and then works on its copy with the mutex released, so no file-system call
-//   ever runs under it. An operation may take more than one copy and so see a move that completes
-//   meanwhile. Everything else relies on the file system's own atomicity (renames, unlinks).
+// - The only mutable state is the library folder (`root`) and whether a move runs. One mutex guards
+//   both; an operation copies the root under the mutex and then works on its copy with the mutex
+//   released, so no file-system call ever runs under it. An operation may take more than one copy and
+//   so see a move that completes meanwhile. Everything else relies on the file system's own atomicity
+//   (renames, unlinks).
+// - moveLibrary blocks for the whole copy and reports progress on the calling thread. One move runs
+//   at a time; the caller pauses the downloads around it, as nothing else keeps them out of the old
+//   folder during the copy.
 //
 // Layout
 //   dataDirectory/library.sqlite        the account's database (written by the store)
@@ -25,16 +29,19 @@
 
 #include "Base/Clock.hpp"
 #include "Library/Track.hpp"
+#include "Platform/FileOps.hpp"
 #include "Platform/VolumeInfo.hpp"
 #include "Storage/StorageUsage.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lyrelle {
 
@@ -48,9 +55,10 @@ public:
 
     // Creates the data folder with its "artwork" and "stream-cache" folders, ignoring failures (the
     // operations on a missing folder then fail or find nothing, as each says). Never touches `root`.
-    // `volumes` and `clock` must outlive the manager.
+    // `volumes`, `clock` and `files` must outlive the manager.
     StorageManager(std::filesystem::path dataDirectory, std::filesystem::path root, std::string accountKey,
-                   const VolumeInfo& volumes = VolumeInfo::system(), const Clock& clock = Clock::system());
+                   const VolumeInfo& volumes = VolumeInfo::system(), const Clock& clock = Clock::system(),
+                   const FileOps& files = FileOps::system());
 
     StorageManager(const StorageManager&) = delete;
     StorageManager& operator=(const StorageManager&) = delete;
@@ -142,6 +150,35 @@ public:
     // never loops.
     void pruneStreamCache(std::int64_t limit, const std::set<std::string>& keptPrefixes) const;
 
+    // --- Moving the library folder
+
+    // A downloaded original as the store records it.
+    struct LibraryFile {
+        std::string relativePath;
+        std::int64_t sizeBytes = 0;
+    };
+    // Bytes copied so far (the recorded sizes of the files done) and the total of all recorded sizes.
+    using MoveProgress = std::function<void(std::int64_t copied, std::int64_t total)>;
+    // Room required on another volume beyond the files themselves.
+    static constexpr std::int64_t moveSpaceMargin = 200'000'000;
+
+    // Moves the library to `newFolder`: copies every listed file that exists (replacing a file at its
+    // place), checks each copy's size, copies an album's "cover.jpg" along, carries the marker over
+    // byte for byte, makes sure the copies are on disk, switches the root, then deletes the moved
+    // files, the covers and folders they leave behind, the old marker folder and the old folder when
+    // nothing but ".DS_Store" is left, ignoring every error from the switch on.
+    // Returns at once, without progress, when both folders resolve to one. Before copying anything
+    // it throws StorageError::notManaged when one folder lies inside the other or the new folder is a
+    // library with another (or no readable) account in its marker, StorageError::rootUnavailable when
+    // the current folder carries no marker, StorageError::destinationNotEmpty when the new folder is
+    // no library and holds anything but ".DS_Store", and StorageError::insufficientSpace (the total
+    // and the free bytes) when the new folder lies on another volume with less than the total plus
+    // moveSpaceMargin free. LibraryMoveError::alreadyRunning refuses a second move while one runs.
+    // A copy that fails, or comes out with another size (LibraryMoveError::writeFailed), deletes the
+    // verified copies and is thrown; the root and the old folder are then unchanged.
+    void moveLibrary(const std::filesystem::path& newFolder, const std::vector<LibraryFile>& files,
+                     const MoveProgress& progress);
+
 private:
     static constexpr std::string_view databaseName = "library.sqlite";
     static constexpr std::string_view artworkName = "artwork";
@@ -151,14 +188,28 @@ private:
     static std::filesystem::path partialFolder(const std::filesystem::path& root);
     // `root` with a relative path appended, never replaced by it.
     static std::filesystem::path joined(const std::filesystem::path& root, std::string_view relativePath);
+    // The "account" of a marker's text when it is a JSON object with that member as a string.
+    static std::optional<std::string> markerAccount(std::string_view markerText);
+
+    // The steps of moveLibrary.
+    void checkMoveTarget(const std::filesystem::path& oldFolder, const std::filesystem::path& newFolder,
+                         std::int64_t total) const;
+    // The relative paths copied and verified, in order.
+    std::vector<std::string> copyLibrary(const std::filesystem::path& oldFolder,
+                                         const std::filesystem::path& newFolder,
+                                         const std::vector<LibraryFile>& files, std::int64_t total,
+                                         const MoveProgress& progress) const;
+    void clearOldLibrary(const std::filesystem::path& oldFolder, const std::vector<std::string>& moved) const;
 
     const std::filesystem::path dataDirectory_;
     const std::string accountKey_;
     const VolumeInfo& volumes_;
     const Clock& clock_;
+    const FileOps& files_;
 
     mutable std::mutex mutex_;
     std::filesystem::path root_; // guarded by mutex_
+    bool moving_ = false;        // guarded by mutex_
 };
 
 } // namespace lyrelle

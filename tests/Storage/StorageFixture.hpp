@@ -3,6 +3,7 @@
 #include "Base/Clock.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/FakeVolumeInfo.hpp"
+#include "Support/FaultyFileOps.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ protected:
     const std::filesystem::path root = base / "Music" / "Lyrelle" / "Ann";
     FakeClock clock{Timestamp{1714552200.123}};
     FakeVolumeInfo volumes;
-    StorageManager storage{data, root, "nas_42", volumes, clock};
+    FaultyFileOps files;
+    StorageManager storage{data, root, "nas_42", volumes, clock, files};
 };
 
 } // namespace lyrelle::test
