@@ -1,11 +1,12 @@
-#include "Storage/DownloadManagerCore.hpp"
-
 #include "Library/LibraryStore.hpp"
 #include "Server/APIClient.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/TransportError.hpp"
 #include "Storage/DownloadFailureVerdict.hpp"
+#include "Storage/DownloadManagerCore.hpp"
 #include "Storage/StorageManager.hpp"
+
+#include <system_error>
 
 namespace lyrelle {
 namespace {
@@ -100,17 +101,25 @@ bool DownloadManager::Core::startFirstOf(const std::vector<DownloadItem>& queued
 }
 
 void DownloadManager::Core::launch(const std::shared_ptr<Transfer>& transfer) {
+    std::exception_ptr unstarted;
     {
         const std::lock_guard lock(mutex_);
-        if (!stopped_) {
-            transferThreads_.emplace(transfer->serial, std::jthread([weak = weak_from_this(), transfer] {
-                                         runTransfer(weak, transfer);
-                                     }));
-            return;
+        if (stopped_) {
+            // Stopped while the row was being marked: the transfer ends before it begins.
+            unstarted = std::make_exception_ptr(CancelledError());
+        } else {
+            try {
+                transferThreads_.emplace(transfer->serial, std::jthread([weak = weak_from_this(), transfer] {
+                                             runTransfer(weak, transfer);
+                                         }));
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the row fails like a transfer and is retried after a back-off.
+                unstarted = std::current_exception();
+            }
         }
     }
-    // Stopped while the row was being marked: the transfer ends before it begins.
-    finish(transfer, std::make_exception_ptr(CancelledError()));
+    finish(transfer, unstarted);
 }
 
 void DownloadManager::Core::release(Transfer& transfer) {
