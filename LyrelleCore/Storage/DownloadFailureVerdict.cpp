@@ -4,9 +4,8 @@
 #include "Storage/StorageError.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <optional>
+#include <string>
 
 namespace lyrelle {
 namespace {
@@ -22,12 +21,6 @@ struct Rule {
     GiveUpAt giveUpAt;
 };
 
-std::string decimal(int value) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    return std::string(digits.data(), end);
-}
-
 Rule ruleFor(const DownloadFailure& failure) {
     switch (failure.errorCase()) {
     case DownloadFailure::Case::integrity:
@@ -39,7 +32,7 @@ Rule ruleFor(const DownloadFailure& failure) {
     case DownloadFailure::Case::notFound:
         return {"Ce titre n’est plus disponible sur le serveur.", atOnce};
     case DownloadFailure::Case::http:
-        return {"Le serveur a répondu " + decimal(failure.status()) + ".", 4};
+        return {"Le serveur a répondu " + std::to_string(failure.status()) + ".", 4};
     }
     return {failure.what(), 4};
 }
