@@ -327,6 +327,12 @@ public:
     std::optional<std::string> removeDownload(std::string_view trackID);
     // Rows left downloading by an interrupted run go back to the queue.
     void requeueInterruptedDownloads();
+    // The row becomes `to` (error cleared, attempts and path kept) only while it is in `from`, so a
+    // caller whose earlier read went stale changes nothing. Whether it changed; signals only then.
+    bool moveDownload(std::string_view trackID, DownloadState from, DownloadState to);
+    // Every row in `from` becomes `to` as in moveDownload, in one statement: at most `limit` rows,
+    // the oldest in the queue first. How many changed; signals only when some did.
+    std::int64_t moveDownloads(DownloadState from, DownloadState to, std::int64_t limit);
     // Whether another track's row already uses the path.
     bool isRelativePathUsed(std::string_view relativePath, std::string_view trackID);
 

@@ -200,6 +200,32 @@ void LibraryStore::requeueInterruptedDownloads() {
     notifyChanged();
 }
 
+bool LibraryStore::moveDownload(std::string_view trackID, DownloadState from, DownloadState to) {
+    std::int64_t changed = 0;
+    writeDroppingErrors(*this, [&](SQLiteConnection& db) {
+        changed = db.run("UPDATE downloads SET state = ?, error = NULL WHERE track_id = ? AND state = ?",
+                         {text(to), trackID, text(from)});
+    });
+    if (changed > 0) {
+        notifyChanged();
+    }
+    return changed > 0;
+}
+
+std::int64_t LibraryStore::moveDownloads(DownloadState from, DownloadState to, std::int64_t limit) {
+    // The state index hands the rows over in queue order, so the limit costs no sort.
+    std::int64_t changed = 0;
+    writeDroppingErrors(*this, [&](SQLiteConnection& db) {
+        changed = db.run("UPDATE downloads SET state = ?, error = NULL WHERE rowid IN (SELECT rowid FROM "
+                         "downloads WHERE state = ? ORDER BY queued_at, rowid LIMIT ?)",
+                         {text(to), text(from), limit});
+    });
+    if (changed > 0) {
+        notifyChanged();
+    }
+    return changed;
+}
+
 bool LibraryStore::isRelativePathUsed(std::string_view relativePath, std::string_view trackID) {
     return readOr(*this, false, [&](SQLiteConnection& db) {
         return db.scalarInt("SELECT count(*) FROM downloads WHERE rel_path = ? AND track_id <> ?",

@@ -100,6 +100,38 @@ TEST_F(DownloadsTest, AFailedEnqueueQueuesNothing) {
     EXPECT_FALSE(changes.tryNext());
 }
 
+TEST_F(DownloadsTest, MovingARowChangesItOnlyFromTheExpectedStateAndKeepsAttemptsAndPath) {
+    test::execute(
+        store, "UPDATE downloads SET state = 'paused', error = 'boom', attempts = 2 WHERE track_id = 't07'");
+    auto changes = store.changes();
+    EXPECT_FALSE(store.moveDownload("t07", DownloadState::failed, DownloadState::queued));
+    EXPECT_FALSE(store.moveDownload("nope", DownloadState::paused, DownloadState::queued));
+    EXPECT_FALSE(changes.tryNext());
+    EXPECT_TRUE(store.moveDownload("t07", DownloadState::paused, DownloadState::queued));
+    EXPECT_TRUE(changes.tryNext());
+    EXPECT_EQ(test::tableRows(store,
+                              "SELECT state || '|' || coalesce(error, '-') || '|' || attempts || '|' || "
+                              "rel_path FROM downloads WHERE track_id = 't07'"),
+              Rows{"queued|-|2|Åsa Lindqvist/Brumes/02 Rosée.ogg"});
+}
+
+TEST_F(DownloadsTest, MovingRowsInBulkTakesTheOldestInTheQueueFirstUpToTheLimit) {
+    test::execute(
+        store, "DELETE FROM downloads;"
+               "INSERT INTO downloads (track_id, state, error, attempts, queued_at) VALUES "
+               "('t01', 'paused', 'a', 1, 30), ('t02', 'paused', NULL, 0, 10), ('t03', 'failed', 'b', 4, 5), "
+               "('t04', 'paused', 'c', 2, 20)");
+    auto changes = store.changes();
+    EXPECT_EQ(store.moveDownloads(DownloadState::paused, DownloadState::queued, 2), 2);
+    EXPECT_TRUE(changes.tryNext());
+    EXPECT_EQ(test::tableRows(store,
+                              "SELECT track_id || '|' || state || '|' || coalesce(error, '-') || '|' || "
+                              "attempts FROM downloads ORDER BY track_id"),
+              (Rows{"t01|paused|a|1", "t02|queued|-|0", "t03|failed|b|4", "t04|queued|-|2"}));
+    EXPECT_EQ(store.moveDownloads(DownloadState::done, DownloadState::queued, 10), 0);
+    EXPECT_FALSE(changes.tryNext());
+}
+
 TEST_F(DownloadsTest, ListingOrdersRunningQueuedPausedFailedThenTheRestLatestCompletionFirst) {
     test::execute(store,
                   "DELETE FROM downloads;"
