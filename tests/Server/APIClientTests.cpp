@@ -464,8 +464,11 @@ TEST_F(APIClientTest, NoSecretReachesAnErrorText) {
     server.on("DELETE", "/api/v1/a", Answer::envelope(400, "bad", "Bad request"));
     server.on("DELETE", "/api/v1/b", Answer::text(200, "not json"));
     server.on("DELETE", "/api/v1/c", Answer::closedBeforeHead());
+    // A truncated answer whose last token is a secret: the parse error names no byte of it.
+    server.on("DELETE", "/api/v1/d",
+              Answer::json(200, R"({"status":"approved","sessionToken":"SECRET-TOKEN)"));
     std::vector<std::string> texts;
-    for (const std::string path : {"a", "b", "c"}) {
+    for (const std::string path : {"a", "b", "c", "d"}) {
         try {
             client->send<Json>("DELETE", path);
         } catch (const std::exception& error) {
@@ -477,7 +480,7 @@ TEST_F(APIClientTest, NoSecretReachesAnErrorText) {
     } catch (const std::exception& error) {
         texts.emplace_back(error.what());
     }
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 5u);
     for (const auto& text : texts) {
         EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
     }
