@@ -8,6 +8,9 @@ namespace lyrelle::bench {
 
 // Prints one figure in the form every benchmark uses:
 // "name: value unit (reference: value unit, ratio: value, target: op value)".
+// `targetOp` says what the target bounds: "<=" or ">=" the value itself, "ratio <=" or "ratio >="
+// the value divided by the reference, "report" nothing (the figure is informative). scripts/bench
+// judges every figure by it.
 void report(std::string_view name, double value, std::string_view unit, double reference,
             std::string_view targetOp, double target);
 

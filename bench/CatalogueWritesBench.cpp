@@ -118,7 +118,7 @@ int run(const std::filesystem::path& dir) {
     }
     LibraryStore plain(dir / "plain.sqlite");
     const double plainMs = bench::elapsedMs([&] { insertPlainly(plain, catalogue, artistNames, albums); });
-    bench::report("full pull, 100,000 tracks in 100 pages", pullMs, "ms", plainMs, "<=", 3);
+    bench::report("full pull, 100,000 tracks in 100 pages", pullMs, "ms", plainMs, "ratio <=", 3);
 
     // Every tenth track disappears from the server.
     LibraryStore::CatalogueIDs kept;

@@ -82,6 +82,6 @@ int main() {
         std::fputs("loudness: the two meters disagree\n", stderr);
         return 1;
     }
-    lyrelle::bench::report("loudness 5 min 44.1 kHz stereo", oursMs, "ms", referenceMs, "<=", 1.0);
+    lyrelle::bench::report("loudness 5 min 44.1 kHz stereo", oursMs, "ms", referenceMs, "ratio <=", 1.0);
     return 0;
 }

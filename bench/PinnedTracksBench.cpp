@@ -1,8 +1,8 @@
 // missingPinnedTrackIDs, which the synchronisation engine runs after every pass, on the synthetic
 // catalogue of 100,000 tracks with one pinned playlist of 5,000 entries and no library pin, against
-// the plain count of live tracks without a downloads row on the same tables in the same run. The
-// correlated form of the query (each track searching the pinned playlists' entries) is timed once
-// for comparison.
+// the plain count of live tracks without a downloads row on the same tables in the same run. (The
+// tests check that it finds what the correlated form of the query finds; that form costs tracks x
+// pinned entries, over a minute here, so it is not timed.)
 
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
@@ -68,24 +68,6 @@ int run() {
             return 1;
         }
         bench::report("missingPinnedTrackIDs.playlist5000", value, "ms", reference, "ratio <=", 2);
-
-        std::int64_t correlated = 0;
-        const double correlatedMs = elapsedMs([&] {
-            correlated = scalar(
-                store,
-                "SELECT count(DISTINCT t.id) FROM tracks t WHERE t.removed_remote = 0 AND NOT EXISTS (SELECT "
-                "1 FROM downloads d WHERE d.track_id = t.id) AND (\n"
-                "  EXISTS (SELECT 1 FROM pins WHERE kind = 'library')\n"
-                "  OR EXISTS (SELECT 1 FROM pins WHERE kind = 'album' AND id = t.album_id)\n"
-                "  OR EXISTS (SELECT 1 FROM pins p JOIN playlist_entries e ON e.playlist_id = p.id WHERE "
-                "p.kind = 'playlist' AND e.track_id = t.id))");
-        });
-        std::printf("correlated form, once: %lld ms, %lld tracks (uncorrelated: %zu tracks)\n",
-                    static_cast<long long>(correlatedMs), static_cast<long long>(correlated), missing);
-        if (static_cast<std::size_t>(correlated) != missing) {
-            std::fputs("the two forms disagree\n", stderr);
-            return 1;
-        }
     }
     return 0;
 }

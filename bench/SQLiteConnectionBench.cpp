@@ -85,6 +85,6 @@ int main() {
         bestHandWritten = std::min(bestHandWritten, handWritten(folder / ("c-" + suffix)));
         bestConnection = std::min(bestConnection, throughConnection(folder / ("l-" + suffix)));
     }
-    lyrelle::bench::report("sqlite_run_100k_inserts", bestConnection, "ms", bestHandWritten, "<=", 1.3);
+    lyrelle::bench::report("sqlite_run_100k_inserts", bestConnection, "ms", bestHandWritten, "ratio <=", 1.3);
     return 0;
 }

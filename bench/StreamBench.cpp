@@ -139,7 +139,7 @@ void cachedReads(const test::TempDir& folder) {
     }
     progressive->cancel();
     bench::report("progressive source, 64 MiB cached in 64 KiB reads", best * 1000, "ms", reference * 1000,
-                  "<=", 1.3);
+                  "ratio <=", 1.3);
 }
 
 std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* user) {
@@ -200,7 +200,7 @@ void fill(const ServerProcess& server, const test::TempDir& folder, std::int64_t
         best = std::min(best, sourceFill(server.url(), folder, size));
     }
     bench::report("progressive source, 100 MiB filled from loopback", best * 1000, "ms", reference * 1000,
-                  "<=", 1.3);
+                  "ratio <=", 1.3);
 }
 
 void hashing(const test::TempDir& folder) {
@@ -221,7 +221,7 @@ void hashing(const test::TempDir& folder) {
         memorySeconds = std::min(memorySeconds, secondsSince(start));
     }
     bench::report("sha256 of a 512 MiB file in the page cache", 512 / fileSeconds, "MiB/s",
-                  512 / memorySeconds, ">=", 0.9);
+                  512 / memorySeconds, "ratio >=", 0.9);
 }
 
 std::int64_t residentBytes() {
@@ -266,7 +266,7 @@ void throttledMemory(const ServerProcess& server, std::int64_t size) {
     sampler.join();
     const double growth = double(peak - before) / double(mebibyte);
     const double bound = double(HTTPByteStream::defaultQueueBytes) / double(mebibyte) + 8;
-    bench::report("streamed response at 20 MB/s, peak memory growth", growth, "MiB", bound, "<=", 1.0);
+    bench::report("streamed response at 20 MB/s, peak memory growth", growth, "MiB", bound, "ratio <=", 1.0);
 }
 
 } // namespace

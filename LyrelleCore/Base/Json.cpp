@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace lyrelle::json {
 namespace detail {
@@ -33,11 +34,64 @@ std::string indexStep(std::size_t index) {
 
 } // namespace detail
 
+namespace {
+
+// The first byte at which `text` opens more than maxNesting arrays and objects at once, if any. A
+// linear scan ahead of the parser: nothing deeper is ever built, so no copy, comparison or
+// destruction of a document recurses without bound.
+std::optional<std::size_t> tooDeepAt(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting) {
+                return i;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+// The parser's own words for what went wrong, without the input it quotes ("last read: '...'"):
+// an answer may hold a session token, and error texts reach logs and the screen.
+std::string faultKind(const Json::parse_error& error) {
+    std::string_view what = error.what();
+    if (const auto column = what.find("column "); column != std::string_view::npos) {
+        if (const auto colon = what.find(": ", column); colon != std::string_view::npos) {
+            what.remove_prefix(colon + 2);
+        }
+    }
+    if (const auto quoted = what.find("; last read"); quoted != std::string_view::npos) {
+        what = what.substr(0, quoted);
+    }
+    return std::string(what);
+}
+
+} // namespace
+
 Json parse(std::string_view text) {
+    if (const auto at = tooDeepAt(text)) {
+        throw JsonError("", "invalid JSON at byte " + std::to_string(*at) + ": nested deeper than " +
+                                std::to_string(maxNesting) + " levels");
+    }
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
-        throw JsonError("", std::string("invalid JSON: ") + error.what());
+        throw JsonError("", "invalid JSON at byte " + std::to_string(error.byte) + ": " + faultKind(error));
     }
 }
 

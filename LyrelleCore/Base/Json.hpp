@@ -44,6 +44,11 @@ concept Decodable = requires(const Json& value) {
     { T::fromJson(value) } -> std::same_as<T>;
 };
 
+// Arrays and objects nested deeper than this are refused; real answers stay far below it.
+inline constexpr std::size_t maxNesting = 256;
+
+// The document in `text`. Fails with JsonError naming the byte and the kind of fault, never quoting
+// the text, which may hold secrets.
 Json parse(std::string_view text);
 
 template <class T> T decode(const Json& value);

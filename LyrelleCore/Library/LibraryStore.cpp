@@ -54,6 +54,7 @@ LibraryStore::Lock::~Lock() {
 LibraryStore::LibraryStore(std::filesystem::path path)
     : path_(std::move(path)), db_(withFolderCreated(path_)) {
     migrate(db_);
+    normaliseSearchIndex(db_);
 }
 
 void LibraryStore::close() {

@@ -81,8 +81,8 @@ public:
     };
 
     // Creates the folder that holds `path` (its failure throws std::filesystem::filesystem_error
-    // before any database exists), opens the database and brings it to the current schema
-    // (SQLiteError).
+    // before any database exists), opens the database and brings it to the current schema, then
+    // rewrites a search index of an older store once with normalised texts (SQLiteError).
     explicit LibraryStore(std::filesystem::path path);
     LibraryStore(const LibraryStore&) = delete;
     LibraryStore& operator=(const LibraryStore&) = delete;
@@ -201,6 +201,9 @@ public:
     // track of the given artists or on their albums.
     static void reindexSearch(SQLiteConnection& db, std::span<const std::string> trackIDs,
                               std::span<const std::string> albumIDs, std::span<const std::string> artistIDs);
+    // Rewrites, once, a search index whose rows hold the texts as stored rather than normalised (as
+    // the store wrote it before): same table, same rows, normalised texts. Throws SQLiteError.
+    static void normaliseSearchIndex(SQLiteConnection& db);
 
     // Replaces the playlists the server knows, their entries and the favourites; playlists created
     // here and not yet on the server stay, playlist pins whose playlist is gone go. Writes nothing
@@ -219,8 +222,13 @@ public:
     // while the others still answer. A query without any letter or number runs no statement.
     SearchResults search(std::string_view query, bool downloadedOnly);
 
+    // A search uses the first maxSearchWords words of its query and the query up to the last of
+    // them, so that a pasted page costs no more than a long query.
+    static constexpr std::size_t maxSearchWords = 32;
+
     // The maximal runs of letters and numbers (Unicode properties, whole grapheme clusters) of an
-    // already normalised query, in order. Only they reach FTS5, so a query carries no FTS5 syntax.
+    // already normalised query, in order, at most maxSearchWords. Each reaches FTS5 as a quoted
+    // string, so a query carries no FTS5 syntax.
     static std::vector<std::string> searchWords(std::string_view normalisedQuery);
 
     // ---- Time ----

@@ -53,15 +53,21 @@ constexpr std::string_view deleteUnusedArtist =
 constexpr std::string_view deleteSearchRow =
     "DELETE FROM search WHERE rowid = (SELECT rowid FROM tracks WHERE id = ?)";
 
-// What the index holds for one track: the stored texts, not their _norm forms (the tokenizer folds
-// case and diacritics itself); both the track artist and the album artist answer in the artist column.
-constexpr std::string_view insertSearchRow = "INSERT INTO search (rowid, title, artist, album, genre)\n"
-                                             "SELECT t.rowid, t.title, coalesce(ar.name, '') || ' ' || "
-                                             "coalesce(aar.name, ''), coalesce(al.title, ''), "
-                                             "coalesce(t.genre, '')\n"
-                                             "FROM tracks t LEFT JOIN artists ar ON ar.id = t.artist_id LEFT "
-                                             "JOIN albums al ON al.id = t.album_id LEFT "
-                                             "JOIN artists aar ON aar.id = al.artist_id WHERE t.id = ?";
+// What the index holds for one track: the normalised texts (the _norm columns, and ?2 the normalised
+// genre), folded as the query is, so that whatever TextNorm folds and the tokenizer does not (ß,
+// ligatures, Cyrillic and Greek accents, voiced kana, wide forms) is found by its own text; both
+// the track artist and the album artist answer in the artist column.
+constexpr std::string_view insertSearchRow =
+    "INSERT INTO search (rowid, title, artist, album, genre)\n"
+    "SELECT t.rowid, t.title_norm, coalesce(ar.name_norm, '') || ' ' || "
+    "coalesce(aar.name_norm, ''), coalesce(al.title_norm, ''), ?2\n"
+    "FROM tracks t LEFT JOIN artists ar ON ar.id = t.artist_id LEFT "
+    "JOIN albums al ON al.id = t.album_id LEFT "
+    "JOIN artists aar ON aar.id = al.artist_id WHERE t.id = ?1";
+
+// Stored with the index's texts: an index written before they were normalised is rewritten once.
+constexpr std::string_view searchTextKey = "search.text";
+constexpr std::string_view searchTextNormalised = "normalised";
 
 // Over the whole table: the download manager fetches the new file of a requeued row, and the row keeps
 // its old path, asset id and hash until it records the new ones.
@@ -88,6 +94,12 @@ template <class Item> std::vector<std::string> idsOf(const std::vector<Item>& it
 
 std::vector<std::string> texts(SQLiteConnection& db, std::string_view sql, SQLParameters parameters = {}) {
     return db.query(sql, parameters, [](const SQLRow& row) { return row.text(0); });
+}
+
+void writeSearchRow(SQLiteConnection& db, const std::string& trackID) {
+    db.run(deleteSearchRow, {trackID});
+    const std::string genre = db.scalarText("SELECT genre FROM tracks WHERE id = ?", {trackID}).value_or("");
+    db.run(insertSearchRow, {trackID, TextNorm::norm(genre)});
 }
 
 void writeTrack(SQLiteConnection& db, const WireTrack& track) {
@@ -247,9 +259,25 @@ void LibraryStore::reindexSearch(SQLiteConnection& db, std::span<const std::stri
         }
     }
     for (const auto& [rowid, id] : byRowID) {
-        db.run(deleteSearchRow, {id});
-        db.run(insertSearchRow, {id});
+        writeSearchRow(db, id);
     }
+}
+
+void LibraryStore::normaliseSearchIndex(SQLiteConnection& db) {
+    if (db.scalarText("SELECT value FROM kv WHERE key = ?", {searchTextKey}) == searchTextNormalised) {
+        return;
+    }
+    db.transaction([&] {
+        // The rows there are, no more: a track without a search row keeps none.
+        for (const auto& id :
+             texts(db, "SELECT t.id FROM tracks t JOIN search s ON s.rowid = t.rowid ORDER BY "
+                       "t.rowid")) {
+            writeSearchRow(db, id);
+        }
+        db.run(
+            "INSERT INTO kv (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+            {searchTextKey, searchTextNormalised});
+    });
 }
 
 bool LibraryStore::writeUserSnapshot(SQLiteConnection& db, const WireUserSnapshot& snapshot) {

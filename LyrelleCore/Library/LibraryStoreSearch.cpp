@@ -20,8 +20,9 @@ bool isLetterOrNumber(UChar32 scalar) {
     return u_hasBinaryProperty(scalar, UCHAR_ALPHABETIC) || (category & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-// Each word becomes a prefix phrase: "w"*. Words hold only letters and numbers, so no text of the
-// query can act as FTS5 syntax.
+// Each word becomes a prefix phrase: "w"*, a double quote inside it doubled. A word starts with a
+// letter or number, but a grapheme cluster can carry a quote after a prepended letter: doubled, it
+// stays a character of the string, never FTS5 syntax.
 std::string matchExpression(const std::vector<std::string>& words) {
     std::string expression;
     for (const auto& word : words) {
@@ -29,10 +30,63 @@ std::string matchExpression(const std::vector<std::string>& words) {
             expression += ' ';
         }
         expression += '"';
-        expression += word;
+        for (const char c : word) {
+            expression += c;
+            if (c == '"') {
+                expression += '"';
+            }
+        }
         expression += "\"*";
     }
     return expression;
+}
+
+// The words of a normalised query, at most LibraryStore::maxSearchWords of them, and the query cut
+// after the last word kept: what the search looks for.
+struct SearchTerms {
+    std::vector<std::string> words;
+    std::string text;
+};
+
+SearchTerms searchTerms(std::string_view normalisedQuery) {
+    const auto text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(normalisedQuery.data(), static_cast<std::int32_t>(normalisedQuery.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> graphemes(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !graphemes) {
+        return {};
+    }
+    graphemes->setText(text);
+
+    SearchTerms terms;
+    std::int32_t wordStart = -1;
+    std::int32_t keptEnd = text.length();
+    const auto endWord = [&](std::int32_t end) {
+        if (wordStart >= 0) {
+            std::string utf8;
+            text.tempSubStringBetween(wordStart, end).toUTF8String(utf8);
+            terms.words.push_back(std::move(utf8));
+            wordStart = -1;
+            if (terms.words.size() == LibraryStore::maxSearchWords) {
+                keptEnd = end;
+            }
+        }
+    };
+    for (auto start = graphemes->first(), end = graphemes->next();
+         end != icu::BreakIterator::DONE && terms.words.size() < LibraryStore::maxSearchWords;
+         start = end, end = graphemes->next()) {
+        if (!isLetterOrNumber(text.char32At(start))) {
+            endWord(start);
+        } else if (wordStart < 0) {
+            wordStart = start;
+        }
+    }
+    if (terms.words.size() < LibraryStore::maxSearchWords) {
+        endWord(text.length());
+    }
+    text.tempSubStringBetween(0, keptEnd).toUTF8String(terms.text);
+    return terms;
 }
 
 // The whole normalised query as a LIKE substring pattern under ESCAPE '\': the backslash first, so
@@ -84,52 +138,20 @@ bool hasDownloadedTrack(SQLiteConnection& db, const std::string& artistID) {
 } // namespace
 
 std::vector<std::string> LibraryStore::searchWords(std::string_view normalisedQuery) {
-    const auto text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(normalisedQuery.data(), static_cast<std::int32_t>(normalisedQuery.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> graphemes(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !graphemes) {
-        return {};
-    }
-    graphemes->setText(text);
-
-    std::vector<std::string> words;
-    icu::UnicodeString word;
-    const auto endWord = [&] {
-        if (!word.isEmpty()) {
-            std::string utf8;
-            word.toUTF8String(utf8);
-            words.push_back(std::move(utf8));
-            word.remove();
-        }
-    };
-    for (auto start = graphemes->first(), end = graphemes->next(); end != icu::BreakIterator::DONE;
-         start = end, end = graphemes->next()) {
-        if (isLetterOrNumber(text.char32At(start))) {
-            word.append(text, start, end - start);
-        } else {
-            endWord();
-        }
-    }
-    endWord();
-    return words;
+    return searchTerms(normalisedQuery).words;
 }
 
 LibraryStore::SearchResults LibraryStore::search(std::string_view query, bool downloadedOnly) {
-    const auto normalised = TextNorm::norm(query);
-    const auto words = searchWords(normalised);
-    if (words.empty()) {
+    const SearchTerms terms = searchTerms(TextNorm::norm(query));
+    if (terms.words.empty()) {
         return {};
     }
-    const auto expression = matchExpression(words);
-    const auto pattern = substringPattern(normalised);
+    const auto expression = matchExpression(terms.words);
+    const auto pattern = substringPattern(terms.text);
 
     return withConnection([&](SQLiteConnection& db) {
         SearchResults results;
         results.tracks = listOrEmpty<Track>([&] {
-            // The query is folded for width, the indexed texts are not (the tokenizer folds only case
-            // and diacritics): full-width letters in a title are not found, by design.
             // Ranked within the index first, so only the 80 best rows are joined and read: the full
             // track rows of a word that matches the whole catalogue would otherwise all be built
             // before the sort.

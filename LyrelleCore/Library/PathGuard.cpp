@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unicode/brkiter.h>
@@ -21,15 +19,10 @@ namespace {
 // Bounds the chain of dangling links followed, as the kernel bounds link chains (ELOOP).
 constexpr int maxLinkHops = 40;
 
-fs::path standardised(const fs::path& path) {
+fs::path madeAbsolute(const fs::path& path) {
     std::error_code error;
-    const fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
-    fs::path normal = (error ? path : absolute).lexically_normal();
-    // lexically_normal keeps a trailing separator as an empty last component.
-    if (!normal.has_filename() && normal.has_relative_path()) {
-        normal = normal.parent_path();
-    }
-    return normal;
+    const fs::path made = path.is_absolute() ? path : fs::absolute(path, error);
+    return error ? path : made;
 }
 
 // lstat, not stat: a dangling link is an entry to resolve, not a name still free to create.
@@ -46,25 +39,32 @@ std::optional<fs::path> realPath(const fs::path& path) {
     return fs::path(real.get());
 }
 
+// Component by component, as the kernel walks a path: `head` is always resolved, so a ".." that
+// follows a symbolic link leaves where the link leads, not the folder that holds the link.
 fs::path resolved(const fs::path& path, int hopsLeft) {
-    fs::path head = standardised(path);
-    std::vector<fs::path> tail; // last component first
-    while (std::distance(head.begin(), head.end()) >= 2 && !entryExists(head)) {
-        tail.push_back(head.filename());
-        head = head.parent_path();
-    }
-    if (auto real = realPath(head)) {
-        head = std::move(*real);
-    } else if (std::error_code error; hopsLeft > 0 && fs::is_symlink(fs::symlink_status(head, error))) {
-        // realpath fails on a dangling link; what matters is where a file created through it lands.
-        const fs::path target = fs::read_symlink(head, error);
-        if (!error) {
-            const fs::path directory = realPath(head.parent_path()).value_or(head.parent_path());
-            head = resolved(target.is_absolute() ? target : directory / target, hopsLeft - 1);
+    const fs::path full = madeAbsolute(path);
+    fs::path head = full.root_path();
+    for (const fs::path& part : full.relative_path()) {
+        if (part.empty() || part == ".") {
+            continue;
         }
-    }
-    for (const fs::path& name : std::views::reverse(tail)) {
-        head /= name;
+        if (part == "..") {
+            head = head.parent_path();
+            continue;
+        }
+        head /= part;
+        if (!entryExists(head)) {
+            continue; // a name still free to create
+        }
+        if (auto real = realPath(head)) {
+            head = std::move(*real);
+        } else if (std::error_code error; hopsLeft > 0 && fs::is_symlink(fs::symlink_status(head, error))) {
+            // realpath fails on a dangling link; what matters is where a file created through it lands.
+            const fs::path target = fs::read_symlink(head, error);
+            if (!error) {
+                head = resolved(target.is_absolute() ? target : head.parent_path() / target, hopsLeft - 1);
+            }
+        }
     }
     return head;
 }
@@ -167,14 +167,18 @@ std::string safeComponent(std::string_view name, std::string_view fallback, int 
         throw std::runtime_error(std::string("ICU normalisation failed: ") + u_errorName(status));
     }
 
+    // Separators are replaced wherever they stand, also as the base of a character that carries
+    // combining marks ("/" + U+0301 is one character and still a separator for the file system).
     icu::UnicodeString replaced;
     for (const icu::UnicodeString& character : characters(composed)) {
-        if (character == u"/" || character == u":" || character == u"\\") {
-            replaced.append(u'-');
-        } else if (holdsControl(character)) {
+        if (holdsControl(character)) {
             replaced.append(u' ');
-        } else {
-            replaced.append(character);
+            continue;
+        }
+        for (int32_t i = 0; i < character.length();) {
+            const UChar32 c = character.char32At(i);
+            i += U16_LENGTH(c);
+            replaced.append(c == '/' || c == ':' || c == '\\' ? UChar32{'-'} : c);
         }
     }
 
@@ -182,10 +186,14 @@ std::string safeComponent(std::string_view name, std::string_view fallback, int 
         characters(trimmed(replaced, [](UChar32 c) { return isBlank(c) || isLineBreak(c); }));
     std::size_t first = 0;
     std::size_t last = parts.size();
-    while (first < last && parts[first] == u".") {
+    // A dot that carries marks is still a dot: none may begin the name, nor dots and spaces end it.
+    const auto startsWith = [](const icu::UnicodeString& character, UChar32 c) {
+        return character.char32At(0) == c;
+    };
+    while (first < last && startsWith(parts[first], '.')) {
         ++first;
     }
-    while (last > first && (parts[last - 1] == u"." || parts[last - 1] == u" ")) {
+    while (last > first && (startsWith(parts[last - 1], '.') || startsWith(parts[last - 1], ' '))) {
         --last;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/HashCombine.hpp"
+#include "Base/Json.hpp"
 #include "Base/Timestamp.hpp"
 
 #include <cstdint>
@@ -16,6 +17,11 @@ struct PlayRecord {
     std::int64_t listenedMs = 0;
     bool completed = false;        // the track played to its end
     std::string source = "stream"; // the kind of source the audio came from
+
+    // "id", "trackID", "playedAt" (ISO 8601, as every date written), "listenedMs", "completed" and
+    // "source"; all six are written and all six are required when reading.
+    Json toJson() const;
+    static PlayRecord fromJson(const Json& json);
 
     bool operator==(const PlayRecord&) const = default;
 };

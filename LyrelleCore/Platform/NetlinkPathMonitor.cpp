@@ -79,21 +79,46 @@ void addAddress(RoutingSnapshot& snapshot, std::span<const std::byte> payload) {
     }
 }
 
+// The interface index of each next hop of an RTA_MULTIPATH attribute.
+std::vector<int> nextHopLinks(std::span<const std::byte> hops) {
+    std::vector<int> indexes;
+    while (const auto hop = read<rtnexthop>(hops)) {
+        if (hop->rtnh_len < sizeof(rtnexthop) || hop->rtnh_len > hops.size()) {
+            break;
+        }
+        indexes.push_back(hop->rtnh_ifindex);
+        hops = hops.subspan(std::min<std::size_t>(RTNH_ALIGN(hop->rtnh_len), hops.size()));
+    }
+    return indexes;
+}
+
 void addRoute(RoutingSnapshot& snapshot, std::span<const std::byte> payload) {
     const auto info = read<rtmsg>(payload);
     if (!info || info->rtm_dst_len != 0 || info->rtm_type != RTN_UNICAST) {
         return;
     }
     std::uint32_t table = info->rtm_table;
+    std::vector<int> links;
     forEachAttribute(payload.subspan(NLMSG_ALIGN(sizeof(rtmsg))),
                      [&](unsigned short type, std::span<const std::byte> value) {
                          if (type == RTA_TABLE) {
                              table = read<std::uint32_t>(value).value_or(table);
+                         } else if (type == RTA_OIF) {
+                             if (const auto index = read<std::int32_t>(value)) {
+                                 links.push_back(*index);
+                             }
+                         } else if (type == RTA_MULTIPATH) {
+                             const std::vector<int> hops = nextHopLinks(value);
+                             links.insert(links.end(), hops.begin(), hops.end());
                          }
                      });
-    if (table == RT_TABLE_MAIN) {
-        snapshot.hasDefaultRoute = true;
+    if (table != RT_TABLE_MAIN) {
+        return;
     }
+    if (links.empty()) {
+        links.push_back(0);
+    }
+    snapshot.defaultRouteLinks.insert(snapshot.defaultRouteLinks.end(), links.begin(), links.end());
 }
 
 FileDescriptor openRouteSocket(std::uint32_t groups) {
@@ -232,12 +257,20 @@ void RoutingSnapshot::add(std::span<const std::byte> messages) {
 }
 
 bool RoutingSnapshot::isSatisfied() const {
-    if (hasDefaultRoute) {
-        return true;
+    const auto upAndRunning = [](const Link& link) {
+        return (link.flags & IFF_UP) != 0 && (link.flags & IFF_RUNNING) != 0;
+    };
+    for (const int index : defaultRouteLinks) {
+        // A next-hop object names no interface here; its route counts as it always did.
+        if (index == 0) {
+            return true;
+        }
+        if (const auto found = links.find(index); found != links.end() && upAndRunning(found->second)) {
+            return true;
+        }
     }
     for (const auto& [index, link] : links) {
-        const bool upAndRunning = (link.flags & IFF_UP) != 0 && (link.flags & IFF_RUNNING) != 0;
-        if ((link.flags & IFF_LOOPBACK) == 0 && upAndRunning && link.hasUsableAddress) {
+        if ((link.flags & IFF_LOOPBACK) == 0 && upAndRunning(link) && link.hasUsableAddress) {
             return true;
         }
     }

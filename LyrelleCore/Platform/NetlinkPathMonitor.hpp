@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace lyrelle {
 
@@ -17,14 +18,18 @@ struct RoutingSnapshot {
     };
 
     std::map<int, Link> links; // by interface index
-    bool hasDefaultRoute = false;
+    // The interface index of each next hop of the main table's default routes; 0 for a next hop
+    // that names none (a shared next-hop object).
+    std::vector<int> defaultRouteLinks;
 
     // Reads RTM_NEWLINK, RTM_NEWADDR and RTM_NEWROUTE messages (as a dump answers them); other
     // messages, and truncated ones, are skipped.
     void add(std::span<const std::byte> messages);
 
     // Usable when an interface other than loopback is up and running with an address that is not
-    // link-local, or when a default route exists. A network without internet counts as usable.
+    // link-local, or when a default route leaves through an interface that is up and running (the
+    // kernel keeps the routes of an unplugged interface). A network without internet counts as
+    // usable.
     bool isSatisfied() const;
 };
 

@@ -111,49 +111,49 @@ void APIClient::adopt(const Credential& credential) {
     if (!isSendable(credential)) {
         throw APIError::invalidResponse();
     }
+    const std::lock_guard order(credentialOrder_);
     store_->save(credential);
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     credential_ = credential;
+}
+
+bool APIClient::holds(std::string_view sessionToken) const {
+    const std::lock_guard lock(mutex_);
+    return credential_ && credential_->sessionToken == sessionToken;
 }
 
 bool APIClient::replaceCredential(std::string_view sessionToken, const Credential& next) {
     if (!isSendable(next)) {
         throw APIError::invalidResponse();
     }
-    const auto stillHeld = [&] { return credential_ && credential_->sessionToken == sessionToken; };
-    {
-        std::lock_guard lock(mutex_);
-        if (!stillHeld()) {
-            return false;
-        }
-    }
-    store_->save(next);
-    std::optional<Credential> held;
-    {
-        std::lock_guard lock(mutex_);
-        if (stillHeld()) {
-            credential_ = next;
-            return true;
-        }
-        held = credential_;
-    }
-    // Lost the race during the save: the store must not keep what memory no longer holds.
-    if (!held) {
-        store_->clear();
+    const std::lock_guard order(credentialOrder_);
+    // Every change of the credential waits for this one, so what is checked here still holds after
+    // the save.
+    if (!holds(sessionToken)) {
         return false;
     }
-    try {
-        store_->save(*held);
-    } catch (...) {
-        store_->clear();
-    }
-    return false;
+    store_->save(next);
+    const std::lock_guard lock(mutex_);
+    credential_ = next;
+    return true;
 }
 
 void APIClient::forgetCredential() noexcept {
+    const std::lock_guard order(credentialOrder_);
     store_->clear();
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     credential_.reset();
+}
+
+bool APIClient::forgetCredential(std::string_view sessionToken) noexcept {
+    const std::lock_guard order(credentialOrder_);
+    if (!holds(sessionToken)) {
+        return false;
+    }
+    store_->clear();
+    const std::lock_guard lock(mutex_);
+    credential_.reset();
+    return true;
 }
 
 void APIClient::setUnauthenticatedHandler(std::function<void()> handler) {
@@ -281,6 +281,10 @@ HttpResponse APIClient::sendWithClientHeaders(HttpRequest request, std::stop_tok
     if (!request.headers.contains("Accept")) {
         request.headers.set("Accept", "application/json");
     }
+    // Answers held whole end at their stated timeout however slowly the server drips bytes, so that
+    // no call and no reconnection probe can be held, and never grow beyond a bound.
+    request.totalTimeout = request.timeout;
+    request.maxBodyBytes = maxAnswerBytes;
     return transport_->send(request, std::move(stop));
 }
 

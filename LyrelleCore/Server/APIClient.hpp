@@ -32,10 +32,14 @@ namespace lyrelle {
 // Threading: every member may be called from any thread at the same time. One mutex guards the
 // credential and the unauthenticated handler; it is held only to copy or replace one of them, never
 // while the store, the transport, Connectivity or the handler runs, and Connectivity's own lock is
-// never taken under it. Requests block the calling thread until the answer is complete (idle
-// timeouts only); the stop token given to a request ends it at once with CancelledError, which
-// reports nothing to Connectivity. The unauthenticated handler runs on the thread that received
-// the 401 answer.
+// never taken under it. A second mutex puts every change of the credential in one order: it is
+// held across the store's save or clear and the change in memory that follows, so that the store
+// always ends up holding what memory holds, and a sign-out that starts while a session check is
+// saving comes after it and wins. It is taken before the first mutex, never under it, and never
+// while a request is under way. Requests block the calling thread until the answer is complete or their
+// stated timeout has passed, as an idle limit and as a limit on the whole request; the stop token
+// given to a request ends it at once with CancelledError, which reports nothing to Connectivity. The
+// unauthenticated handler runs on the thread that received the 401 answer.
 class APIClient {
 public:
     // Query pairs by name; they go out sorted by name.
@@ -45,6 +49,9 @@ public:
     static constexpr std::chrono::seconds authorizedTimeout{60};
     static constexpr std::chrono::seconds requestTimeout{30};
     static constexpr std::chrono::seconds probeTimeout{6};
+    // A JSON answer longer than this fails with invalidResponse before it is held whole; the largest
+    // real answer, a full catalogue page, stays far below it.
+    static constexpr std::size_t maxAnswerBytes = 64 * 1024 * 1024;
 
     // Takes over the stored credential only when its serverURL is exactly `baseURL` (a trailing
     // slash counts) and its tokens are safe to send; otherwise starts without one and leaves the
@@ -69,11 +76,13 @@ public:
     // both cases the held credential stays as it was.
     void adopt(const Credential& credential);
     // Like adopt, but only while the held credential still carries `sessionToken`: a sign-out or
-    // another sign-in that happens first, even during the save, wins. Returns whether `next` is now
-    // held. When the held credential changed during the save, the store is put back to match it.
+    // another sign-in that came first wins. Returns whether `next` is now held.
     bool replaceCredential(std::string_view sessionToken, const Credential& next);
     // Clears the store, then drops the held credential. Never fails.
     void forgetCredential() noexcept;
+    // forgetCredential, but only while the held credential carries `sessionToken`, so that a
+    // sign-in finished meanwhile stays. Returns whether it was forgotten.
+    bool forgetCredential(std::string_view sessionToken) noexcept;
     // Replaces the handler run when the server ends the session; an empty function removes it.
     void setUnauthenticatedHandler(std::function<void()> handler);
     // Runs the handler, if any, on the calling thread, outside the lock.
@@ -103,7 +112,7 @@ public:
         return decode<T>(submit(method, path, json, query, authenticated, std::move(stop)));
     }
 
-    // Raw bytes both ways; the 2xx answer is returned as received.
+    // Raw bytes both ways; the 2xx answer is returned as received. `timeout` bounds the whole request.
     HttpResponse exchange(std::string_view method, std::string_view path, const Query& query,
                           std::optional<std::string> body, std::string_view contentType, bool authenticated,
                           std::chrono::milliseconds timeout, std::stop_token stop = {});
@@ -146,6 +155,7 @@ private:
     // Sends with the client's own headers and applies the answer rules; returns a 2xx answer.
     HttpResponse perform(HttpRequest request, bool authenticated, std::stop_token stop);
     HttpResponse sendWithClientHeaders(HttpRequest request, std::stop_token stop) const;
+    bool holds(std::string_view sessionToken) const;
 
     const std::string baseURL_;
     // The base URL's scheme, authority and path, ending in "/".
@@ -154,6 +164,8 @@ private:
     const std::unique_ptr<CredentialStore> store_;
     const std::unique_ptr<HttpTransport> transport_;
 
+    // Held across each store call and the memory change that follows it; see Threading.
+    std::mutex credentialOrder_;
     mutable std::mutex mutex_;
     std::optional<Credential> credential_;
     std::function<void()> unauthenticatedHandler_;

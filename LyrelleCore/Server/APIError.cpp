@@ -1,6 +1,7 @@
 #include "Server/APIError.hpp"
 
-#include <nlohmann/json.hpp>
+#include "Base/Json.hpp"
+
 #include <optional>
 
 namespace lyrelle {
@@ -26,7 +27,7 @@ struct Envelope {
 };
 
 // A string member; none when absent or null; nullopt-of-optional when of another type.
-std::optional<std::optional<std::string>> stringMember(const nlohmann::json& object, const char* key) {
+std::optional<std::optional<std::string>> stringMember(const Json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) {
         return std::optional<std::string>{};
@@ -37,8 +38,48 @@ std::optional<std::optional<std::string>> stringMember(const nlohmann::json& obj
     return std::optional<std::string>{found->get<std::string>()};
 }
 
+// A text of the server as error texts and the log may carry it: control characters (C0, DEL, C1;
+// line breaks and terminal escapes among them) removed, the rest kept, cut to a bound at a
+// character boundary.
+std::string cleaned(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && out.size() < APIError::maxServerTextBytes; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            continue;
+        }
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    if (out.size() >= APIError::maxServerTextBytes) {
+        out.resize(APIError::maxServerTextBytes);
+        // Back to the start of the last, possibly cut, character; a whole one is kept.
+        std::size_t start = out.size();
+        while (start > 0 && (static_cast<unsigned char>(out[start - 1]) & 0xC0) == 0x80) {
+            --start;
+        }
+        if (start > 0) {
+            const auto lead = static_cast<unsigned char>(out[start - 1]);
+            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (out.size() - (start - 1) < length) {
+                out.resize(start - 1);
+            }
+        }
+    }
+    return out;
+}
+
 std::optional<Envelope> envelopeOf(std::string_view body) {
-    const nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+    Json document;
+    try {
+        document = json::parse(body);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
     if (!document.is_object()) {
         return std::nullopt;
     }
@@ -54,7 +95,10 @@ std::optional<Envelope> envelopeOf(std::string_view body) {
     if (!code || !message) {
         return std::nullopt;
     }
-    return Envelope{*code, *message};
+    const auto clean = [](const std::optional<std::string>& text) {
+        return text ? std::optional<std::string>(cleaned(*text)) : std::nullopt;
+    };
+    return Envelope{clean(*code), clean(*message)};
 }
 
 } // namespace

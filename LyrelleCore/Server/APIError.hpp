@@ -42,8 +42,13 @@ public:
         return a.kind_ == b.kind_ && a.status_ == b.status_ && a.code_ == b.code_ && a.message_ == b.message_;
     }
 
+    // The most of a server's code or message that an error keeps.
+    static constexpr std::size_t maxServerTextBytes = 512;
+
     // The `http` error of a non-2xx answer: the code and message of the body's error envelope
     // {"error":{"code":…,"message":…}}, else "http_<status>" and "HTTP <status>", each on its own.
+    // The envelope's texts lose their control characters and are cut to maxServerTextBytes, so
+    // that they cannot rewrite a log line or a terminal.
     // A body that is not a JSON object, or whose envelope holds a key of another type than the
     // envelope's, has no envelope at all; a null counts as absent.
     static APIError fromAnswer(int status, std::string_view body);

@@ -53,7 +53,8 @@ Account AuthService::adoptSession(const std::string& sessionToken, const std::st
     try {
         return refresh(std::move(stop));
     } catch (...) {
-        api_->forgetCredential();
+        // Only this token: a sign-in that finished meanwhile is not this one's to undo.
+        api_->forgetCredential(sessionToken);
         throw;
     }
 }
@@ -78,8 +79,9 @@ std::optional<Account> AuthService::pollDeviceLink(const WireDeviceStart& start,
 }
 
 Account AuthService::awaitDeviceLink(const WireDeviceStart& start, std::stop_token stop) {
+    // Bounded both ways before any arithmetic: a hostile answer must not overflow the sums.
     const Clock::SteadyTime deadline =
-        clock_->steadyNow() + std::chrono::seconds(std::min(start.expiresIn, longestWait));
+        clock_->steadyNow() + std::chrono::seconds(std::clamp<std::int64_t>(start.expiresIn, 0, longestWait));
     const std::chrono::seconds pause(std::clamp<std::int64_t>(start.interval, 1, longestWait));
     for (;;) {
         if (clock_->steadyNow() >= deadline) {
@@ -154,7 +156,8 @@ Account AuthService::passkeyVerify(const PasskeyChallenge& challenge, const Pass
     // Not authenticated: no cookie, no CSRF header, and a 401 does not run the handler.
     const HttpResponse answer = api_->exchange("POST", "auth/login/verify", {}, body, "application/json",
                                                false, APIClient::requestTimeout, stop);
-    const std::vector<Cookie> cookies = cookiesSetFor(answer.headers, api_->url(""));
+    // Judged for the server's base URL: the session cookie must reach every request of the server.
+    const std::vector<Cookie> cookies = cookiesSetFor(answer.headers, api_->baseURL());
     const auto session = std::ranges::find(cookies, std::string_view(APIClient::cookieName),
                                            [](const Cookie& c) { return c.name; });
     if (session == cookies.end() || session->value.empty()) {

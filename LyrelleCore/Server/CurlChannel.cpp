@@ -93,6 +93,10 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
 }
 
+bool isHeaderText(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 void check(CURLcode code) {
     if (code != CURLE_OK) {
         throw std::logic_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
@@ -115,6 +119,9 @@ void CurlChannel::configure(const HttpRequest& request, CurlHeaderList& headers,
     curl_easy_reset(easy);
 
     for (const auto& [name, value] : request.headers.fields()) {
+        if (!isHeaderText(name) || !isHeaderText(value)) {
+            throw std::invalid_argument("a header field holds a line break or NUL");
+        }
         // "Name:" would remove a header; "Name;" sends it with an empty value.
         headers.append(value.empty() ? name + ";" : name + ": " + value);
     }
@@ -153,6 +160,10 @@ void CurlChannel::configure(const HttpRequest& request, CurlHeaderList& headers,
     check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count())));
     check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
     check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds));
+    if (request.totalTimeout) {
+        const auto total = std::max(*request.totalTimeout, std::chrono::milliseconds(1));
+        check(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count())));
+    }
 
     check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
     check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer));

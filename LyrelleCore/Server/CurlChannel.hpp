@@ -15,7 +15,9 @@ namespace lyrelle {
 //
 // Every transfer: no cookie engine, no redirect followed, http and https only, no signals; the
 // request's timeout is an idle timeout (connect timeout, and a low-speed limit of 1 byte/s for the
-// same time, in whole seconds); there is never a limit on the whole transfer's duration.
+// same time, in whole seconds); the whole transfer's duration is limited only by the request's
+// totalTimeout, when it has one. Header fields holding CR, LF or NUL are refused before anything
+// is sent (std::invalid_argument), so no value can add a line of its own.
 //
 // Threading: one transfer at a time, on the thread that calls perform; a pool hands a channel to one
 // thread per transfer. `stop` may fire from any thread.

@@ -1,5 +1,7 @@
 #include "Server/CurlTransport.hpp"
 
+#include "Server/APIError.hpp"
+
 namespace lyrelle {
 
 HttpResponse CurlTransport::send(const HttpRequest& request, std::stop_token stop) {
@@ -12,6 +14,9 @@ HttpResponse CurlTransport::send(const HttpRequest& request, std::stop_token sto
             },
         .data =
             [&](std::string_view chunk) {
+                if (request.maxBodyBytes && chunk.size() > *request.maxBodyBytes - response.body.size()) {
+                    throw APIError::invalidResponse();
+                }
                 response.body.append(chunk);
                 return true;
             },

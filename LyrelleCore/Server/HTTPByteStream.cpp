@@ -26,6 +26,10 @@ std::optional<std::string> HTTPByteStream::Head::header(std::string_view name) c
     return std::nullopt;
 }
 
+std::chrono::milliseconds HTTPByteStream::idleTimeoutOf(const HttpRequest& request) {
+    return std::min<std::chrono::milliseconds>(request.timeout, idleTimeout);
+}
+
 HTTPByteStream::HTTPByteStream(std::size_t queueBytes) : queueBytes_(std::max<std::size_t>(queueBytes, 1)) {}
 
 HTTPByteStream::~HTTPByteStream() {
@@ -42,6 +46,7 @@ HTTPByteStream::Head HTTPByteStream::start(HttpRequest request, std::stop_token 
         std::lock_guard lock(mutex_);
         started_ = true;
     }
+    request.timeout = idleTimeoutOf(request);
     thread_ = std::thread([this, request = std::move(request)] { run(request); });
     // Runs cancel at once when the caller has already stopped.
     callerStop_.emplace(std::move(stop), CancelOnStop{this});
@@ -76,13 +81,14 @@ std::optional<std::string> HTTPByteStream::next() {
 
 void HTTPByteStream::cancel() {
     {
+        // Under the lock that enqueue waits with: a transfer held back by a full queue either sees
+        // the stop before it waits or is waiting already and gets the notification.
         std::lock_guard lock(mutex_);
         if (!started_ || ended_) {
             return;
         }
+        stopSource_.request_stop();
     }
-    stopSource_.request_stop();
-    // Wakes a transfer held back by a full queue.
     changed_.notify_all();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Server/HttpRequest.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -23,7 +24,7 @@ namespace lyrelle {
 // Each stream runs its transfer on its own thread and its own libcurl channel: no cookie, no cache,
 // no redirect, and no connection shared with another stream, so cancelling or failing one transfer
 // never disturbs another. The request's timeout is an idle timeout (connecting, and any pause once
-// connected), never a limit on the whole transfer.
+// connected) of at most idleTimeout, never a limit on the whole transfer.
 //
 // Received chunks wait in a queue bounded to `queueBytes`; while it is full the transfer is held
 // back, so a slow consumer never piles a large file up in memory. A consumer that pauses longer than
@@ -46,6 +47,11 @@ public:
     };
 
     static constexpr std::size_t defaultQueueBytes = 8 * 1024 * 1024;
+    // The longest pause a stream waits out, whatever longer timeout its request carries.
+    static constexpr std::chrono::seconds idleTimeout{30};
+
+    // The idle timeout a stream of `request` runs with.
+    static std::chrono::milliseconds idleTimeoutOf(const HttpRequest& request);
 
     explicit HTTPByteStream(std::size_t queueBytes = defaultQueueBytes);
     ~HTTPByteStream();

@@ -3,6 +3,7 @@
 #include "Server/HttpHeaders.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,8 +18,13 @@ struct HttpRequest {
     HttpHeaders headers;
     std::optional<std::string> body;
     // An idle timeout: connecting may take this long, and so may any pause of the transfer once
-    // connected. A long transfer that keeps moving never times out.
+    // connected. Without `totalTimeout`, a long transfer that keeps moving never times out.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    // When set, the whole request times out after this long, however steadily its bytes move.
+    std::optional<std::chrono::milliseconds> totalTimeout;
+    // When set, an HttpTransport refuses an answer whose body grows beyond this many bytes. Streams
+    // judge their bodies themselves.
+    std::optional<std::size_t> maxBodyBytes;
 };
 
 } // namespace lyrelle

@@ -15,7 +15,8 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
 
-    // The answer, whatever its status. Throws TransportError when no complete answer arrives, and
+    // The answer, whatever its status. Throws TransportError when no complete answer arrives,
+    // APIError::invalidResponse as soon as the body outgrows the request's maxBodyBytes, and
     // CancelledError, at once, when `stop` fires first.
     virtual HttpResponse send(const HttpRequest& request, std::stop_token stop) = 0;
 };

@@ -122,6 +122,9 @@ std::string cleanName(std::string_view name) {
             out += '\'';
         } else if (c > 0x7F || c == ';' || c == '(' || c == ')') {
             out += ' ';
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            // A line break or NUL would end the header line and start one of the name's own.
+            continue;
         } else {
             out += static_cast<char>(c);
         }

@@ -7,8 +7,8 @@
 namespace lyrelle::UserAgent {
 
 // The computer's name as the User-Agent shows it: diacritics and width folded (é → e, full-width
-// forms → ASCII), ’ and ‘ → "'", any other non-ASCII character and ";", "(", ")" → one space, then
-// spaces and tabs trimmed at both ends. May be empty.
+// forms → ASCII), ’ and ‘ → "'", any other non-ASCII character and ";", "(", ")" → one space,
+// control characters other than tab dropped, then spaces and tabs trimmed at both ends. May be empty.
 std::string cleanName(std::string_view name);
 
 // "Lyrelle/<version> (<cleaned name>; Linux <os version>)".

@@ -30,6 +30,10 @@ std::string caseName(const testing::TestParamInfo<FormatCase>& info) {
     return test::fixtureName(info.param.format);
 }
 
+void PrintTo(const FormatCase& row, std::ostream* out) {
+    *out << test::fixtureName(row.format);
+}
+
 const test::AudioFixture& fixtureFor(FixtureFormat format) {
     return test::sharedAudioFixture({format, 44100, 2, fixtureFrames});
 }

@@ -80,6 +80,10 @@ struct GaplessCase {
     double prepareAfter; // seconds of A rendered before B is prepared
 };
 
+void PrintTo(const GaplessCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class GaplessHandOver : public testing::TestWithParam<GaplessCase> {};
 
 TEST_P(GaplessHandOver, PlaysTheNextTrackOnTheFrameAfterTheLastWithoutGapOrOverlap) {
@@ -273,6 +277,14 @@ std::vector<EngineEvent> endings(const std::vector<EngineEvent>& events) {
 enum class Follower { nothing, armedGapless, tooShortToFade };
 enum class Poll { tick, status };
 
+void PrintTo(Follower follower, std::ostream* out) {
+    constexpr std::array<const char*, 3> names{"nothingPrepared", "armedGapless", "tooShortToFade"};
+    *out << names[static_cast<std::size_t>(follower)];
+}
+void PrintTo(Poll poll, std::ostream* out) {
+    *out << (poll == Poll::tick ? "tick" : "status");
+}
+
 class LostEndCompletion : public testing::TestWithParam<std::tuple<Follower, Poll>> {};
 
 // The end-of-data completion is lost: the progress tick or the status poll finds the track played
@@ -392,6 +404,10 @@ struct SeamCase {
     test::FixtureFormat format;
     AudioFileTypeID type;
 };
+
+void PrintTo(const SeamCase& row, std::ostream* out) {
+    *out << test::fixtureName(row.format);
+}
 
 class LossySeam : public testing::TestWithParam<SeamCase> {};
 

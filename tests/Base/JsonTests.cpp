@@ -83,5 +83,42 @@ TEST(Json, ParseRefusesWhatIsNotJson) {
     }
 }
 
+TEST(Json, ParseRefusesDeepNestingButNotBracketsInStrings) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_EQ(errorOf([&] { json::parse(deep); }).reason(),
+              "invalid JSON at byte 256: nested deeper than 256 levels");
+    const std::string deepObjects = [] {
+        std::string text;
+        for (int i = 0; i < 100'000; ++i) {
+            text += R"({"a":)";
+        }
+        return text + "1" + std::string(100'000, '}');
+    }();
+    EXPECT_THROW(json::parse(deepObjects), JsonError);
+
+    const std::string deepest = std::string(json::maxNesting, '[') + std::string(json::maxNesting, ']');
+    EXPECT_NO_THROW(json::parse(deepest));
+    EXPECT_NO_THROW(json::parse(R"(["[[[[\"{{{{", ")" + std::string(300, '[') + R"("])"));
+}
+
+TEST(Json, ParseErrorsNameTheFaultButNeverQuoteTheText) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } rows[] = {
+        {R"({"status":"approved","sessionToken":"s3cret-token)",
+         "invalid JSON at byte 50: syntax error while parsing value - invalid string: missing closing quote"},
+        {R"({"sessionToken":s3cret})",
+         "invalid JSON at byte 17: syntax error while parsing value - invalid literal"},
+        {R"({"csrfToken":"ok"} s3cret)",
+         "invalid JSON at byte 20: syntax error while parsing value - invalid literal"},
+    };
+    for (const auto& row : rows) {
+        const JsonError error = errorOf([&] { json::parse(row.text); });
+        EXPECT_EQ(error.reason(), row.reason) << row.text;
+        EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
+    }
+}
+
 } // namespace
 } // namespace lyrelle

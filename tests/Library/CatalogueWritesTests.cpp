@@ -87,10 +87,10 @@ TEST_F(CatalogueWritesTest, PageWritesRowsIndexAndRevision) {
     EXPECT_EQ(store.libraryRevision(), 10);
     EXPECT_EQ(texts("SELECT value FROM kv WHERE key = 'library.rev'"), Ids{"10"});
     EXPECT_EQ(texts("SELECT web_playable || compat_state FROM tracks WHERE id = 't1'"), Ids{"yesnone"});
-    // The index holds the stored texts; the artist column holds the track's and the album's artist.
+    // The index holds the normalised texts; the artist column holds the track's and the album's artist.
     EXPECT_EQ(count("SELECT count(*) FROM search"), 6);
     EXPECT_EQ(texts("SELECT artist FROM search WHERE rowid = (SELECT rowid FROM tracks WHERE id = 't3')"),
-              Ids{"Chloé Dévereaux Marc Ollier"});
+              Ids{"chloe devereaux marc ollier"});
     EXPECT_EQ(matching("title:lumiere"), Ids{"t1"});
     EXPECT_EQ(matching("album:ete"), (Ids{"t3", "t4"}));
     // A track's genre is indexed, an album's is not.

@@ -37,7 +37,9 @@ TEST_F(LibraryStoreTest, OpeningCreatesTheFolderAndTheSchema) {
     EXPECT_TRUE(std::filesystem::is_regular_file(store.path()));
     EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return db.scalarInt("PRAGMA user_version"); }),
               1);
-    EXPECT_EQ(count("kv"), 0);
+    // The only setting of a new store says that its search index holds normalised texts.
+    EXPECT_EQ(count("kv"), 1);
+    EXPECT_EQ(store.value("search.text"), "normalised");
 }
 
 TEST(LibraryStoreOpening, UncreatableFolderThrowsBeforeAnyDatabaseExists) {
@@ -77,7 +79,7 @@ TEST_F(LibraryStoreTest, ValuesAreStoredReplacedAndDeleted) {
     store.setValue("library.rev", std::nullopt);
     EXPECT_EQ(store.value("library.rev"), std::nullopt);
     EXPECT_EQ(store.libraryRevision(), 0);
-    EXPECT_EQ(count("kv"), 1);
+    EXPECT_EQ(count("kv"), 2); // "playback" and the search index's "search.text"
 }
 
 TEST_F(LibraryStoreTest, SettingValuesSendsNoSignal) {

@@ -51,6 +51,14 @@ TEST(PathGuard, SafeComponentTable) {
         {repeated("a", 199) + "é", 110, repeated("a", 110)},
         {repeated("a", 199) + "é", 300, repeated("a", 199)},
         {repeated("é", 99) + " é", 300, repeated("é", 99)},
+        // Marks after a separator, a dot or a control do not save it.
+        {"/\u0301etc", 110, "-\u0301etc"},
+        {"a\\\u0301\u0302b", 110, "a-\u0301\u0302b"},
+        {".\u0301.\u0301", 110, "fallback"},
+        {".\u0301/\u0301", 110, "-\u0301"},
+        {"..\u0301/..", 110, "-"},
+        {"name.\u0301", 110, "name"},
+        {std::string("a\0\u0301b", 5), 110, "a \u0301b"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(PathGuard::safeComponent(row.name, "fallback", row.maxLength), row.expected) << row.name;
@@ -96,6 +104,46 @@ TEST_F(PathGuardTree, IsInsideResolvesLinksAndMissingTails) {
     for (const auto& row : rows) {
         EXPECT_EQ(PathGuard::isInside(row.path, row.root), row.expected) << row.path << " in " << row.root;
     }
+}
+
+TEST(PathGuard, SafeComponentIsAlwaysOneHarmlessComponent) {
+    const char* const pieces[] = {"/",      ".",      "..", "\\", ":",  "\u0301",
+                                  "\u20DD", "\u0338", "a",  " ",  "\n", "\x7F"};
+    std::size_t checked = 0;
+    for (const char* a : pieces) {
+        for (const char* b : pieces) {
+            for (const char* c : pieces) {
+                for (const char* d : pieces) {
+                    const std::string name = std::string(a) + b + c + d;
+                    const std::string component = PathGuard::safeComponent(name, "fallback", 110);
+                    EXPECT_EQ(fs::path(component).filename(), fs::path(component)) << name;
+                    EXPECT_EQ(component.find('/'), std::string::npos) << name;
+                    EXPECT_EQ(component.find('\0'), std::string::npos) << name;
+                    EXPECT_NE(component, ".") << name;
+                    EXPECT_NE(component, "..") << name;
+                    EXPECT_NE(component.front(), '.') << name;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 12u * 12 * 12 * 12);
+}
+
+// root/Artist/away leads outside: "away/.." is the outside folder, never root/Artist.
+TEST_F(PathGuardTree, ALinkIsFollowedBeforeTheDotDotAfterIt) {
+    fs::create_directories(base / "Outside" / "Deep");
+    std::ofstream(base / "Outside" / "victim.flac") << "x";
+    fs::create_directory_symlink(base / "Outside" / "Deep", root / "Artist" / "away");
+    addMarker();
+
+    const fs::path escape = root / "Artist" / "away" / ".." / "victim.flac";
+    EXPECT_EQ(PathGuard::resolved(escape), base / "Outside" / "victim.flac");
+    EXPECT_EQ(fs::canonical(escape), base / "Outside" / "victim.flac"); // what opening it reaches
+    EXPECT_FALSE(PathGuard::isInside(escape, root));
+    EXPECT_FALSE(PathGuard::mayDelete(escape, root));
+    EXPECT_FALSE(PathGuard::isInside(root / "Artist" / "away" / ".." / "new" / "a.flac", root));
+    EXPECT_TRUE(PathGuard::isInside(root / "Artist" / "away" / ".." / ".." / "Library" / "a.flac", root));
 }
 
 TEST_F(PathGuardTree, ResolvedStandardisesBeforeResolving) {

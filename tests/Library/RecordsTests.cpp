@@ -187,6 +187,25 @@ TEST(Records, OtherRecordsCompareAndHashEveryField) {
     EXPECT_NE(hashOf(play), hashOf(completed));
 }
 
+TEST(PlayRecordJson, WritesAndRequiresAllSixKeys) {
+    const PlayRecord play{.id = "r1",
+                          .trackID = "t1",
+                          .playedAt = Timestamp{1704164645.5},
+                          .listenedMs = 30000,
+                          .completed = true,
+                          .source = "local"};
+    const Json expected = {
+        {"id", "r1"},          {"trackID", "t1"},   {"playedAt", "2024-01-02T03:04:05.500Z"},
+        {"listenedMs", 30000}, {"completed", true}, {"source", "local"}};
+    EXPECT_EQ(play.toJson(), expected);
+    EXPECT_EQ(PlayRecord::fromJson(expected), play);
+    for (const char* key : {"id", "trackID", "playedAt", "listenedMs", "completed", "source"}) {
+        Json missing = expected;
+        missing.erase(key);
+        EXPECT_THROW(PlayRecord::fromJson(missing), JsonError) << key;
+    }
+}
+
 TEST(DownloadState, TextRoundTripsAndUnknownTextsGiveNone) {
     for (const DownloadState state : {DownloadState::queued, DownloadState::downloading,
                                       DownloadState::paused, DownloadState::failed, DownloadState::done}) {

@@ -1,4 +1,5 @@
 #include "Library/LibraryStore.hpp"
+#include "Support/CatalogueBuilder.hpp"
 #include "Support/Fixtures.hpp"
 #include "Support/Ids.hpp"
 #include "Support/TempDir.hpp"
@@ -147,6 +148,8 @@ TEST_F(SearchTest, DownloadedOnlyNarrowsEveryList) {
         // sa1 through its own track s4, on another artist's album.
         {"durand", {{"s4"}, {}, {"sa1"}}},
         {"ete", {{}, {}, {}}},
+        // sa4 and sa5 have no track at all.
+        {"ana", {{}, {}, {}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.query);
@@ -154,6 +157,47 @@ TEST_F(SearchTest, DownloadedOnlyNarrowsEveryList) {
         std::ranges::sort(found.tracks);
         EXPECT_EQ(found, row.found);
     }
+}
+
+TEST_F(SearchTest, ARenamedAlbumIsFoundByItsNewTitleOnly) {
+    WireLibraryDelta rename;
+    rename.since = 1;
+    rename.rev = 2;
+    auto& album = rename.albums.emplace_back();
+    album.id = "sb4";
+    album.title = "Symphonie nocturne";
+    album.artistId = "sa3";
+    album.rev = 2;
+    store.apply(rename);
+    EXPECT_EQ(search("symphonie"), (Found{{"s4"}, {"sb4"}, {}}));
+    EXPECT_EQ(search("concert"), (Found{}));
+}
+
+TEST_F(SearchTest, AQuoteAfterAPrependedLetterStaysText) {
+    // U+0D4E is a prepended letter: it forms one character with the quote that follows it.
+    const std::string prepended = "\u0D4E";
+    EXPECT_EQ(LibraryStore::searchWords(prepended + "\"lumen"), Ids{prepended + "\"lumen"});
+    EXPECT_EQ(search(prepended + "\"lumen"), (Found{}));
+    store.withConnection([&](SQLiteConnection& db) {
+        db.exec("UPDATE search SET title = '" + prepended +
+                " lumen' WHERE rowid = (SELECT rowid FROM tracks "
+                "WHERE id = 's1')");
+    });
+    EXPECT_EQ(search(prepended + "\"lum").tracks, (Ids{"s1"}));
+}
+
+TEST_F(SearchTest, OnlyTheFirstWordsOfAVeryLongQueryCount) {
+    std::string query;
+    for (std::size_t i = 0; i < LibraryStore::maxSearchWords; ++i) {
+        query += "lumen ";
+    }
+    EXPECT_EQ(LibraryStore::searchWords(query + "nowhere").size(), LibraryStore::maxSearchWords);
+    auto found = search(query + "nowhere " + std::string(40'000, 'x'));
+    std::ranges::sort(found.tracks);
+    EXPECT_EQ(found.tracks, (Ids{"s3", "s4", "s5"}));
+    // The substring rules see the query up to its last word kept.
+    EXPECT_EQ(search("lumen " + query).artists, Ids{});
+    EXPECT_EQ(search(std::string("orchestre ") + "lumen" + std::string(40'000, ' ') + "x").artists, Ids{});
 }
 
 TEST_F(SearchTest, EachListFailsOnItsOwn) {
@@ -194,6 +238,121 @@ TEST(SearchLimitsTest, ListsStopAt80TracksThen24AlbumsThen12Artists) {
     ASSERT_EQ(results.artists.size(), 12u);
     EXPECT_EQ(results.albums.front().id, "al100");
     EXPECT_EQ(results.artists.back().id, "ar111");
+}
+
+// Titles whose folding goes beyond case and accents on Latin letters.
+class FoldedSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WireLibraryDelta delta;
+        delta.rev = 1;
+        auto& artist = delta.artists.emplace_back();
+        artist.id = "ar1";
+        artist.name = "Ансамбль Ёлка";
+        auto& album = delta.albums.emplace_back();
+        album.id = "al1";
+        album.title = "Ｌｉｖｅ ａｔ Ｂｕｄôｋａｎ";
+        album.artistId = "ar1";
+        const std::pair<const char*, const char*> titles[] = {
+            {"n1", "Straße der Sehnsucht"}, {"n2", "ﬁnale ﬂeur"},       {"n3", "Йошкар-Ола"},
+            {"n4", "Άλφα και Ωμέγα"},       {"n5", "ガンダムのテーマ"}, {"n6", "ぶどうの歌"},
+            {"n7", "Œuvre ΐσως"},
+        };
+        for (const auto& [id, title] : titles) {
+            auto& track = delta.tracks.emplace_back();
+            track.id = id;
+            track.title = title;
+            track.codec = track.container = "flac";
+            track.artistId = "ar1";
+            track.albumId = "al1";
+            track.genre = std::string(id) == "n1" ? std::optional<std::string>("Schlaﬂied") : std::nullopt;
+        }
+        store.apply(delta);
+    }
+
+    Ids tracksFound(std::string_view query) {
+        auto ids = idsOf(store.search(query, false).tracks);
+        std::ranges::sort(ids);
+        return ids;
+    }
+
+    test::TempDir dir;
+    LibraryStore store{dir / "library.sqlite"};
+};
+
+const Ids allFolded{"n1", "n2", "n3", "n4", "n5", "n6", "n7"};
+
+TEST_F(FoldedSearchTest, EveryTitleIsFoundByItsOwnTextAndItsFoldedForms) {
+    const struct {
+        const char* query;
+        Ids tracks;
+    } rows[] = {
+        {"Straße", {"n1"}},     {"STRASSE", {"n1"}},    {"strasse sehn", {"n1"}},
+        {"schlaflied", {"n1"}}, {"ﬁnale", {"n2"}},      {"finale fleur", {"n2"}},
+        {"Йошкар", {"n3"}},     {"йош", {"n3"}},        {"иошкар ола", {"n3"}},
+        {"Άλφα", {"n4"}},       {"αλφα ωμεγα", {"n4"}}, {"ΩΜΈΓΑ", {"n4"}},
+        {"ガンダム", {"n5"}},   {"カンタム", {"n5"}},   {"ｶﾞﾝﾀﾞﾑ", {"n5"}},
+        {"ぶどう", {"n6"}},     {"ふとう", {"n6"}},     {"Œuvre", {"n7"}},
+        {"ΐσως", {"n7"}},       {"ισως", {"n7"}},       {"Ёлка", allFolded},
+        {"елка", allFolded},    {"Budôkan", allFolded}, {"ｂｕｄｏｋａｎ live", allFolded},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(tracksFound(row.query), row.tracks) << row.query;
+    }
+}
+
+TEST_F(FoldedSearchTest, AnIndexOfAnOlderStoreIsRewrittenOnceWhenItOpens) {
+    const auto schema = [&](LibraryStore& opened) {
+        return opened.withConnection([](SQLiteConnection& db) {
+            return std::pair(db.scalarInt("PRAGMA user_version"),
+                             db.scalarText("SELECT sql FROM sqlite_master WHERE name = 'search'"));
+        });
+    };
+    const auto before = schema(store);
+    // As an older store wrote it: the texts as stored, and no mark of normalised texts.
+    store.withConnection([](SQLiteConnection& db) {
+        db.exec(
+            "DELETE FROM search; INSERT INTO search (rowid, title, artist, album, genre) SELECT t.rowid, "
+            "t.title, ar.name || ' ' || ar.name, al.title, coalesce(t.genre, '') FROM tracks t JOIN artists "
+            "ar ON ar.id = t.artist_id JOIN albums al ON al.id = t.album_id; DELETE FROM kv WHERE key = "
+            "'search.text'");
+    });
+    EXPECT_EQ(tracksFound("strasse"), Ids{});
+    store.close();
+
+    LibraryStore reopened(dir / "library.sqlite");
+    EXPECT_EQ(schema(reopened), before);
+    EXPECT_EQ(idsOf(reopened.search("strasse", false).tracks), Ids{"n1"});
+    EXPECT_EQ(idsOf(reopened.search("иошкар", false).tracks), Ids{"n3"});
+    EXPECT_EQ(reopened.withConnection(
+                  [](SQLiteConnection& db) { return db.scalarInt("SELECT count(*) FROM search"); }),
+              7);
+}
+
+TEST(SyntheticSearch, EveryTrackIsFoundByItsOwnTitle) {
+    test::TempDir dir;
+    LibraryStore store(dir / "library.sqlite");
+    test::buildSyntheticCatalogue(store, {.artists = 30, .albums = 100, .tracks = 1000});
+    const auto tracks = store.withConnection([](SQLiteConnection& db) {
+        return db.query("SELECT id, title FROM tracks WHERE removed_remote = 0", {},
+                        [](const SQLRow& row) { return std::pair(row.text(0), row.text(1)); });
+    });
+    store.transaction([&](SQLiteConnection& db) {
+        std::vector<std::string> ids;
+        for (const auto& [id, title] : tracks) {
+            ids.push_back(id);
+        }
+        LibraryStore::reindexSearch(db, ids, {}, {});
+    });
+    std::vector<std::string> missed;
+    for (const auto& [id, title] : tracks) {
+        const Ids found = idsOf(store.search(title, false).tracks);
+        if (std::ranges::find(found, id) == found.end()) {
+            missed.push_back(id + " " + title);
+        }
+    }
+    EXPECT_GT(tracks.size(), 900u);
+    EXPECT_EQ(missed, std::vector<std::string>{});
 }
 
 } // namespace

@@ -79,6 +79,9 @@ TEST(UserAgent, CleansTheComputerName) {
         {"Ｚｏë", "Zoe"},
         {"日本語", ""},
         {"\t studio;one \t", "studio one"},
+        {"Evil\r\nX-Injected: 1", "EvilX-Injected: 1"},
+        {std::string("nul\0byte", 8), "nulbyte"},
+        {"tab\tinside\x7f", "tab\tinside"},
         {"Łódź", "odz"},
         {"", ""},
     };

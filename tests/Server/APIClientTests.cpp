@@ -278,6 +278,68 @@ TEST_F(APIClientTest, AnIdleTimeoutIsOfflineAndReportsAFailure) {
     EXPECT_FALSE(connectivity.isOnline());
 }
 
+// Records what the client hands the transport and answers 200 "{}".
+class RecordingTransport final : public HttpTransport {
+public:
+    HttpResponse send(const HttpRequest& request, std::stop_token) override {
+        sent.push_back(request);
+        return HttpResponse{200, {}, "{}"};
+    }
+    std::vector<HttpRequest> sent;
+};
+
+TEST(APIClientLimits, JSONRequestsEndAtTheirTimeoutAsAWholeAndBoundTheirAnswers) {
+    Connectivity connectivity;
+    auto recording = std::make_unique<RecordingTransport>();
+    RecordingTransport& transport = *recording;
+    APIClient client("http://127.0.0.1:1/",
+                     std::make_unique<MemoryCredentialStore>(credentialFor("http://127.0.0.1:1/")),
+                     connectivity, std::move(recording));
+    client.get<Json>("auth/session");
+    client.send<Json>("POST", "auth/device/poll", Json{{"deviceCode", "d"}}, {}, false);
+    client.exchange("PUT", "admin/albums/a/artwork", {}, "image", "application/octet-stream", true, 120s);
+    client.probe();
+    const std::chrono::milliseconds expected[] = {30s, 30s, 120s, 6s};
+    ASSERT_EQ(transport.sent.size(), std::size(expected));
+    for (std::size_t i = 0; i < transport.sent.size(); ++i) {
+        EXPECT_EQ(transport.sent[i].timeout, expected[i]) << i;
+        EXPECT_EQ(transport.sent[i].totalTimeout, expected[i]) << i;
+        EXPECT_EQ(transport.sent[i].maxBodyBytes, APIClient::maxAnswerBytes) << i;
+    }
+    // Streams build their requests here too and keep idle timeouts only.
+    const HttpRequest stream = client.authorizedRequest("stream/t1", {}, "GET");
+    EXPECT_FALSE(stream.totalTimeout);
+    EXPECT_FALSE(stream.maxBodyBytes);
+}
+
+TEST_F(APIClientTest, ADeeplyNestedOrHugeAnswerIsRefused) {
+    server.on("POST", "/api/v1/auth/login/options",
+              Answer::json(200, std::string(100'000, '[') + std::string(100'000, ']')));
+    EXPECT_THROW(client->send<Json>("POST", "auth/login/options", std::nullopt, {}, false), JsonError);
+    server.on("GET", "/api/v1/deep", Answer::json(500, std::string(100'000, '{') + "}"));
+    EXPECT_EQ(apiErrorOf([&] { client->get<Json>("deep"); }), APIError::http(500, "http_500", "HTTP 500"));
+
+    server.on(
+        "GET", "/api/v1/huge",
+        Answer::json(200, "[" + std::string(APIClient::maxAnswerBytes, ' ') + "]").inPieces(1 << 20, 0ms));
+    EXPECT_EQ(apiErrorOf([&] { client->get<Json>("huge"); }), APIError::invalidResponse());
+}
+
+TEST_F(APIClientTest, ServerTextsLoseControlCharactersAndAreCut) {
+    const std::string longTail(2000, 'x');
+    server.on("GET", "/api/v1/a",
+              Answer::envelope(400, "bad\r\ncode",
+                               "Line one\r\nFORGED log line\x1b[31m red\xc2\x9b"
+                               "2J é" +
+                                   longTail + "é"));
+    const APIError error = apiErrorOf([&] { client->get<Json>("a"); });
+    EXPECT_EQ(error.code(), "badcode");
+    EXPECT_EQ(error.message().substr(0, 36), "Line oneFORGED log line[31m red2J é");
+    EXPECT_EQ(error.message().size(), APIError::maxServerTextBytes);
+    const std::string text = error.what();
+    EXPECT_EQ(text.find_first_of("\r\n\x1b"), std::string::npos) << text;
+}
+
 TEST_F(APIClientTest, CancellationPassesThroughAndReportsNothing) {
     server.on("GET", "/api/v1/x", Answer::json(200, "{}").delayed(5s));
     std::stop_source stop;
@@ -402,8 +464,11 @@ TEST_F(APIClientTest, NoSecretReachesAnErrorText) {
     server.on("DELETE", "/api/v1/a", Answer::envelope(400, "bad", "Bad request"));
     server.on("DELETE", "/api/v1/b", Answer::text(200, "not json"));
     server.on("DELETE", "/api/v1/c", Answer::closedBeforeHead());
+    // A truncated answer whose last token is a secret: the parse error names no byte of it.
+    server.on("DELETE", "/api/v1/d",
+              Answer::json(200, R"({"status":"approved","sessionToken":"SECRET-TOKEN)"));
     std::vector<std::string> texts;
-    for (const std::string path : {"a", "b", "c"}) {
+    for (const std::string path : {"a", "b", "c", "d"}) {
         try {
             client->send<Json>("DELETE", path);
         } catch (const std::exception& error) {
@@ -415,7 +480,7 @@ TEST_F(APIClientTest, NoSecretReachesAnErrorText) {
     } catch (const std::exception& error) {
         texts.emplace_back(error.what());
     }
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 5u);
     for (const auto& text : texts) {
         EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
     }

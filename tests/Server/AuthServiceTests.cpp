@@ -6,7 +6,9 @@
 #include "Support/ErrorThrownBy.hpp"
 
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -46,7 +48,8 @@ private:
     FakeClock& clock_;
 };
 
-// A memory store that can act right after a save, as another thread might.
+// A memory store that can act, or hold its caller, right after a save or a clear, as a slow
+// keyring or another thread might.
 class HookedStore final : public CredentialStore {
 public:
     explicit HookedStore(std::optional<Credential> initial) : inner_(std::move(initial)) {}
@@ -57,9 +60,15 @@ public:
             hook();
         }
     }
-    void clear() noexcept override { inner_.clear(); }
+    void clear() noexcept override {
+        inner_.clear();
+        if (auto hook = std::exchange(afterClear, {})) {
+            hook();
+        }
+    }
 
     std::function<void()> afterSave;
+    std::function<void()> afterClear;
 
 private:
     MemoryCredentialStore inner_;
@@ -142,20 +151,72 @@ TEST_F(AuthServiceTest, ASignOutDuringRefreshStaysSignedOut) {
     EXPECT_EQ(handlerRuns, 0);
 }
 
-TEST_F(AuthServiceTest, ASignOutOrSignInDuringTheSaveOfRefreshWins) {
+TEST_F(AuthServiceTest, ASignOutOrSignInDuringTheSaveOfRefreshComesAfterItAndWins) {
     makeClient(signedIn());
     routes.addSession("tok", "csrf-new");
-    store->afterSave = [this] { client->forgetCredential(); };
-    EXPECT_EQ(apiErrorOf([&] { auth().refresh(); }), APIError::unauthenticated());
+    std::jthread other;
+    store->afterSave = [&] { other = std::jthread([this] { client->forgetCredential(); }); };
+    auth().refresh();
+    other.join();
     EXPECT_FALSE(client->currentCredential());
     EXPECT_FALSE(store->load());
 
     makeClient(signedIn());
-    const Credential other = signedIn("other", "csrf-other");
-    store->afterSave = [&] { client->adopt(other); };
-    EXPECT_EQ(apiErrorOf([&] { auth().refresh(); }), APIError::unauthenticated());
-    EXPECT_EQ(client->currentCredential(), other);
-    EXPECT_EQ(store->load(), other);
+    const Credential signedInAgain = signedIn("other", "csrf-other");
+    store->afterSave = [&] { other = std::jthread([&] { client->adopt(signedInAgain); }); };
+    auth().refresh();
+    other.join();
+    EXPECT_EQ(client->currentCredential(), signedInAgain);
+    EXPECT_EQ(store->load(), signedInAgain);
+}
+
+TEST_F(AuthServiceTest, ASessionCheckEndingDuringASlowSignOutLeavesNothingStored) {
+    makeClient(signedIn());
+    routes.addSession("tok", "csrf-new");
+    std::promise<void> asked;
+    std::promise<void> answer;
+    server.on("GET", "/api/v1/auth/session",
+              [&, answered = answer.get_future().share()](const RecordedRequest&) {
+                  asked.set_value();
+                  answered.wait();
+                  return Answer::json(200, R"({"authenticated":true,"csrfToken":"csrf-new","user":)" +
+                                               std::string(AuthRoutes::userJson) + "}");
+              });
+    std::jthread check([&] {
+        try {
+            auth().refresh();
+        } catch (const APIError&) {
+        }
+    });
+    asked.get_future().wait();
+
+    // The sign-out has cleared the store and is slow to return; the check's answer arrives then. A
+    // save of the check in this window would outlive the sign-out, so the store waits for one, but
+    // only briefly: a correct client makes the check wait for the sign-out instead.
+    std::promise<void> saved;
+    store->afterSave = [&] { saved.set_value(); };
+    store->afterClear = [&] {
+        answer.set_value();
+        saved.get_future().wait_for(300ms);
+    };
+    auth().signOut();
+    check.join();
+
+    EXPECT_FALSE(client->currentCredential());
+    EXPECT_FALSE(store->load());
+}
+
+TEST_F(AuthServiceTest, AFailedAdoptionLeavesASignInThatFinishedMeanwhile) {
+    makeClient(std::nullopt);
+    const Credential signedInMeanwhile = signedIn("other", "csrf-other");
+    server.on("GET", "/api/v1/auth/session", [&](const RecordedRequest&) {
+        client->adopt(signedInMeanwhile);
+        return Answer::empty(401);
+    });
+    EXPECT_EQ(apiErrorOf([&] { auth().adoptSession("rejected", "c", std::nullopt); }),
+              APIError::unauthenticated());
+    EXPECT_EQ(client->currentCredential(), signedInMeanwhile);
+    EXPECT_EQ(store->load(), signedInMeanwhile);
 }
 
 TEST_F(AuthServiceTest, AdoptSessionWhoseCheckFailsLeavesNoCredential) {
@@ -225,6 +286,14 @@ TEST_F(AuthServiceTest, AwaitDeviceLinkExpiresWithoutPollingWhenNoTimeIsLeft) {
     const APIError expired = APIError::http(410, "expired", "The pairing request has expired");
     EXPECT_EQ(apiErrorOf([&] { auth().awaitDeviceLink({"dev-1", "u", "https://x/", 0, 5}); }), expired);
     EXPECT_TRUE(polls().empty());
+    // A negative lifetime, however large, is no time left; its arithmetic must not overflow.
+    for (const std::int64_t expiresIn : {std::int64_t{-1}, std::numeric_limits<std::int64_t>::min() + 1}) {
+        EXPECT_EQ(apiErrorOf([&] {
+                      auth().awaitDeviceLink({"dev-1", "u", "https://x/", expiresIn, 5});
+                  }),
+                  expired);
+        EXPECT_TRUE(polls().empty()) << expiresIn;
+    }
 
     // The deadline is checked before each poll: polls at 0 s and 5 s, expiry after the second sleep.
     EXPECT_EQ(apiErrorOf([&] { auth().awaitDeviceLink({"dev-1", "u", "https://x/", 10, 5}); }), expired);
@@ -365,7 +434,7 @@ TEST_F(PasskeyVerifyTest, AdoptsTheSessionCookieForThirtyDaysThenChecksIt) {
 TEST_F(PasskeyVerifyTest, RefusesAnAnswerWithoutAUsableSessionCookie) {
     makeClient(std::nullopt);
     for (const char* cookie : {"other=1", "lyrelle_session=", "lyrelle_session=x; Domain=bank.example",
-                               "lyrelle_session=x; Path=/elsewhere"}) {
+                               "lyrelle_session=x; Path=/elsewhere", "lyrelle_session=x; Path=/api/v1"}) {
         server.on("POST", "/api/v1/auth/login/verify",
                   Answer::json(200, "{}").withHeader("Set-Cookie", cookie));
         EXPECT_EQ(apiErrorOf([&] { auth().passkeyVerify(challenge, assertion); }),

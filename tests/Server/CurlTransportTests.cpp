@@ -1,3 +1,4 @@
+#include "Server/APIError.hpp"
 #include "Server/CurlTransport.hpp"
 #include "Server/TransportError.hpp"
 #include "ServerDouble/ServerDouble.hpp"
@@ -91,6 +92,39 @@ TEST_F(CurlTransportTest, ReassemblesPacedAndChunkedBodies) {
     const HttpResponse chunked = transport.send(request("GET", "chunked"), {});
     EXPECT_EQ(chunked.body, body);
     EXPECT_EQ(chunked.headers.value("Transfer-Encoding"), "chunked");
+}
+
+TEST_F(CurlTransportTest, ATotalTimeoutEndsATransferThatKeepsDripping) {
+    // A byte every 100 ms keeps the 5 s idle limit happy for the whole 10 s of this body.
+    server.on("GET", "/drip", Answer::text(200, std::string(100, 'x')).inPieces(1, 100ms));
+    HttpRequest drip = request("GET", "drip");
+    drip.totalTimeout = 300ms;
+    try {
+        transport.send(drip, {});
+        FAIL() << "the whole body arrived";
+    } catch (const TransportError& error) {
+        EXPECT_TRUE(error.isOffline());
+    }
+}
+
+TEST_F(CurlTransportTest, AnAnswerBeyondItsLimitIsRefusedAsItArrives) {
+    server.on("GET", "/big", Answer::text(200, std::string(5000, 'x')).inPieces(1000, 0ms));
+    HttpRequest big = request("GET", "big");
+    big.maxBodyBytes = 4999;
+    EXPECT_THROW(transport.send(big, {}), APIError);
+    big.maxBodyBytes = 5000;
+    EXPECT_EQ(transport.send(big, {}).body.size(), 5000u);
+}
+
+TEST_F(CurlTransportTest, AHeaderValueWithALineBreakOrNULIsNeverSent) {
+    server.on("GET", "/h", Answer::empty(204));
+    for (const std::string& value :
+         {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3)}) {
+        HttpRequest injected = request("GET", "h");
+        injected.headers.set("User-Agent", value);
+        EXPECT_THROW(transport.send(injected, {}), std::invalid_argument);
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(CurlTransportTest, BrokenConnectionsAreConnectionLost) {

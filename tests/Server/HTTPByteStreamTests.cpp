@@ -209,6 +209,39 @@ TEST_F(HTTPByteStreamTest, NoServerFailsStartWithATransportError) {
     EXPECT_THROW(stream.next(), TransportError);
 }
 
+TEST_F(HTTPByteStreamTest, CancelEndsAReadThatWaitsAndATransferHeldBack) {
+    // The consumer waits in next() for a body that has stalled.
+    server.on("GET", "/stalled", Answer::text(200, std::string(1000, 'a')).stalledAfter(10));
+    {
+        HTTPByteStream stream;
+        ASSERT_EQ(stream.start(request("stalled")).status, 200);
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(50ms);
+            stream.cancel();
+        });
+        EXPECT_THROW(drain(stream), CancelledError);
+        canceller.join();
+    }
+    // The transfer waits for room in a full one-byte queue while the consumer cancels, many times
+    // over, so that the cancel also lands as the transfer is about to wait.
+    const std::string bytes = fixtureBytes(64 * 1024);
+    StreamRoute route(server, "/api/v1/stream/", "t1", bytes, "\"e1\"");
+    for (int round = 0; round < 200; ++round) {
+        HTTPByteStream stream(1);
+        ASSERT_EQ(stream.start(request("api/v1/stream/t1")).status, 200);
+        ASSERT_TRUE(stream.next());
+        stream.cancel();
+        EXPECT_THROW(drain(stream), CancelledError) << round;
+    }
+}
+
+TEST(HTTPByteStreamTimeout, AStreamWaitsOutAPauseOfAtMostThirtySeconds) {
+    HttpRequest request;
+    EXPECT_EQ(HTTPByteStream::idleTimeoutOf(request), 30s); // authorizedRequest's 60 s
+    request.timeout = 20s;
+    EXPECT_EQ(HTTPByteStream::idleTimeoutOf(request), 20s);
+}
+
 TEST_F(HTTPByteStreamTest, FullQueueHoldsTheTransferBack) {
     const std::string bytes = fixtureBytes(4'000'000);
     StreamRoute route(server, "/api/v1/stream/", "t1", bytes, "\"e1\"");

@@ -36,14 +36,31 @@ public:
         return message(RTM_NEWADDR, bytesOf(info), {{IFA_ADDRESS, address}});
     }
 
-    Messages& route(unsigned char destinationLength, std::uint32_t table, unsigned char type = RTN_UNICAST) {
+    // A route through interface `link` (none when 0), or through each of `hops` as a multipath route.
+    Messages& route(unsigned char destinationLength, std::uint32_t table, int link = 0,
+                    unsigned char type = RTN_UNICAST, const std::vector<int>& hops = {}) {
         rtmsg info{};
         info.rtm_family = AF_INET;
         info.rtm_dst_len = destinationLength;
         info.rtm_table =
             table < 256 ? static_cast<unsigned char>(table) : static_cast<unsigned char>(RT_TABLE_UNSPEC);
         info.rtm_type = type;
-        return message(RTM_NEWROUTE, bytesOf(info), {{RTA_TABLE, bytesOf(table)}});
+        std::vector<std::pair<std::uint16_t, std::vector<std::byte>>> attributes{{RTA_TABLE, bytesOf(table)}};
+        if (link != 0) {
+            attributes.emplace_back(RTA_OIF, bytesOf(link));
+        }
+        if (!hops.empty()) {
+            std::vector<std::byte> nextHops;
+            for (const int hop : hops) {
+                rtnexthop nextHop{};
+                nextHop.rtnh_len = sizeof(rtnexthop);
+                nextHop.rtnh_ifindex = hop;
+                const auto hopBytes = bytesOf(nextHop);
+                nextHops.insert(nextHops.end(), hopBytes.begin(), hopBytes.end());
+            }
+            attributes.emplace_back(RTA_MULTIPATH, nextHops);
+        }
+        return message(RTM_NEWROUTE, bytesOf(info), attributes);
     }
 
     Messages& done() { return message(NLMSG_DONE, bytesOf(0), {}); }
@@ -104,11 +121,28 @@ TEST(RoutingSnapshot, DecidesThePathFromLinksAddressesAndRoutes) {
          Messages().link(2, upRunning).address(2, AF_INET6, RT_SCOPE_LINK, "fe80::1").done(), false},
         {"an IPv4 link-local address in universe scope",
          Messages().link(2, upRunning).address(2, AF_INET, RT_SCOPE_UNIVERSE, "169.254.3.4").done(), false},
-        {"a default route in the main table", Messages().route(0, RT_TABLE_MAIN).done(), true},
-        {"a default route in another table", Messages().route(0, RT_TABLE_LOCAL).done(), false},
-        {"a default route in a table numbered above 255", Messages().route(0, 1000).done(), false},
-        {"an unreachable default route", Messages().route(0, RT_TABLE_MAIN, RTN_UNREACHABLE).done(), false},
-        {"a subnet route", Messages().route(24, RT_TABLE_MAIN).done(), false},
+        {"a default route through a link up", Messages().link(2, upRunning).route(0, RT_TABLE_MAIN, 2).done(),
+         true},
+        {"a default route that arrives before its link",
+         Messages().route(0, RT_TABLE_MAIN, 2).link(2, upRunning).done(), true},
+        {"a default route through an unplugged link",
+         Messages().link(2, IFF_UP).route(0, RT_TABLE_MAIN, 2).done(), false},
+        {"a default route through a link down", Messages().link(2, 0).route(0, RT_TABLE_MAIN, 2).done(),
+         false},
+        {"a default route through an unknown link", Messages().route(0, RT_TABLE_MAIN, 7).done(), false},
+        {"a multipath default route with one link up",
+         Messages().link(2, IFF_UP).link(3, upRunning).route(0, RT_TABLE_MAIN, 0, RTN_UNICAST, {2, 3}).done(),
+         true},
+        {"a multipath default route with every link down",
+         Messages().link(2, IFF_UP).link(3, 0).route(0, RT_TABLE_MAIN, 0, RTN_UNICAST, {2, 3}).done(), false},
+        {"a default route naming no link", Messages().route(0, RT_TABLE_MAIN).done(), true},
+        {"a default route in another table", Messages().link(2, upRunning).route(0, RT_TABLE_LOCAL, 2).done(),
+         false},
+        {"a default route in a table numbered above 255",
+         Messages().link(2, upRunning).route(0, 1000, 2).done(), false},
+        {"an unreachable default route",
+         Messages().link(2, upRunning).route(0, RT_TABLE_MAIN, 2, RTN_UNREACHABLE).done(), false},
+        {"a subnet route", Messages().link(2, upRunning).route(24, RT_TABLE_MAIN, 2).done(), false},
     };
     for (const auto& c : cases) {
         RoutingSnapshot snapshot;

@@ -77,9 +77,10 @@ struct SyntheticCatalogueSize {
     std::int64_t tracks = 100000;
 };
 
-// A large catalogue generated from a fixed seed: names mixing accented Latin, Greek, Cyrillic and
-// CJK syllables, two-disc albums, tracks without number or year, guest artists, some downloads done
-// (a few of them removed on the server), some paused, some favourites.
+// A large catalogue generated from a fixed seed: names mixing accented Latin (ß, ligatures and
+// full-width forms among them), Greek, Cyrillic and CJK syllables (voiced kana among them), two-disc albums,
+// tracks without number or year, guest artists, some downloads done (a few of them removed on the server),
+// some paused, some favourites.
 void buildSyntheticCatalogue(LibraryStore& store, SyntheticCatalogueSize size = {});
 
 } // namespace lyrelle::test

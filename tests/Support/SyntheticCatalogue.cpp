@@ -28,12 +28,16 @@ private:
     std::uint64_t state_;
 };
 
-constexpr std::array<std::string_view, 20> latin{"la", "mé",  "ro", "sæ",  "vi",  "ñe",  "zu",
-                                                 "ké", "trö", "ça", "bel", "dé",  "mar", "ïs",
-                                                 "on", "gré", "lu", "ská", "pen", "ø"};
-constexpr std::array<std::string_view, 8> greek{"λα", "μέ", "ρο", "σί", "κω", "νή", "θε", "φά"};
-constexpr std::array<std::string_view, 8> cyrillic{"ла", "ми", "ро", "све", "та", "жу", "ны", "ко"};
-constexpr std::array<std::string_view, 8> cjk{"山", "川", "花", "風", "月", "星", "森", "海"};
+// Besides accents, letters that folding changes in other ways: ß, ligatures, Cyrillic й and ё,
+// accented Greek (a final sigma too), Japanese voiced kana and full-width forms.
+constexpr std::array<std::string_view, 24> latin{"la",  "mé",  "ro",  "sæ", "vi",  "ñe", "zu", "ké",
+                                                 "trö", "ça",  "bel", "dé", "mar", "ïs", "on", "gré",
+                                                 "lu",  "ská", "pen", "ø",  "ßa",  "ﬁe", "œu", "ＰＯ"};
+constexpr std::array<std::string_view, 10> greek{"λα", "μέ", "ρο", "σί", "κω", "νή", "θε", "φά", "ΐο", "ώς"};
+constexpr std::array<std::string_view, 10> cyrillic{"ла", "ми", "ро", "све", "та",
+                                                    "жу", "ны", "ко", "йо",  "ёж"};
+constexpr std::array<std::string_view, 12> cjk{"山", "川", "花", "風", "月", "星",
+                                               "森", "海", "が", "ぜ", "ボ", "ｶﾞ"};
 
 template <std::size_t N> std::string word(Random& random, const std::array<std::string_view, N>& syllables) {
     std::string text;

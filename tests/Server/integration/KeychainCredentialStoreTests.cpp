@@ -1,3 +1,4 @@
+#include "Platform/ApplicationId.hpp"
 #include "Platform/CredentialSecretSchema.hpp"
 #include "Platform/KeychainCredentialStore.hpp"
 
@@ -102,7 +103,8 @@ Credential sample(std::string token) {
 TEST(KeychainCredentialStore, StoresLoadsReplacesAndClearsOneItem) {
     RUN_IN_KEYRING_SESSION();
     KeychainCredentialStore store = KeychainCredentialStore::forApplication();
-    EXPECT_EQ(store.service(), "app.lyrelle.Lyrelle.debug.session");
+    // The build's own identifier: a Debug build keeps its secrets apart from a release.
+    EXPECT_EQ(store.service(), std::string(applicationId) + ".session");
     EXPECT_EQ(store.account(), "default");
     EXPECT_EQ(store.load(), std::nullopt);
     store.clear();
