@@ -66,5 +66,5 @@ int main() {
         }
     }
     bench::report("prefetch of 60 images at 50 ms each vs 10 single requests", prefetch, "ms", 10 * single,
-                  "<=", 1.5);
+                  "ratio <=", 1.5);
 }

@@ -111,8 +111,8 @@ void hashing(const fs::path& folder) {
     const auto [ours, reference] = fastestAlternating(
         5, [&] { StorageManager::sha256Hex(file); }, [&] { bareSha256(file); });
     bench::report("sha256Hex of a 512 MiB file in the page cache", 512 / ours, "MiB/s", 512 / reference,
-                  ">=", 0.85);
-    bench::report("sha256Hex peak resident growth", growth, "MiB", referenceGrowth, "<", 4);
+                  "ratio >=", 0.85);
+    bench::report("sha256Hex peak resident growth", growth, "MiB", referenceGrowth, "<=", 4);
     fs::remove(file);
 }
 
@@ -150,7 +150,7 @@ void folderSizing(const fs::path& folder) {
     }
     const auto [ours, reference] = fastestAlternating(
         7, [&] { StorageManager::folderSize(tree); }, [&] { bareFolderSize(tree); });
-    bench::report("folderSize of 20,000 files", ours * 1000, "ms", reference * 1000, "<=", 1.3);
+    bench::report("folderSize of 20,000 files", ours * 1000, "ms", reference * 1000, "ratio <=", 1.3);
 }
 
 std::int64_t bareListing(const fs::path& folder) {
@@ -180,7 +180,7 @@ void pruning(const fs::path& folder) {
     if (bareListing(cache) != total) {
         throw std::runtime_error("pruning above the total deleted files");
     }
-    bench::report("pruneStreamCache over 10,000 entries", ours * 1000, "ms", reference * 1000, "<=", 1.3);
+    bench::report("pruneStreamCache over 10,000 entries", ours * 1000, "ms", reference * 1000, "ratio <=", 1.3);
 }
 
 } // namespace
