@@ -1,6 +1,7 @@
 #include "ServerDouble/StreamRoute.hpp"
 
 #include <charconv>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -42,13 +43,27 @@ std::optional<ByteRange> parseRange(const std::string& header, std::size_t size)
 
 } // namespace
 
-struct StreamRoute::State {
+struct StreamRoute::State : std::enable_shared_from_this<State> {
     std::string path;
     std::string bytes;
     std::string etag;
-    std::mutex mutex;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
     Behaviour always;
     std::deque<Behaviour> once;
+    // Bodies held now; a release moves to the next generation, and closing lets every body go.
+    std::size_t held = 0;
+    std::uint64_t generation = 0;
+    bool closing = false;
+
+    void hold() {
+        std::unique_lock lock(mutex);
+        const std::uint64_t heldIn = generation;
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return generation != heldIn || closing; });
+        --held;
+    }
 
     Behaviour behaviourForNextRequest() {
         std::lock_guard lock(mutex);
@@ -67,7 +82,9 @@ struct StreamRoute::State {
         }
         Answer answer;
         answer.headers.emplace_back("Content-Type", "application/octet-stream");
-        answer.headers.emplace_back("ETag", etag);
+        if (const std::string sent = behaviour.etag.value_or(etag); !sent.empty()) {
+            answer.headers.emplace_back("ETag", sent);
+        }
         answer.headers.emplace_back("Accept-Ranges", "bytes");
 
         const auto rangeHeader = request.header("Range");
@@ -100,6 +117,10 @@ struct StreamRoute::State {
         if (behaviour.pieceBytes > 0) {
             answer.inPieces(behaviour.pieceBytes, behaviour.pieceInterval, false);
         }
+        if (behaviour.holdAfter) {
+            // The state outlives the route for as long as a body uses it.
+            answer.heldAfter(*behaviour.holdAfter, [state = shared_from_this()] { state->hold(); });
+        }
         if (behaviour.stallAfter) {
             answer.stalledAfter(*behaviour.stallAfter);
         } else if (behaviour.closeAfter) {
@@ -117,6 +138,27 @@ StreamRoute::StreamRoute(ServerDouble& server, std::string prefix, std::string i
     state_->etag = std::move(etag);
     server.on("GET", state_->path,
               [state = state_](const RecordedRequest& request) { return state->answer(request); });
+}
+
+StreamRoute::~StreamRoute() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closing = true;
+    }
+    state_->changed.notify_all();
+}
+
+bool StreamRoute::waitUntilHeld(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, limit, [&] { return state_->held >= count; });
+}
+
+void StreamRoute::release() {
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->generation;
+    }
+    state_->changed.notify_all();
 }
 
 void StreamRoute::always(Behaviour behaviour) {
