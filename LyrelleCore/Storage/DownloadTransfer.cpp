@@ -37,6 +37,10 @@ constexpr int gridArtworkSize = 320;
 constexpr int coverArtworkSize = 640;
 constexpr std::string_view coverName = "cover.jpg";
 constexpr std::size_t suffixIDLength = 8;
+// Chunks received and not yet written: a few of libcurl's 16 KiB pieces. The socket's own buffer
+// already absorbs a slow disk; a queue of megabytes made the allocator grow and trim its heap over
+// and over, which tripled the CPU time of four transfers running at once.
+constexpr std::size_t receiveQueueBytes = 64 * 1024;
 
 // Whether `id` can stand between the quotes of an entity tag: visible ASCII but the quote, and bytes
 // beyond ASCII. Anything else could end the If-Range line and add a header of the server's choosing.
@@ -237,7 +241,7 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
         request.headers.set("If-Range", entityTag);
     }
     // Leaving this function, normally or by an exception, cancels the transfer.
-    HTTPByteStream stream;
+    HTTPByteStream stream(receiveQueueBytes);
     const HTTPByteStream::Head head = stream.start(std::move(request), stop);
     const std::int64_t offset = bodyOffset(head, partial, have, api_);
     if (const auto etag = head.header("etag"); etag && *etag != entityTag) {
