@@ -51,17 +51,18 @@ struct StreamRoute::State : std::enable_shared_from_this<State> {
     mutable std::condition_variable changed;
     Behaviour always;
     std::deque<Behaviour> once;
-    // Bodies held now; a release moves to the next generation, and closing lets every body go.
+    // Answers that hold their body are numbered; a release lets go every one numbered so far, also
+    // one whose body has not reached its hold point yet. Closing lets every body go.
+    std::uint64_t holdingAnswers = 0;
+    std::uint64_t released = 0;
     std::size_t held = 0;
-    std::uint64_t generation = 0;
     bool closing = false;
 
-    void hold() {
+    void hold(std::uint64_t number) {
         std::unique_lock lock(mutex);
-        const std::uint64_t heldIn = generation;
         ++held;
         changed.notify_all();
-        changed.wait(lock, [&] { return generation != heldIn || closing; });
+        changed.wait(lock, [&] { return released >= number || closing; });
         --held;
     }
 
@@ -119,7 +120,13 @@ struct StreamRoute::State : std::enable_shared_from_this<State> {
         }
         if (behaviour.holdAfter) {
             // The state outlives the route for as long as a body uses it.
-            answer.heldAfter(*behaviour.holdAfter, [state = shared_from_this()] { state->hold(); });
+            std::uint64_t number = 0;
+            {
+                std::lock_guard lock(mutex);
+                number = ++holdingAnswers;
+            }
+            answer.heldAfter(*behaviour.holdAfter,
+                             [state = shared_from_this(), number] { state->hold(number); });
         }
         if (behaviour.stallAfter) {
             answer.stalledAfter(*behaviour.stallAfter);
@@ -156,7 +163,7 @@ bool StreamRoute::waitUntilHeld(std::size_t count, std::chrono::milliseconds lim
 void StreamRoute::release() {
     {
         std::lock_guard lock(state_->mutex);
-        ++state_->generation;
+        state_->released = state_->holdingAnswers;
     }
     state_->changed.notify_all();
 }

@@ -61,7 +61,8 @@ public:
     // Waits until `count` bodies are held at once; false when `limit` passed first.
     bool waitUntilHeld(std::size_t count = 1,
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
-    // Lets the bodies held now go on; later ones are held again.
+    // Lets the bodies of the requests answered so far go on, held now or once they get there; bodies
+    // of later requests are held again.
     void release();
 
     // "<prefix><id>", the path the requests go to.

@@ -71,14 +71,25 @@ TEST_F(DownloadTransferTest, ResumesThePartialWithRangeAndIfRangeAndFilesTheVeri
     writeFile(partialOf("t1", "a9"), bytes.substr(0, 4 * megabyte));
     route.once({.holdAfter = 2 * megabyte});
 
-    std::jthread fetching([&] { fetch("t1"); });
-    // Held mid-body: the byte counts reached the store at the last due sample.
-    ASSERT_TRUE(progress.awaitReceived(6 * megabyte));
+    std::exception_ptr failure;
+    std::jthread fetching([&] {
+        try {
+            fetch("t1");
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    const bool reached = progress.awaitReceived(6 * megabyte);
     const auto held = progress.reports();
-    ASSERT_GE(held.size(), 3u);
-    EXPECT_EQ(row("t1"), "queued||" + std::to_string(held[held.size() / 3 * 3 - 1].received) + "|10000000");
+    const std::string rowWhileHeld = row("t1");
     route.release();
     fetching.join();
+    ASSERT_TRUE(reached);
+    ASSERT_FALSE(failure);
+    // Held mid-body: the byte counts reached the store at the last due sample.
+    ASSERT_GE(held.size(), 3u);
+    EXPECT_EQ(rowWhileHeld,
+              "queued||" + std::to_string(held[held.size() / 3 * 3 - 1].received) + "|10000000");
 
     EXPECT_EQ(resumeHeaders("t1"), std::vector<std::string>{"bytes=4000000-|\"a9\""});
     EXPECT_EQ(fileText(root / "Ann/Blue/03 Sea.flac"), bytes);
@@ -444,11 +455,12 @@ TEST_F(DownloadTransferTest, AStopMidBodyEndsWithCancellationAndKeepsTheBytes) {
             failure = std::current_exception();
         }
     });
-    ASSERT_TRUE(progress.awaitReceived(megabyte));
+    const bool reached = progress.awaitReceived(megabyte);
     stop.request_stop();
     fetching.join();
     route.release();
 
+    ASSERT_TRUE(reached);
     EXPECT_THROW(std::rethrow_exception(failure), CancelledError);
     EXPECT_EQ(fileText(partialOf("t1", "a9")), bytes.substr(0, megabyte));
     EXPECT_FALSE(fs::exists(root / "Ann"));
