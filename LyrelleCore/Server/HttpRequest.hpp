@@ -3,6 +3,7 @@
 #include "Server/HttpHeaders.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct HttpRequest {
     // An idle timeout: connecting may take this long, and so may any pause of the transfer once
     // connected. A long transfer that keeps moving never times out.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    // How many bytes are read from the connection at once, which bounds each piece of the body that
+    // the receiver is handed; 0 keeps libcurl's 16 KiB. Long downloads take fewer, larger pieces.
+    std::size_t receiveBufferBytes = 0;
 };
 
 } // namespace lyrelle

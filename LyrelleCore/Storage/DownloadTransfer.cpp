@@ -37,10 +37,12 @@ constexpr int gridArtworkSize = 320;
 constexpr int coverArtworkSize = 640;
 constexpr std::string_view coverName = "cover.jpg";
 constexpr std::size_t suffixIDLength = 8;
-// Chunks received and not yet written: a few of libcurl's 16 KiB pieces. The socket's own buffer
-// already absorbs a slow disk; a queue of megabytes made the allocator grow and trim its heap over
-// and over, which tripled the CPU time of four transfers running at once.
-constexpr std::size_t receiveQueueBytes = 64 * 1024;
+// Chunks of 256 KiB rather than libcurl's 16 KiB: the two threads hand over fewer, larger pieces. The
+// queue of chunks not yet written holds two: the socket's own buffer already absorbs a slow disk, and
+// a queue of megabytes made the allocator grow and trim its heap over and over, which tripled the CPU
+// time of four transfers running at once.
+constexpr std::size_t receiveBufferBytes = 256 * 1024;
+constexpr std::size_t receiveQueueBytes = 2 * receiveBufferBytes;
 
 // Whether `id` can stand between the quotes of an entity tag: visible ASCII but the quote, and bytes
 // beyond ASCII. Anything else could end the If-Range line and add a header of the server's choosing.
@@ -235,6 +237,7 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     const std::string entityTag = "\"" + *track.assetID + "\"";
     HttpRequest request = api_.authorizedRequest("stream/" + APIClient::segment(track.id), {}, "GET");
     request.timeout = requestTimeout;
+    request.receiveBufferBytes = receiveBufferBytes;
     if (have >= 1) {
         request.headers.set("Range", "bytes=" + std::to_string(have) + "-");
         // A changed file then comes whole (200), never as the rest of another one.
