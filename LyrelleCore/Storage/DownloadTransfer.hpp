@@ -47,15 +47,17 @@ public:
     DownloadTransfer(const DownloadTransfer&) = delete;
     DownloadTransfer& operator=(const DownloadTransfer&) = delete;
 
-    // The manager's transfer function (DownloadManager::Fetch, whose comment says what it throws):
-    // returns once the row is done. Failures throw DownloadFailure (notFound, noAsset, integrity,
-    // assetChanged, http), StorageError (rootUnavailable, insufficientSpace), APIError (offline for
-    // 502-504, unauthenticated for 401 after the client's handler ran), TransportError, CancelledError
-    // once `stop` is requested, or the system's error. The partial file survives every failure but an
-    // integrity failure, a changed asset, and a 200 answer to a resumed request (emptied before its
-    // body is written).
+    // The manager's transfer (DownloadManager::Fetch): returns once the file is filed and its row is
+    // done, having reported the live progress at most every 0.5 s while the body arrived and once at
+    // its end. Throws DownloadFailure (notFound, noAsset, integrity, assetChanged, http), StorageError
+    // (rootUnavailable, insufficientSpace), APIError (offline for 502-504, unauthenticated for 401
+    // after the client's handler ran), TransportError, CancelledError once `stop` is requested, or the
+    // system's error. The partial file keeps its bytes for the next attempt, except after an integrity
+    // failure or a changed asset (emptied or deleted) and a 200 answer to a resumed request (written
+    // again from the start).
     void fetch(const std::string& trackID, std::stop_token stop,
                const DownloadManager::ProgressReport& report);
+    // `fetch`, for a manager that this object outlives.
     DownloadManager::Fetch fetchFunction();
 
 private:
@@ -73,6 +75,8 @@ private:
     std::string sha256OnWorker(const std::filesystem::path& file);
     // Installs the file and marks the row done; its relative path.
     std::string place(const Track& track, const std::filesystem::path& partial, std::int64_t size);
+    // Where the file goes: the row's path, else the track's own path, with its id added when another
+    // row or file holds that path.
     std::string placement(const Track& track) const;
     void addCover(const Track& track, const std::string& relativePath);
 

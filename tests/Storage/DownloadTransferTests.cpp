@@ -354,6 +354,15 @@ TEST_F(DownloadTransferTest, TheDigestIsCheckedOnlyWhenTheCatalogueHasOne) {
     }
 }
 
+TEST_F(DownloadTransferTest, AFileShorterThanTheCatalogueSaysFailsTheSizeCheck) {
+    const std::string bytes = fileBytes(megabyte);
+    add(TrackRow{.id = "t1", .title = "Sea", .assetID = "a9", .sizeBytes = 2 * megabyte}, bytes);
+
+    EXPECT_EQ(failureOf([&] { fetch("t1"); }), DownloadFailure::integrity());
+    EXPECT_FALSE(fs::exists(partialOf("t1", "a9")));
+    EXPECT_FALSE(fs::exists(root / "Ann"));
+}
+
 TEST_F(DownloadTransferTest, ASecondTrackOnTheSamePathGetsItsIdAndARowsPathIsKept) {
     const std::string first = fileBytes(megabyte, 1);
     const std::string second = fileBytes(megabyte, 2);
