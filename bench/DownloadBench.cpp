@@ -13,13 +13,13 @@
 #include "Library/LibraryStore.hpp"
 #include "Server/APIClient.hpp"
 #include "Server/CurlHandle.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "ServerProcess.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Storage/DownloadTransfer.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/SignedInStore.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
@@ -95,11 +95,7 @@ void bareDownload(const std::string& url, const fs::path& path) {
 // a signed-in client, a prepared library folder, the transfer.
 struct DownloadingAccount {
     DownloadingAccount(const bench::ServerProcess& server, const Files& files)
-        : client(server.baseURL(),
-                 std::make_unique<MemoryCredentialStore>(
-                     Credential{server.baseURL(), "tok", "csrf",
-                                lyrelle::Account{"u1", "a@b.c", "A", "listener", false}, std::nullopt}),
-                 connectivity) {
+        : client(server.baseURL(), test::signedInStore(server.baseURL()), connectivity) {
         storage.prepareRoot();
         store.transaction([&](SQLiteConnection& db) {
             test::CatalogueWriter writer(db);

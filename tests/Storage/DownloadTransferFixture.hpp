@@ -3,13 +3,13 @@
 #include "Base/Sha256.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Server/APIClient.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/StreamRoute.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Storage/DownloadTransfer.hpp"
 #include "StorageFixture.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/SignedInStore.hpp"
 #include "Support/TableRows.hpp"
 
 #include <chrono>
@@ -149,11 +149,7 @@ protected:
     std::map<std::string, StreamRoute> routes;
     ArtRoute art{server};
     Connectivity connectivity;
-    APIClient client{server.baseURL(),
-                     std::make_unique<MemoryCredentialStore>(Credential{
-                         server.baseURL(), "tok-1", "csrf-1",
-                         Account{"u1", "ann@example.org", "Ann", "listener", false}, std::nullopt}),
-                     connectivity};
+    APIClient client{server.baseURL(), signedInStore(server.baseURL()), connectivity};
     LibraryStore store{data / "library.sqlite", clock};
     ArtworkStore artwork{client, storage.artworkDirectory()};
     SteppingClock transferClock{std::chrono::seconds(1)};
