@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 

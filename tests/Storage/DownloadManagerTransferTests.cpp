@@ -3,6 +3,7 @@
 #include "Support/Eventually.hpp"
 #include "Support/HeldSleeper.hpp"
 
+#include <algorithm>
 #include <set>
 
 namespace lyrelle {
@@ -79,6 +80,7 @@ TEST_F(DownloadManagerWithTransfer, TwoTracksOfOnePathDownloadTogetherEachToItsO
 
     const auto read = awaitEvent(events, DownloadEvent::Kind::idle);
     EXPECT_EQ(read.back(), DownloadEvent::idle(2));
+    EXPECT_EQ(std::ranges::count(read, DownloadEvent::Kind::finished, &DownloadEvent::kind), 2);
     std::set<std::string> paths;
     for (const auto& [id, bytes] : files) {
         EXPECT_EQ(state(id), "done|");
