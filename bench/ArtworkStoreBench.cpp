@@ -4,9 +4,9 @@
 // times and its median counts; the prefetch runs 3 times, on fresh ids, and its fastest run counts.
 // Target: at most 1.5x.
 #include "BenchReport.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "ServerDouble/ArtRoute.hpp"
 #include "Storage/ArtworkStore.hpp"
+#include "Support/SignedInStore.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
@@ -32,11 +32,7 @@ int main() {
     test::ArtRoute art(server);
     art.delayEach(std::chrono::milliseconds(50));
     Connectivity connectivity;
-    APIClient client(server.baseURL(),
-                     std::make_unique<MemoryCredentialStore>(Credential{
-                         server.baseURL(), "tok", "csrf",
-                         Account{"u1", "ann@example.org", "Ann", "listener", false}, std::nullopt}),
-                     connectivity);
+    APIClient client(server.baseURL(), test::signedInStore(server.baseURL()), connectivity);
     const test::TempDir folder;
     ArtworkStore store(client, folder.path());
 

@@ -15,20 +15,17 @@
 #include "BenchReport.hpp"
 #include "Server/CurlHandle.hpp"
 #include "Server/HTTPByteStream.hpp"
-#include "ServerDouble/ServerDouble.hpp"
-#include "ServerDouble/StreamRoute.hpp"
+#include "ServerProcess.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <openssl/evp.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -46,66 +43,9 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string fixtureBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint64_t state = 88172645463325252ull;
-    for (std::size_t index = 0; index + 8 <= size; index += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy(bytes.data() + index, &state, 8);
-    }
-    return bytes;
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
-
-// The server double in a child process: serves `bytes` on "/stream/f" until the parent closes the pipe.
-class ServerProcess {
-public:
-    explicit ServerProcess(std::size_t size) {
-        int portPipe[2];
-        int holdPipe[2];
-        if (::pipe(portPipe) != 0 || ::pipe(holdPipe) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(portPipe[0]);
-            ::close(holdPipe[1]);
-            {
-                test::ServerDouble server;
-                test::StreamRoute route(server, "/stream/", "f", fixtureBytes(size), "\"bench\"");
-                const int port = server.port();
-                (void)!::write(portPipe[1], &port, sizeof port);
-                char byte;
-                (void)!::read(holdPipe[0], &byte, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(portPipe[1]);
-        ::close(holdPipe[0]);
-        hold_ = holdPipe[1];
-        int port = 0;
-        if (::read(portPipe[0], &port, sizeof port) != sizeof port) {
-            throw std::runtime_error("server process did not start");
-        }
-        ::close(portPipe[0]);
-        url_ = "http://127.0.0.1:" + std::to_string(port) + "/stream/f";
-    }
-    ~ServerProcess() {
-        ::close(hold_);
-        ::waitpid(child_, nullptr, 0);
-    }
-    const std::string& url() const { return url_; }
-
-private:
-    pid_t child_ = -1;
-    int hold_ = -1;
-    std::string url_;
-};
 
 double readThrough(ByteSource& source) {
     std::vector<std::uint8_t> buffer(64 * 1024);
@@ -123,7 +63,7 @@ double readThrough(ByteSource& source) {
 void cachedReads(const test::TempDir& folder) {
     const std::int64_t size = 64 * mebibyte;
     const ProgressiveHTTPSource::Files files{folder / "c.audio", folder / "c.ranges", folder / "c.done"};
-    writeFile(files.cache, fixtureBytes(std::size_t(size)));
+    writeFile(files.cache, bench::fixtureBytes(std::size_t(size)));
     writeFile(files.ranges, "[[0," + std::to_string(size) + "]]");
     ProgressiveHTTPSource::Settings settings;
     settings.length = size;
@@ -192,19 +132,19 @@ double sourceFill(const std::string& url, const test::TempDir& folder, std::int6
     return seconds;
 }
 
-void fill(const ServerProcess& server, const test::TempDir& folder, std::int64_t size) {
+void fill(const bench::ServerProcess& server, const test::TempDir& folder, std::int64_t size) {
     double best = 1e9;
     double reference = 1e9;
     for (int round = 0; round < rounds; ++round) {
-        reference = std::min(reference, bareDownload(server.url(), folder / "bare", size));
-        best = std::min(best, sourceFill(server.url(), folder, size));
+        reference = std::min(reference, bareDownload(server.url("f"), folder / "bare", size));
+        best = std::min(best, sourceFill(server.url("f"), folder, size));
     }
     bench::report("progressive source, 100 MiB filled from loopback", best * 1000, "ms", reference * 1000,
                   "ratio <=", 1.3);
 }
 
 void hashing(const test::TempDir& folder) {
-    const std::string bytes = fixtureBytes(std::size_t(512 * mebibyte));
+    const std::string bytes = bench::fixtureBytes(std::size_t(512 * mebibyte));
     const auto path = folder / "hash";
     writeFile(path, bytes);
     sha256(path); // into the page cache
@@ -232,7 +172,7 @@ std::int64_t residentBytes() {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-void throttledMemory(const ServerProcess& server, std::int64_t size) {
+void throttledMemory(const bench::ServerProcess& server, std::int64_t size) {
     const std::int64_t before = residentBytes();
     std::atomic<std::int64_t> peak = before;
     std::atomic<bool> done = false;
@@ -245,7 +185,7 @@ void throttledMemory(const ServerProcess& server, std::int64_t size) {
     {
         HTTPByteStream stream;
         HttpRequest request;
-        request.url = server.url();
+        request.url = server.url("f");
         if (stream.start(request).status != 200) {
             throw std::runtime_error("unexpected status");
         }
@@ -273,8 +213,8 @@ void throttledMemory(const ServerProcess& server, std::int64_t size) {
 
 int main() {
     // Forked before any thread starts.
-    const ServerProcess fillServer(std::size_t(100 * mebibyte));
-    const ServerProcess memoryServer(std::size_t(64 * mebibyte));
+    const bench::ServerProcess fillServer("/stream/", {{"f", std::size_t(100 * mebibyte)}});
+    const bench::ServerProcess memoryServer("/stream/", {{"f", std::size_t(64 * mebibyte)}});
     const test::TempDir folder;
     cachedReads(folder);
     fill(fillServer, folder, 100 * mebibyte);

@@ -3,6 +3,7 @@
 #include "Audio/ReadAt.hpp"
 #include "Base/Sha256.hpp"
 #include "Server/APIError.hpp"
+#include "Server/ContentRange.hpp"
 #include "Server/HTTPByteStream.hpp"
 #include "Server/TransportError.hpp"
 
@@ -32,33 +33,12 @@ std::string decimal(std::int64_t value) {
     return std::string(text, result.ptr);
 }
 
-std::optional<std::int64_t> parseDecimal(std::string_view text) {
-    std::int64_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // Whether "bytes first-last/total" answers the request [from, end) of a file of `length` bytes: it
 // must start at `from`, end within the request and name the same total.
 bool contentRangeMatches(const std::optional<std::string>& header, std::int64_t from, std::int64_t end,
                          std::int64_t length) {
-    if (!header || !header->starts_with("bytes ")) {
-        return false;
-    }
-    const std::string_view value = std::string_view(*header).substr(6);
-    const auto dash = value.find('-');
-    const auto slash = value.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) {
-        return false;
-    }
-    const auto first = parseDecimal(value.substr(0, dash));
-    const auto last = parseDecimal(value.substr(dash + 1, slash - dash - 1));
-    const auto total = parseDecimal(value.substr(slash + 1));
-    return first && last && total && *first == from && *last >= *first && *last <= end - 1 &&
-           *total == length;
+    const auto range = ContentRange::parse(header.value_or(""));
+    return range && range->first == from && range->last <= end - 1 && range->total == length;
 }
 
 // The pairs of a ranges file: a JSON array of arrays of integers, else nothing at all.

@@ -137,6 +137,9 @@ void CurlChannel::configure(const HttpRequest& request, CurlHeaderList& headers,
     check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
     check(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get()));
+    if (request.receiveBufferBytes > 0) {
+        check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(request.receiveBufferBytes)));
+    }
 
     if (request.method == "HEAD") {
         check(curl_easy_setopt(easy, CURLOPT_NOBODY, 1L));

@@ -25,6 +25,9 @@ struct HttpRequest {
     // When set, an HttpTransport refuses an answer whose body grows beyond this many bytes. Streams
     // judge their bodies themselves.
     std::optional<std::size_t> maxBodyBytes;
+    // How many bytes are read from the connection at once, which bounds each piece of the body that
+    // the receiver is handed; 0 keeps libcurl's 16 KiB. Long downloads take fewer, larger pieces.
+    std::size_t receiveBufferBytes = 0;
 };
 
 } // namespace lyrelle

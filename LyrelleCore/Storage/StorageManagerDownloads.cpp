@@ -109,7 +109,7 @@ std::optional<fs::path> StorageManager::partialFileURL(std::string_view trackID,
     return partialFolder(root()) / (*name + ".part");
 }
 
-void StorageManager::removePartials(std::string_view trackID) const {
+void StorageManager::removePartials(std::string_view trackID, std::string_view kept) const {
     if (trackID.empty()) {
         return;
     }
@@ -118,7 +118,7 @@ void StorageManager::removePartials(std::string_view trackID) const {
     const std::string prefix = fileSafeId(trackID) + ".";
     for (const std::string& name : folderNames(folder).value_or(std::vector<std::string>{})) {
         const fs::path partial = folder / name;
-        if (name.starts_with(prefix) && PathGuard::mayDelete(partial, base)) {
+        if (name.starts_with(prefix) && name != kept && PathGuard::mayDelete(partial, base)) {
             std::error_code ignored;
             fs::remove(partial, ignored);
         }

@@ -73,6 +73,12 @@ Answer& Answer::closedAfter(std::size_t bytes) {
     return *this;
 }
 
+Answer& Answer::heldAfter(std::size_t bytes, std::function<void()> wait) {
+    holdAfter = bytes;
+    hold = std::move(wait);
+    return *this;
+}
+
 std::optional<std::string> Answer::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
         if (strcasecmp(key.c_str(), name.c_str()) == 0) {

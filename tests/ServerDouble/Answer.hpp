@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +37,10 @@ struct Answer {
     Cut cut = Cut::close;
     // The connection closes before any byte of the answer.
     bool closeBeforeHead = false;
+    // When set, the body stops once `holdAfter` bytes went out and goes on when `hold` returns; the
+    // route that sets it decides when. A body cut before that point never gets there.
+    std::optional<std::size_t> holdAfter;
+    std::function<void()> hold;
 
     static Answer json(int status, std::string body);
     static Answer text(int status, std::string body, std::string contentType = "text/html; charset=utf-8");
@@ -49,6 +54,7 @@ struct Answer {
     Answer& inPieces(std::size_t bytes, std::chrono::milliseconds interval, bool chunkedEncoding = true);
     Answer& stalledAfter(std::size_t bytes);
     Answer& closedAfter(std::size_t bytes);
+    Answer& heldAfter(std::size_t bytes, std::function<void()> wait);
 
     std::optional<std::string> header(const std::string& name) const;
 };

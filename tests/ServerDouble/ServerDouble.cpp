@@ -175,7 +175,8 @@ struct ServerDouble::Impl {
                 response.headers.emplace(name, value);
             }
         }
-        const bool plain = !answer->chunked && answer->pieceBytes == 0 && !answer->cutAfter;
+        const bool plain =
+            !answer->chunked && answer->pieceBytes == 0 && !answer->cutAfter && !answer->holdAfter;
         if (plain) {
             if (!contentType.empty()) {
                 response.headers.emplace("Content-Type", contentType);
@@ -211,7 +212,10 @@ struct ServerDouble::Impl {
     }
 
     static std::size_t pieceSize(const Answer& answer, std::size_t offset) {
-        const std::size_t remaining = limitOf(answer) - offset;
+        std::size_t remaining = limitOf(answer) - offset;
+        if (answer.holdAfter && offset < *answer.holdAfter) {
+            remaining = std::min(remaining, *answer.holdAfter - offset);
+        }
         return answer.pieceBytes == 0 ? remaining : std::min(answer.pieceBytes, remaining);
     }
 
@@ -225,6 +229,9 @@ struct ServerDouble::Impl {
         }
         if (offset > 0 && answer.pieceInterval > 0ms && !pause(answer.pieceInterval)) {
             return false;
+        }
+        if (answer.holdAfter && offset == *answer.holdAfter && answer.hold) {
+            answer.hold();
         }
         const std::size_t size = pieceSize(answer, offset);
         return size == 0 || sink.write(answer.body.data() + offset, size);

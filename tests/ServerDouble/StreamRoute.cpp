@@ -1,6 +1,8 @@
 #include "ServerDouble/StreamRoute.hpp"
 
 #include <charconv>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -42,13 +44,28 @@ std::optional<ByteRange> parseRange(const std::string& header, std::size_t size)
 
 } // namespace
 
-struct StreamRoute::State {
+struct StreamRoute::State : std::enable_shared_from_this<State> {
     std::string path;
     std::string bytes;
     std::string etag;
-    std::mutex mutex;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
     Behaviour always;
     std::deque<Behaviour> once;
+    // Answers that hold their body are numbered; a release lets go every one numbered so far, also
+    // one whose body has not reached its hold point yet. Closing lets every body go.
+    std::uint64_t holdingAnswers = 0;
+    std::uint64_t released = 0;
+    std::size_t held = 0;
+    bool closing = false;
+
+    void hold(std::uint64_t number) {
+        std::unique_lock lock(mutex);
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released >= number || closing; });
+        --held;
+    }
 
     Behaviour behaviourForNextRequest() {
         std::lock_guard lock(mutex);
@@ -67,7 +84,9 @@ struct StreamRoute::State {
         }
         Answer answer;
         answer.headers.emplace_back("Content-Type", "application/octet-stream");
-        answer.headers.emplace_back("ETag", etag);
+        if (const std::string sent = behaviour.etag.value_or(etag); !sent.empty()) {
+            answer.headers.emplace_back("ETag", sent);
+        }
         answer.headers.emplace_back("Accept-Ranges", "bytes");
 
         const auto rangeHeader = request.header("Range");
@@ -100,6 +119,16 @@ struct StreamRoute::State {
         if (behaviour.pieceBytes > 0) {
             answer.inPieces(behaviour.pieceBytes, behaviour.pieceInterval, false);
         }
+        if (behaviour.holdAfter) {
+            // The state outlives the route for as long as a body uses it.
+            std::uint64_t number = 0;
+            {
+                std::lock_guard lock(mutex);
+                number = ++holdingAnswers;
+            }
+            answer.heldAfter(*behaviour.holdAfter,
+                             [state = shared_from_this(), number] { state->hold(number); });
+        }
         if (behaviour.stallAfter) {
             answer.stalledAfter(*behaviour.stallAfter);
         } else if (behaviour.closeAfter) {
@@ -117,6 +146,27 @@ StreamRoute::StreamRoute(ServerDouble& server, std::string prefix, std::string i
     state_->etag = std::move(etag);
     server.on("GET", state_->path,
               [state = state_](const RecordedRequest& request) { return state->answer(request); });
+}
+
+StreamRoute::~StreamRoute() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closing = true;
+    }
+    state_->changed.notify_all();
+}
+
+bool StreamRoute::waitUntilHeld(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, limit, [&] { return state_->held >= count; });
+}
+
+void StreamRoute::release() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->released = state_->holdingAnswers;
+    }
+    state_->changed.notify_all();
 }
 
 void StreamRoute::always(Behaviour behaviour) {

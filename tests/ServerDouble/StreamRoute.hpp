@@ -19,7 +19,11 @@ namespace lyrelle::test {
 // Misbehaviour is scripted: `always` applies to every request, and each `once` applies to one
 // request (in order) in place of `always`. The requests land in the double's request log.
 //
-// Threading: like the double, any member from any thread.
+// A body can be held mid-way until the test releases it, so that a test acts while a client is
+// known to be inside a body.
+//
+// Threading: like the double, any member from any thread. Destroy the route before the double: the
+// destructor lets every held body go.
 class StreamRoute {
 public:
     struct Behaviour {
@@ -38,14 +42,28 @@ public:
         std::optional<std::size_t> closeAfter{};
         // Send the byte at this offset of the file with its bits flipped.
         std::optional<std::size_t> corruptOffset{};
+        // Send this ETag in place of the file's; an empty text sends none.
+        std::optional<std::string> etag{};
+        // After this many bytes of the body, wait until `release` (the connection stays open).
+        std::optional<std::size_t> holdAfter{};
     };
 
     // Registers the route on `server` for "<prefix><id>", e.g. "/api/v1/stream/" and "t1".
     StreamRoute(ServerDouble& server, std::string prefix, std::string id, std::string bytes,
                 std::string etag);
+    ~StreamRoute();
+    StreamRoute(const StreamRoute&) = delete;
+    StreamRoute& operator=(const StreamRoute&) = delete;
 
     void always(Behaviour behaviour);
     void once(Behaviour behaviour);
+
+    // Waits until `count` bodies are held at once; false when `limit` passed first.
+    bool waitUntilHeld(std::size_t count = 1,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Lets the bodies of the requests answered so far go on, held now or once they get there; bodies
+    // of later requests are held again.
+    void release();
 
     // "<prefix><id>", the path the requests go to.
     const std::string& path() const;

@@ -1,6 +1,6 @@
-#include "Server/MemoryCredentialStore.hpp"
 #include "ServerDouble/ArtRoute.hpp"
 #include "Storage/ArtworkStore.hpp"
+#include "Support/SignedInStore.hpp"
 #include "Support/TempDir.hpp"
 
 #include <fstream>
@@ -53,11 +53,7 @@ protected:
     test::ServerDouble server;
     ArtRoute art{server};
     Connectivity connectivity;
-    APIClient client{server.baseURL(),
-                     std::make_unique<MemoryCredentialStore>(Credential{
-                         server.baseURL(), "tok-1", "csrf-1",
-                         Account{"u1", "ann@example.org", "Ann", "listener", false}, std::nullopt}),
-                     connectivity};
+    APIClient client{server.baseURL(), test::signedInStore(server.baseURL()), connectivity};
     test::TempDir temp;
     const fs::path folder = madeFolder(temp / "artwork");
     ArtworkStore store{client, folder};

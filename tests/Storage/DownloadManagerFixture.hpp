@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadEventReading.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/TransportError.hpp"
@@ -190,27 +191,6 @@ protected:
     std::string awaitRow(const std::string& id, const std::string& expected) {
         eventually([&] { return row(id) == expected; }, std::chrono::seconds(10));
         return row(id);
-    }
-
-    // Reads events until one of `kind` arrives (10 s at most); every event read, that one last.
-    static std::vector<DownloadEvent> awaitEvent(DownloadManager::Events& events, DownloadEvent::Kind kind) {
-        std::vector<DownloadEvent> read;
-        while (const auto event = events.next(std::chrono::seconds(10))) {
-            read.push_back(*event);
-            if (event->kind == kind) {
-                return read;
-            }
-        }
-        ADD_FAILURE() << "the awaited event did not come";
-        return read;
-    }
-
-    static std::vector<DownloadEvent> drain(DownloadManager::Events& events) {
-        std::vector<DownloadEvent> read;
-        while (const auto event = events.tryNext()) {
-            read.push_back(*event);
-        }
-        return read;
     }
 
     LibraryStore store{data / "library.sqlite", clock};

@@ -10,6 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::awaitEvent;
+using test::drain;
 using test::Ids;
 using DownloadManagerTest = test::DownloadManagerFixture;
 

@@ -150,17 +150,19 @@ TEST_F(DownloadPlacement, PartialFilesStayOneNameInsideThePartialFolder) {
 TEST_F(DownloadPlacement, RemovePartialsTakesOnlyTheTracksOwnFiles) {
     storage.prepareRoot();
     const fs::path partial = storage.partialDirectory();
-    for (const char* name : {"12.a.part", "12.na.part", "123.a.part", "x12.a.part"}) {
+    for (const char* name : {"12.a.part", "12.b.part", "12.na.part", "123.a.part", "x12.a.part"}) {
         writeFile(partial / name, "x");
     }
     writeFile(root / "12.a.part", "outside the partial folder");
 
-    storage.removePartials("12");
+    storage.removePartials("12", "12.b.part");
     storage.removePartials("..");
     storage.removePartials("");
-
-    EXPECT_EQ(names(partial), (std::vector<std::string>{"123.a.part", "x12.a.part"}));
+    EXPECT_EQ(names(partial), (std::vector<std::string>{"12.b.part", "123.a.part", "x12.a.part"}));
     EXPECT_TRUE(fs::exists(root / "12.a.part"));
+
+    storage.removePartials("12");
+    EXPECT_EQ(names(partial), (std::vector<std::string>{"123.a.part", "x12.a.part"}));
 }
 
 TEST_F(DownloadPlacement, RemovePartialsNeedsTheMarker) {

@@ -19,12 +19,12 @@ void CatalogueWriter::add(const AlbumRow& row) {
 void CatalogueWriter::add(const TrackRow& row) {
     db_.run(
         "INSERT INTO tracks (id, title, title_norm, track_no, disc_no, duration_ms, year, codec, container, "
-        "artist_id, album_id, genre, created_at, asset_id, size_bytes, compat_size, removed_remote) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "artist_id, album_id, genre, created_at, asset_id, sha256, size_bytes, compat_size, removed_remote) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {row.id, row.title, TextNorm::norm(row.title), SQLValue::of(row.trackNo), row.discNo, row.durationMs,
          SQLValue::of(row.year), row.codec, row.container, row.artistID, row.albumID, SQLValue::of(row.genre),
-         row.createdAt, SQLValue::of(row.assetID), row.sizeBytes, SQLValue::of(row.compatSize),
-         SQLValue::of(row.removedRemote)});
+         row.createdAt, SQLValue::of(row.assetID), SQLValue::of(row.sha256), row.sizeBytes,
+         SQLValue::of(row.compatSize), SQLValue::of(row.removedRemote)});
 }
 
 void CatalogueWriter::add(const DownloadRow& row) {

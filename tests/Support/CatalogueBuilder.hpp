@@ -40,6 +40,7 @@ struct TrackRow {
     std::optional<std::string> genre{};
     double createdAt = 0;
     std::optional<std::string> assetID{};
+    std::optional<std::string> sha256{};
     std::int64_t sizeBytes = 0;
     std::optional<std::int64_t> compatSize{};
     bool removedRemote = false;
