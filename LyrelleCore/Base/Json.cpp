@@ -36,7 +36,8 @@ std::string indexStep(std::size_t index) {
 Json parse(std::string_view text) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only syntax errors: a number too large for a double (1e400) is an out_of_range.
         throw JsonError("", std::string("invalid JSON: ") + error.what());
     }
 }

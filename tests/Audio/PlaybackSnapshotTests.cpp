@@ -39,6 +39,8 @@ TEST(PlaybackSnapshot, AnyMissingKeyOrWrongTypeMakesItUnreadable) {
         R"({"trackIDs":["a"],"index":null,"position":0,"shuffle":false,"repeatMode":"off"})",
         R"([])",
         R"({"trackIDs":["a"],"index":0,)",
+        R"({"trackIDs":["a"],"index":0,"position":1e400,"shuffle":false,"repeatMode":"off"})",
+        R"({"trackIDs":["a"],"index":0,"position":-1e400,"shuffle":false,"repeatMode":"off"})",
     };
     for (const char* text : unreadable) {
         EXPECT_THROW(PlaybackSnapshot::fromText(text), JsonError) << text;
