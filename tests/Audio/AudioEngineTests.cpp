@@ -24,68 +24,6 @@ using test::FixtureFormat;
 constexpr double rate = 44100;
 constexpr std::uint32_t step = 4410; // 0.1 s
 
-// A source whose reads wait at a gate until it opens; interrupts and cancels end the wait as the
-// progressive source does.
-class GatedSource final : public ByteSource {
-public:
-    explicit GatedSource(std::shared_ptr<ByteSource> base) : base_(std::move(base)) {}
-
-    void open() {
-        const std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool isWaiting() {
-        const std::lock_guard lock(mutex_);
-        return waiting_;
-    }
-    bool wasCancelled() {
-        const std::lock_guard lock(mutex_);
-        return cancelled_;
-    }
-
-    std::int64_t length() const override { return base_->length(); }
-    bool isLocal() const override { return false; }
-    double bufferedFraction() const override { return 0.5; }
-    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
-        std::unique_lock lock(mutex_);
-        waiting_ = true;
-        changed_.wait(lock, [&] { return open_ || interrupted_ || cancelled_; });
-        waiting_ = false;
-        if (cancelled_) {
-            throw SourceError::cancelled();
-        }
-        if (interrupted_) {
-            throw SourceError::interrupted();
-        }
-        lock.unlock();
-        return base_->read(offset, buffer, count);
-    }
-    void interruptReads() override {
-        const std::lock_guard lock(mutex_);
-        interrupted_ = true;
-        changed_.notify_all();
-    }
-    void resumeReads() override {
-        const std::lock_guard lock(mutex_);
-        interrupted_ = false;
-    }
-    void cancel() override {
-        const std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::shared_ptr<ByteSource> base_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-    bool interrupted_ = false;
-    bool cancelled_ = false;
-    bool waiting_ = false;
-};
-
 // A local file that claims to be a half-received stream, and remembers the lowest offset read since
 // it was last asked.
 class RemoteLikeSource final : public ByteSource {
@@ -362,35 +300,46 @@ TEST(AudioEngine, SeeksInALossyTrackHaveNoLag) {
 TEST(AudioEngine, ASecondLoadDuringTheFirstOpenSilencesTheFirst) {
     const auto& audio = fixture(2);
     OfflineEngine harness;
-    auto gated = std::make_shared<GatedSource>(sourceOf(audio));
-    harness.engine.load("first", gated, audioFileType::flac, 0, 0, true);
-    for (int i = 0; i < 200 && !gated->isWaiting(); ++i) {
-        std::this_thread::sleep_for(1ms);
-    }
+    auto held = std::make_shared<test::HeldSource>(sourceOf(audio));
+    harness.engine.load("first", held, audioFileType::flac, 0, 0, true);
+    ASSERT_TRUE(held->waitUntilHeld());
     harness.engine.load("second", sourceOf(audio), audioFileType::flac, 0, 0, true);
-    EXPECT_TRUE(gated->wasCancelled()) << "the reset cancels the first source";
+    EXPECT_TRUE(held->wasCancelled()) << "the reset cancels the first source";
     const auto events = harness.takeEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(isReady(events[0], "second"));
-    EXPECT_EQ(gated.use_count(), 1) << "no decoder of the first load is left";
+    EXPECT_EQ(held.use_count(), 1) << "no decoder of the first load is left";
 }
 
-TEST(AudioEngine, StatusAnswersWhileADecodeIsBlocked) {
-    const auto& audio = fixture(2);
-    OfflineEngine harness;
-    auto gated = std::make_shared<GatedSource>(sourceOf(audio));
-    harness.engine.load("blocked", gated, audioFileType::flac, 0, 0, true);
-    for (int i = 0; i < 200 && !gated->isWaiting(); ++i) {
-        std::this_thread::sleep_for(1ms);
+// A status poll, a seek or a configuration change must not wait for a decode blocked on its bytes
+// (this test would hang on such a wait), and neither may lose the load: it opens on the new graph
+// at the position last sought.
+TEST(AudioEngine, AnOpenBlockedOnItsBytesSurvivesSeeksAndAConfigurationChange) {
+    const auto& audio = fixture(8);
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "reconnected while opening" : "sought while opening");
+        OfflineEngine harness;
+        auto held = std::make_shared<test::HeldSource>(sourceOf(audio));
+        harness.engine.load("opening", held, audioFileType::flac, 0, 1.5, true);
+        ASSERT_TRUE(held->waitUntilHeld());
+        EXPECT_TRUE(harness.engine.status().isBuffering);
+        EXPECT_EQ(harness.engine.status().position, 1.5);
+        harness.engine.seek(5.25);
+        EXPECT_EQ(harness.engine.status().position, 5.25);
+        if (reconnect) {
+            harness.engine.handleConfigurationChange();
+            ASSERT_TRUE(held->waitUntilHeld()) << "the open starts again";
+        }
+        held->release();
+
+        const auto events = harness.takeEvents();
+        ASSERT_FALSE(events.empty()) << "the load was lost";
+        EXPECT_TRUE(isReady(events.back(), "opening"));
+        EXPECT_NEAR(harness.engine.status().position, 5.25, 1e-9);
+        harness.renderFrames(4410);
+        EXPECT_EQ(harness.left, reference(audio, 0, static_cast<std::int64_t>(5.25 * rate), 4410));
+        EXPECT_TRUE(harness.engine.status().isPlaying);
     }
-    ASSERT_TRUE(gated->isWaiting());
-    const auto before = std::chrono::steady_clock::now();
-    const EngineStatus status = harness.engine.status();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5ms);
-    EXPECT_TRUE(status.isBuffering);
-    harness.engine.seek(1.0); // no decoder yet: remembered as the position
-    EXPECT_EQ(harness.engine.status().position, 1.0);
-    gated->open();
 }
 
 TEST(AudioEngine, FailuresOfTheCurrentTrackAreReportedAndThoseOfThePreparedOneAreNot) {
