@@ -5,6 +5,24 @@
 
 namespace lyrelle::test {
 
+void Gate::open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+}
+
+bool Gate::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_ || abandoned_; });
+    return open_;
+}
+
+void Gate::abandon() {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+}
+
 Answer Answer::json(int status, std::string body) {
     Answer answer;
     answer.status = status;
@@ -54,6 +72,11 @@ Answer& Answer::delayed(std::chrono::milliseconds delay) {
     return *this;
 }
 
+Answer& Answer::heldBeforeHead(std::shared_ptr<Gate> gate) {
+    headGate = std::move(gate);
+    return *this;
+}
+
 Answer& Answer::inPieces(std::size_t bytes, std::chrono::milliseconds interval, bool chunkedEncoding) {
     pieceBytes = bytes;
     pieceInterval = interval;
@@ -70,6 +93,13 @@ Answer& Answer::stalledAfter(std::size_t bytes) {
 Answer& Answer::closedAfter(std::size_t bytes) {
     cutAfter = bytes;
     cut = Cut::close;
+    return *this;
+}
+
+Answer& Answer::heldAfter(std::size_t bytes, std::shared_ptr<Gate> held) {
+    cutAfter = bytes;
+    cut = Cut::hold;
+    gate = std::move(held);
     return *this;
 }
 

@@ -62,6 +62,12 @@ struct StreamRoute::State {
 
     Answer answer(const RecordedRequest& request) {
         const Behaviour behaviour = behaviourForNextRequest();
+        Answer answer = scripted(request, behaviour);
+        answer.headGate = behaviour.headGate;
+        return answer;
+    }
+
+    Answer scripted(const RecordedRequest& request, const Behaviour& behaviour) const {
         if (behaviour.status) {
             return Answer::empty(*behaviour.status);
         }
@@ -82,12 +88,16 @@ struct StreamRoute::State {
                 return answer;
             }
             first = range->first;
+            std::size_t last = range->last;
+            if (behaviour.rangeBytes && *behaviour.rangeBytes > 0) {
+                last = std::min(last, range->first + *behaviour.rangeBytes - 1);
+            }
             answer.status = 206;
-            answer.body = bytes.substr(range->first, range->last - range->first + 1);
+            answer.body = behaviour.rangeBytes == 0U ? std::string() : bytes.substr(first, last - first + 1);
             answer.headers.emplace_back(
-                "Content-Range", behaviour.contentRange.value_or("bytes " + std::to_string(range->first) +
-                                                                 "-" + std::to_string(range->last) + "/" +
-                                                                 std::to_string(bytes.size())));
+                "Content-Range",
+                behaviour.contentRange.value_or("bytes " + std::to_string(range->first) + "-" +
+                                                std::to_string(last) + "/" + std::to_string(bytes.size())));
         } else {
             answer.status = 200;
             answer.body = bytes;
@@ -104,6 +114,8 @@ struct StreamRoute::State {
             answer.stalledAfter(*behaviour.stallAfter);
         } else if (behaviour.closeAfter) {
             answer.closedAfter(*behaviour.closeAfter);
+        } else if (behaviour.holdAfter && behaviour.gate) {
+            answer.heldAfter(*behaviour.holdAfter, behaviour.gate);
         }
         return answer;
     }
