@@ -1,10 +1,14 @@
 #include "Audio/AudioDecoder.hpp"
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
+#include "Audio/ProgressiveHTTPSource.hpp"
 #include "Audio/SourceError.hpp"
+#include "ServerDouble/ServerDouble.hpp"
+#include "ServerDouble/StreamRoute.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/MemoryWave.hpp"
 #include "Support/OfflineEngine.hpp"
+#include "Support/TempDir.hpp"
 #include "Support/TestByteSources.hpp"
 
 #include <chrono>
@@ -14,6 +18,8 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <optional>
+#include <random>
 
 namespace lyrelle {
 namespace {
@@ -440,6 +446,110 @@ TEST(AudioEngine, AFarSeekInAPartlyReceivedFlacStreamReadsFromNearTheTargetAndSu
     harness.clearOutput();
     harness.renderFrames(4410);
     EXPECT_EQ(harness.left, reference(audio, 0, 3 * 44100, 4410));
+}
+
+// A track streamed from the server double through a real progressive source, whose first answer
+// stops after `firstAnswerBytes`, as a server slower than the listener.
+struct StreamedTrack {
+    explicit StreamedTrack(const test::AudioFixture& audio, std::size_t firstAnswerBytes) {
+        const auto bytes = test::readFileBytes(audio.path);
+        route.emplace(server, "/api/v1/stream/", "t1", std::string(bytes.begin(), bytes.end()), "\"v1\"");
+        route->once({.stallAfter = firstAnswerBytes});
+        ProgressiveHTTPSource::Settings settings;
+        settings.length = static_cast<std::int64_t>(bytes.size());
+        settings.files = {folder / "t1.audio", folder / "t1.ranges", folder / "t1.done"};
+        settings.etag = "\"v1\"";
+        settings.makeRequest = [url = server.baseURL() + "api/v1/stream/t1"] {
+            HttpRequest request;
+            request.url = url;
+            return request;
+        };
+        source = ProgressiveHTTPSource::make(std::move(settings));
+    }
+    ~StreamedTrack() { source->cancel(); }
+
+    // Where each range request started.
+    std::vector<std::int64_t> requestStarts() const {
+        std::vector<std::int64_t> starts;
+        for (const auto& request : server.requestsTo("/api/v1/stream/t1")) {
+            const std::string range = request.header("Range").value_or("bytes=-1-");
+            starts.push_back(std::stoll(range.substr(6, range.find('-') - 6)));
+        }
+        return starts;
+    }
+
+    test::ServerDouble server;
+    std::optional<test::StreamRoute> route;
+    test::TempDir folder;
+    std::shared_ptr<ProgressiveHTTPSource> source;
+};
+
+// Until every deck is fed, however long the network takes, or a track fails; the events met.
+std::vector<EngineEvent> settleFully(OfflineEngine& harness) {
+    std::vector<EngineEvent> events;
+    while (!harness.engine.isFed()) {
+        while (auto event = harness.subscription.tryNext()) {
+            events.push_back(*event);
+            if (std::holds_alternative<engineEvent::Failed>(*event)) {
+                return events;
+            }
+        }
+    }
+    return events;
+}
+
+void expectNoFailure(const std::vector<EngineEvent>& events) {
+    for (const EngineEvent& event : events) {
+        EXPECT_FALSE(std::holds_alternative<engineEvent::Failed>(event))
+            << std::get<engineEvent::Failed>(event).error;
+    }
+}
+
+// A far seek into a partly received FLAC stream reads from near the target through range answers:
+// the slice decoder plays the exact samples, and the bytes are asked for from there on.
+TEST(AudioEngine, AFarSeekInAStreamedFlacFetchesFromNearTheTarget) {
+    const auto& audio = fixture(150);
+    StreamedTrack track(audio, 1'000'000);
+    OfflineEngine harness;
+    harness.engine.load("stream", track.source, audioFileType::flac, 0, 0, true);
+    harness.renderFrames(4410);
+    ASSERT_LT(track.source->bufferedFraction(), 0.5);
+
+    harness.engine.seek(120);
+    expectNoFailure(settleFully(harness));
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 120 * 44100, 44100));
+    const auto starts = track.requestStarts();
+    ASSERT_GE(starts.size(), 2U); // then the gap left before the target is filled
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_GT(starts[1], track.source->length() / 2) << "the second request starts near the target";
+    expectNoFailure(harness.takeEvents());
+}
+
+// Every seek interrupts reads that wait for bytes, and the interrupts, the seek tasks and the fetch
+// interleave as they may. However they do, the track never fails and plays on from the last target.
+TEST(AudioEngine, ASeekStormOnAStreamedTrackNeverKillsIt) {
+    const auto& audio = fixture(150);
+    StreamedTrack track(audio, 500'000);
+    OfflineEngine harness;
+    harness.engine.load("stream", track.source, audioFileType::flac, 0, 0, true);
+    harness.renderFrames(4410);
+    std::mt19937 random(18);
+    std::uniform_real_distribution<double> targets(0, 145);
+    for (int seek = 0; seek < 100; ++seek) {
+        harness.engine.seek(targets(random));
+        (void)harness.engine.isFed(); // lets the seek task and the reads run, without waiting for bytes
+        harness.renderUnsettled(4410);
+    }
+    harness.engine.seek(77.5);
+    const auto events = settleFully(harness);
+    expectNoFailure(events);
+    ASSERT_TRUE(events.empty() || !std::holds_alternative<engineEvent::Failed>(events.back()));
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, static_cast<std::int64_t>(77.5 * rate), 44100));
+    expectNoFailure(harness.takeEvents());
 }
 
 TEST(AudioEngine, AResampledMonoTrackKeepsItsPositionInTrackFrames) {
