@@ -1,9 +1,8 @@
 #include "Audio/PlaybackError.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/PlaybackControllerFixture.hpp"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <tuple>
 
 namespace lyrelle::test {
@@ -291,14 +290,14 @@ TEST_F(PlaybackEvents, PollPublishesOnlyRealChanges) {
 }
 
 TEST_F(PlaybackEvents, StartedTasksCarryEventsAndPollsToTheExecutor) {
-    // Runs the executor until `done` holds, for at most a few seconds of real time.
+    // Runs the executor until `done` holds: the tasks post on their own, the poll every 200 ms.
     const auto runUntil = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            executor.runPending();
-        }
-        return done();
+        return eventually(
+            [&] {
+                executor.runPending();
+                return done();
+            },
+            realTimeLimit);
     };
     controller->start();
     engine.rate = 88200;

@@ -312,7 +312,7 @@ TEST_F(ProgressiveHTTPSourceTest, StatusesEndOrRetryTheFetch) {
         route->once({.closeAfter = 50'000});
         route->once(answer);
         auto source = make(settings(std::int64_t(bytes.size())));
-        ASSERT_TRUE(eventually([&] { return source->bufferedFraction() >= 0.25; }));
+        EXPECT_EQ(readAt(*source, 0, 50'000), bytes.substr(0, 50'000));
 
         if (failure) {
             EXPECT_EQ(readError(*source, 150'000), *failure);
