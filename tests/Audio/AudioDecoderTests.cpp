@@ -178,16 +178,33 @@ TEST_P(AudioDecoderFormats, ClampsSeeksToTheFile) {
     }
 }
 
-// The engine interrupts a read to seek; the failed read must not poison the reads after the seek.
-TEST_P(AudioDecoderFormats, RecoversAfterAnInterruptedRead) {
+// A source that fails in the middle of a read or a seek (the engine interrupts reads to seek; a
+// stream stalls) and then works again: the failure poisons nothing. A later seek lands on its
+// target, and a read without a seek goes on exactly where the last delivered frame ended, or at the
+// failed seek's target.
+TEST_P(AudioDecoderFormats, RecoversFromAFailingSource) {
     // Ten seconds: a file much larger than the decoder's read-ahead, so the failure is really met.
     constexpr std::int64_t frames = 441000;
     const auto& fixture = test::sharedAudioFixture({GetParam().format, 44100, 2, frames});
     auto probe = std::make_shared<test::ProbeSource>(openFile(fixture.path));
     AudioDecoder decoder(probe, hintFor(fixture.path));
     const auto reference = decodeAll(decoder);
+    ASSERT_EQ(std::int64_t(reference[0].size()), frames);
+    const auto expectFrom = [&](std::int64_t from, const Samples& got, const std::string& when) {
+        ASSERT_EQ(got[0].size(), 2000u) << when;
+        const std::vector<float> expected(reference[0].begin() + from, reference[0].begin() + from + 2000);
+        if (fixture.lossless) {
+            EXPECT_EQ(got[0], expected) << when;
+        } else {
+            EXPECT_LT(rmsDifference(expected, 0, got[0], 2000), 0.01) << when;
+        }
+    };
+    const auto interrupt = [&](std::int64_t from) {
+        probe->failFrom(from, std::make_exception_ptr(SourceError::interrupted()));
+    };
+
     decoder.seek(0);
-    probe->failFrom(probe->length() / 2, std::make_exception_ptr(SourceError::interrupted()));
+    interrupt(probe->length() / 2);
     try {
         decodeAll(decoder);
         FAIL() << "read through an interrupted source";
@@ -197,16 +214,28 @@ TEST_P(AudioDecoderFormats, RecoversAfterAnInterruptedRead) {
     probe->heal();
     for (const std::int64_t target : {frames / 2 - 3000, frames / 2 + 2000, std::int64_t(1000)}) {
         decoder.seek(target);
-        const auto got = readFrames(decoder, 2000);
-        ASSERT_EQ(got[0].size(), 2000u) << "target " << target;
-        const std::vector<float> expected(reference[0].begin() + target,
-                                          reference[0].begin() + target + 2000);
-        if (fixture.lossless) {
-            EXPECT_EQ(got[0], expected) << "target " << target;
-        } else {
-            EXPECT_LT(rmsDifference(expected, 0, got[0], 2000), 0.01) << "target " << target;
-        }
+        expectFrom(target, readFrames(decoder, 2000), "sought to " + std::to_string(target));
     }
+
+    decoder.seek(100000);
+    (void)readFrames(decoder, 2000);
+    interrupt(0);
+    // Past the read-ahead of the container's reader, so that the failing read really meets the source.
+    EXPECT_THROW(readFrames(decoder, 200000), SourceError);
+    probe->heal();
+    expectFrom(102000, readFrames(decoder, 2000), "a read after a failed read");
+
+    // Some containers seek without reading: then the read after the seek is the one that fails.
+    interrupt(0);
+    EXPECT_THROW(
+        {
+            decoder.seek(300000);
+            (void)readFrames(decoder, 2000);
+        },
+        SourceError);
+    probe->heal();
+    expectFrom(300000, readFrames(decoder, 2000), "a read after a failed seek");
+
     // Up to the end, which must come as the end and not as the old failure.
     decoder.seek(frames - 5000);
     const auto tail = decodeAll(decoder);
@@ -214,46 +243,6 @@ TEST_P(AudioDecoderFormats, RecoversAfterAnInterruptedRead) {
     if (fixture.lossless) {
         EXPECT_TRUE(std::equal(tail[0].begin(), tail[0].end(), reference[0].end() - 5000));
     }
-}
-
-// A source that fails in the middle of a read or a seek (an interrupt, a stall) and then works again:
-// the next read goes on exactly where the last delivered frame ended, or at the failed seek's target,
-// whether or not the caller seeks in between.
-TEST_P(AudioDecoderFormats, ReadsOnWhereAFailedReadOrSeekLeftOff) {
-    constexpr std::int64_t frames = 441000;
-    const auto& fixture = test::sharedAudioFixture({GetParam().format, 44100, 2, frames});
-    auto probe = std::make_shared<test::ProbeSource>(openFile(fixture.path));
-    AudioDecoder decoder(probe, hintFor(fixture.path));
-    const auto reference = decodeAll(decoder);
-    ASSERT_EQ(std::int64_t(reference[0].size()), frames);
-    const auto expectFrom = [&](std::int64_t from, const Samples& got, const std::string& when) {
-        ASSERT_EQ(got[0].size(), 4096u) << when;
-        const std::vector<float> expected(reference[0].begin() + from, reference[0].begin() + from + 4096);
-        if (fixture.lossless) {
-            EXPECT_EQ(got[0], expected) << when;
-        } else {
-            EXPECT_LT(rmsDifference(expected, 0, got[0], 4096), 0.01) << when;
-        }
-    };
-
-    decoder.seek(100000);
-    (void)readFrames(decoder, 4096);
-    // Past the read-ahead of the container's reader, so that the failing read really meets the source.
-    probe->failFrom(0, std::make_exception_ptr(SourceError::interrupted()));
-    EXPECT_THROW(readFrames(decoder, 200000), SourceError);
-    probe->heal();
-    expectFrom(104096, readFrames(decoder, 4096), "after a failed read");
-
-    // Some containers seek without reading: then the read after the seek is the one that fails.
-    probe->failFrom(0, std::make_exception_ptr(SourceError::interrupted()));
-    EXPECT_THROW(
-        {
-            decoder.seek(300000);
-            (void)readFrames(decoder, 4096);
-        },
-        SourceError);
-    probe->heal();
-    expectFrom(300000, readFrames(decoder, 4096), "after a failed seek");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AudioDecoderFormats,

@@ -11,12 +11,10 @@
 #include "Support/TempDir.hpp"
 #include "Support/TestByteSources.hpp"
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <gtest/gtest.h>
 #include <limits>
-#include <mutex>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -24,7 +22,6 @@
 namespace lyrelle {
 namespace {
 
-using namespace std::chrono_literals;
 using test::FixtureFormat;
 
 constexpr double rate = 44100;
@@ -468,6 +465,12 @@ struct StreamedTrack {
     }
     ~StreamedTrack() { source->cancel(); }
 
+    // Loads the track into the harness's engine and plays a tenth of a second of it.
+    void startIn(OfflineEngine& harness) const {
+        harness.engine.load("stream", source, audioFileType::flac, 0, 0, true);
+        harness.renderFrames(4410);
+    }
+
     // Where each range request started.
     std::vector<std::int64_t> requestStarts() const {
         std::vector<std::int64_t> starts;
@@ -511,8 +514,7 @@ TEST(AudioEngine, AFarSeekInAStreamedFlacFetchesFromNearTheTarget) {
     const auto& audio = fixture(150);
     StreamedTrack track(audio, 1'000'000);
     OfflineEngine harness;
-    harness.engine.load("stream", track.source, audioFileType::flac, 0, 0, true);
-    harness.renderFrames(4410);
+    track.startIn(harness);
     ASSERT_LT(track.source->bufferedFraction(), 0.5);
 
     harness.engine.seek(120);
@@ -533,8 +535,7 @@ TEST(AudioEngine, ASeekStormOnAStreamedTrackNeverKillsIt) {
     const auto& audio = fixture(150);
     StreamedTrack track(audio, 500'000);
     OfflineEngine harness;
-    harness.engine.load("stream", track.source, audioFileType::flac, 0, 0, true);
-    harness.renderFrames(4410);
+    track.startIn(harness);
     std::mt19937 random(18);
     std::uniform_real_distribution<double> targets(0, 145);
     for (int seek = 0; seek < 100; ++seek) {
