@@ -82,8 +82,9 @@ void LoudnessMeter::add(std::span<const float* const> planes, std::size_t frames
         bool finite = true;
         for (std::size_t i = 0; i < frames; ++i) {
             const float magnitude = std::fabs(samples[i]);
-            finite = finite && magnitude <= std::numeric_limits<float>::max();
-            largest = magnitude <= std::numeric_limits<float>::max() ? std::max(largest, magnitude) : largest;
+            const bool usable = magnitude <= std::numeric_limits<float>::max(); // false for NaN and infinity
+            finite = finite && usable;
+            largest = usable ? std::max(largest, magnitude) : largest;
         }
         peak_ = std::max(peak_, largest);
         if (!finite) {
