@@ -12,8 +12,8 @@
 
 namespace lyrelle::test {
 
-// Where answers wait for the test: an answer held at a gate (Answer::heldAfter) sends nothing more
-// until the test opens the gate, then the rest of its body. Every member from any thread.
+// Where answers wait for the test: an answer held at a gate (Answer::heldAfter, heldBeforeHead) sends
+// nothing more until the test opens the gate, then the rest. Every member from any thread.
 class Gate {
 public:
     void open();

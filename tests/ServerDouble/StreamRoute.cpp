@@ -63,8 +63,7 @@ struct StreamRoute::State {
     Answer answer(const RecordedRequest& request) {
         const Behaviour behaviour = behaviourForNextRequest();
         Answer answer = scripted(request, behaviour);
-        answer.headGate = behaviour.headGate;
-        return answer;
+        return answer.heldBeforeHead(behaviour.headGate);
     }
 
     Answer scripted(const RecordedRequest& request, const Behaviour& behaviour) const {
