@@ -30,6 +30,7 @@ public:
     }
     void prepareNext(const std::string&, std::shared_ptr<ByteSource>, AudioFileTypeID, float) override {}
     void cancelNext() override {}
+    void dropNext() override {}
     void play() override {}
     void pause() override {}
     void stop() override {}

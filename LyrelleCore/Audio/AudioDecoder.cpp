@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +34,8 @@ constexpr const char* codecWhitelist =
 // megabytes before the first sound.
 constexpr std::int64_t probeSize = 256 * std::int64_t(1024);
 constexpr std::int64_t analyzeDurationMicroseconds = 500'000;
+// The player counts track frames in 48 bits; 2^47 frames last almost six years at the highest rate.
+constexpr std::int64_t longestLength = std::int64_t{1} << 47;
 
 const char* demuxerName(AudioFileTypeID hint) {
     switch (hint) {
@@ -117,6 +120,24 @@ bool isLossless(AVCodecID id) {
     return isPCM(id) || id == AV_CODEC_ID_FLAC || id == AV_CODEC_ID_ALAC;
 }
 
+// Sample counts come from headers and timestamps a hostile file controls: they are combined without
+// overflow, an out-of-range result standing at the nearest end of the range.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return difference;
+}
+
 // One channel of a decoded frame, from any FFmpeg sample format, into floats in [-1, 1).
 void convertChannel(const AVFrame& frame, int channel, int first, int count, float* out) {
     const auto format = AVSampleFormat(frame.format);
@@ -181,6 +202,7 @@ private:
     void describe();
     void decodeStep();
     void append(const AVFrame& frame);
+    void seekTo(std::int64_t target);
     std::int64_t pendingFrames() const {
         return pending_.empty() ? 0 : std::int64_t(pending_[0].size()) - consumed_;
     }
@@ -209,11 +231,18 @@ private:
     std::int64_t preroll_ = 0;
     // The timestamp of the stream's first packet, in the stream's time base.
     std::int64_t firstTimestamp_ = 0;
+    // Where the demuxer stood once it had read the header: the first byte of the audio data.
+    std::int64_t dataStart_ = 0;
 
     std::int64_t nextIndex_ = 0;    // index of the next decoded sample when a frame has no timestamp
     std::int64_t discardUntil_ = 0; // decoded samples before this index are dropped (seek)
     bool demuxerEnded_ = false;
     bool drained_ = false;
+    // The frame the next read delivers first.
+    std::int64_t position_ = 0;
+    // Set when the source failed in the middle of a read or seek (an interrupt, a stall): FFmpeg's
+    // state is then half-way, so the next read first repositions here instead of reading on from it.
+    std::optional<std::int64_t> resumeAt_;
     // Decoded frames not yet delivered, one vector per channel, the first consumed_ of them gone.
     std::vector<std::vector<float>> pending_;
     std::int64_t consumed_ = 0;
@@ -273,6 +302,7 @@ int AudioDecoder::Stream::openInput(const AVInputFormat* format) {
     const int status = avformat_open_input(&context, nullptr, format, nullptr);
     if (status >= 0) {
         input_.reset(context);
+        dataStart_ = avio_tell(context->pb);
     }
     return status;
 }
@@ -322,7 +352,7 @@ void AudioDecoder::Stream::openCodec() {
     }
     sampleRate_ = codec_->sample_rate;
     channels_ = codec_->ch_layout.nb_channels;
-    if (sampleRate_ <= 0 || channels_ <= 0) {
+    if (!PCMFormat{double(sampleRate_), channels_}.isSupported()) {
         throw DecoderError::unsupportedFormat();
     }
     pending_.resize(std::size_t(channels_));
@@ -342,8 +372,19 @@ void AudioDecoder::Stream::describe() {
     if (std::strcmp(input_->iformat->name, "mp3") == 0) {
         // libavformat counts the whole frames, priming and padding included.
         if (const auto gapless = Mp3GaplessInfo::read(io_.source())) {
-            length -= gapless->delay + gapless->padding;
+            length = saturatingSubtract(length, gapless->delay + gapless->padding);
         }
+    }
+    const int blockAlign = stream_->codecpar->block_align;
+    if (isPCM(codec_->codec_id) && blockAlign > 0) {
+        // Linear PCM needs no index: its length follows from the bytes after the header. CAF leaves
+        // it out, and a WAV written as a stream announces more data than the file holds.
+        const std::int64_t fromBytes =
+            std::max<std::int64_t>(io_.source().length() - dataStart_, 0) / blockAlign;
+        length = length > 0 ? std::min(length, fromBytes) : fromBytes;
+    }
+    if (length > longestLength) {
+        length = 0; // unknown: no file holds years of audio, only a hostile header says so
     }
     if (std::strncmp(input_->iformat->name, "mov,", 4) == 0 && length > 0) {
         lengthLimit_ = length;
@@ -369,6 +410,9 @@ std::int64_t AudioDecoder::Stream::read(PCMBuffer& buffer) {
     if (buffer.channels() != channels_) {
         throw std::invalid_argument("PCM buffer channel count differs from the decoder's");
     }
+    if (resumeAt_) {
+        seek(*resumeAt_);
+    }
     io_.clearError();
     // Frames left over from the last frame decoded go first; the rest is converted straight into the
     // buffer, and what does not fit waits in pending_ for the next read.
@@ -391,10 +435,14 @@ std::int64_t AudioDecoder::Stream::read(PCMBuffer& buffer) {
         }
     } catch (...) {
         output_ = nullptr;
+        if (io_.hasError()) {
+            resumeAt_ = position_; // what this read decoded is dropped and decoded again
+        }
         throw;
     }
     output_ = nullptr;
     buffer.setFrameLength(filled_);
+    position_ += filled_;
     return filled_;
 }
 
@@ -407,6 +455,10 @@ void AudioDecoder::Stream::decodeStep() {
     }
     if (status == AVERROR_EOF) {
         drained_ = true;
+        return;
+    }
+    // Damaged data costs its own samples only, as a dropout would, and a truncated end ends the file.
+    if (status == AVERROR_INVALIDDATA) {
         return;
     }
     if (status != AVERROR(EAGAIN)) {
@@ -436,7 +488,6 @@ void AudioDecoder::Stream::decodeStep() {
     }
     status = avcodec_send_packet(codec_.get(), packet_.get());
     av_packet_unref(packet_.get());
-    // A damaged packet costs its own samples only, as a dropout would.
     if (status < 0 && status != AVERROR_INVALIDDATA) {
         fail(status, DecoderError::readFailed);
     }
@@ -448,11 +499,14 @@ void AudioDecoder::Stream::append(const AVFrame& frame) {
     }
     std::int64_t index = nextIndex_;
     if (!slice_ && frame.pts != AV_NOPTS_VALUE) {
-        index = av_rescale_q(frame.pts, stream_->time_base, AVRational{1, sampleRate_}) - origin_;
+        index = saturatingSubtract(av_rescale_q(frame.pts, stream_->time_base, AVRational{1, sampleRate_}),
+                                   origin_);
     }
-    nextIndex_ = index + frame.nb_samples;
-    const std::int64_t first = std::clamp<std::int64_t>(discardUntil_ - index, 0, frame.nb_samples);
-    const std::int64_t last = std::clamp<std::int64_t>(lengthLimit_ - index, first, frame.nb_samples);
+    nextIndex_ = saturatingAdd(index, frame.nb_samples);
+    const std::int64_t first =
+        std::clamp<std::int64_t>(saturatingSubtract(discardUntil_, index), 0, frame.nb_samples);
+    const std::int64_t last =
+        std::clamp<std::int64_t>(saturatingSubtract(lengthLimit_, index), first, frame.nb_samples);
     if (last <= first) {
         return;
     }
@@ -470,6 +524,19 @@ void AudioDecoder::Stream::append(const AVFrame& frame) {
 void AudioDecoder::Stream::seek(std::int64_t frame) {
     io_.clearError();
     const std::int64_t target = std::clamp<std::int64_t>(frame, 0, info.lengthFrames);
+    resumeAt_.reset();
+    try {
+        seekTo(target);
+    } catch (...) {
+        if (io_.hasError()) {
+            resumeAt_ = target; // the source failed, not the file: the next read tries again
+        }
+        throw;
+    }
+    position_ = target;
+}
+
+void AudioDecoder::Stream::seekTo(std::int64_t target) {
     // A read interrupted earlier leaves the I/O context failed; the seek must read afresh.
     io_.resetState();
     int status = 0;
@@ -486,7 +553,8 @@ void AudioDecoder::Stream::seek(std::int64_t frame) {
             const std::int64_t from = backoffSeconds < 0 ? std::numeric_limits<std::int64_t>::min() / 2
                                                          : start - backoffSeconds * sampleRate_;
             const std::int64_t timestamp =
-                std::max(av_rescale_q(std::max(from + origin_, std::numeric_limits<std::int64_t>::min() / 2),
+                std::max(av_rescale_q(std::max(saturatingAdd(from, origin_),
+                                               std::numeric_limits<std::int64_t>::min() / 2),
                                       AVRational{1, sampleRate_}, stream_->time_base),
                          firstTimestamp_);
             status = avformat_seek_file(input_.get(), stream_->index,

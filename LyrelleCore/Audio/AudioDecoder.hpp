@@ -16,7 +16,9 @@ namespace lyrelle {
 //
 // Errors: construction, read and seek throw DecoderError, or the source's own error unchanged (a
 // cancelled or stalled stream reaches the caller as the SourceError it is, ahead of FFmpeg's status).
-// The end of the file is never an error.
+// A source error leaves nothing behind: the next read goes on from the last frame delivered, or from
+// the target of the seek it failed. Damaged data costs only the samples it holds. The end of the file
+// is never an error. Files whose rate or channel count PCMFormat does not support are refused.
 //
 // Threading: one thread at a time (a deck's decode queue, the loudness analysis). Reads of the source
 // happen on that thread inside read, seek and the constructor, and may block there while a progressive

@@ -75,6 +75,8 @@ struct Deck {
     bool failed = false;
     float gain = 1.0F;
     double lastPosition = 0;
+    // A seek that came while the track was still opening, applied once it is open.
+    std::optional<double> seekWhenOpen;
     std::optional<std::uint64_t> endedGeneration;
     AudioFileTypeID typeHint = audioFileType::none;
     std::optional<FLACIndex> flac;
@@ -240,6 +242,7 @@ void AudioEngine::resetDeck(Deck& deck) {
     deck.baseFrame = 0;
     deck.loading = false;
     deck.failed = false;
+    deck.seekWhenOpen.reset();
     deck.player.setVolume(1.0F);
 }
 
@@ -292,6 +295,24 @@ void AudioEngine::cancelNext() {
     }
 }
 
+void AudioEngine::dropNext() {
+    const Lock lock(lock_);
+    if (transitioning_) {
+        abandonTransition();
+    } else {
+        resetDeck(idleDeck());
+    }
+}
+
+// The incoming track does not take over after all: the current one plays on alone, at full volume,
+// and ends as if nothing had been prepared.
+void AudioEngine::abandonTransition() {
+    transitioning_ = false;
+    fade_.reset();
+    resetDeck(idleDeck());
+    activeDeck().player.setVolume(1.0F);
+}
+
 std::optional<std::string> AudioEngine::preparedToken() const {
     const Lock lock(lock_);
     return transitioning_ ? std::nullopt : decks_[1 - activeIndex_]->token;
@@ -299,6 +320,20 @@ std::optional<std::string> AudioEngine::preparedToken() const {
 
 void AudioEngine::failCurrent(Deck& deck, const std::exception_ptr& error) {
     emit(engineEvent::Failed{deck.token.value_or(""), playbackErrorMessage(error), isOfflineFailure(error)});
+}
+
+// A deck whose track cannot go on (lock held). The current track's failure is reported once; the
+// prepared one is dropped without a word, also when it was already starting, so that the current
+// track ends normally instead of handing over to nothing.
+void AudioEngine::failDeck(Deck& deck, const std::exception_ptr& error) {
+    if (&deck == &activeDeck()) {
+        deck.failed = true; // the completions of buffers still queued must not report it again
+        failCurrent(deck, error);
+    } else if (transitioning_) {
+        abandonTransition();
+    } else {
+        resetDeck(deck);
+    }
 }
 
 void AudioEngine::openDeck(Deck& deck, std::uint64_t generation, double startAt, bool asCurrent) {
@@ -311,6 +346,7 @@ void AudioEngine::openDeck(Deck& deck, std::uint64_t generation, double startAt,
         }
         source = deck.source;
         hint = deck.typeHint;
+        source->resumeReads(); // an open started again after a reconnect lifts the interrupt of the last
     }
     std::shared_ptr<AudioDecoder> decoder;
     std::int64_t startFrame = 0;
@@ -326,11 +362,7 @@ void AudioEngine::openDeck(Deck& deck, std::uint64_t generation, double startAt,
         if (deck.generation != generation) {
             return;
         }
-        if (asCurrent) {
-            failCurrent(deck, error);
-        } else {
-            resetDeck(deck);
-        }
+        failDeck(deck, error);
         return;
     }
     {
@@ -343,12 +375,17 @@ void AudioEngine::openDeck(Deck& deck, std::uint64_t generation, double startAt,
         deck.baseFrame = startFrame;
         deck.loading = false;
         if (asCurrent) {
-            if (wantPlaying_) {
+            const auto sought = std::exchange(deck.seekWhenOpen, std::nullopt);
+            if (wantPlaying_ && !sought) {
                 startOutputIfNeeded();
                 deck.player.play();
                 deck.started = true;
             }
             emit(engineEvent::Ready{deck.token.value_or(""), decoder->info()});
+            if (sought) {
+                seekDeck(deck, *sought); // it starts the player and the pump where the user went
+                return;
+            }
         } else {
             scheduleGaplessStart();
         }
@@ -423,40 +460,34 @@ void AudioEngine::pump(Deck& deck, std::uint64_t generation) {
             gain = deck.gain;
             rate = renderer_->sampleRate();
         }
-        const PCMFormat& format = decoder->processingFormat();
-        PCMBuffer buffer(format, static_cast<std::int64_t>(format.sampleRate * bufferSeconds));
         std::int64_t frames = 0;
+        std::unique_ptr<ScheduledBuffer> converted;
         try {
+            // Also the buffers may fail to be made: that ends the track like a read error would.
+            const PCMFormat& format = decoder->processingFormat();
+            PCMBuffer buffer(format, static_cast<std::int64_t>(format.sampleRate * bufferSeconds));
             frames = decoder->read(buffer);
+            if (gain != 1.0F && frames > 0) {
+                for (int channel = 0; channel < buffer.channels(); ++channel) {
+                    float* samples = buffer.channel(channel);
+                    for (std::int64_t i = 0; i < frames; ++i) {
+                        samples[i] *= gain;
+                    }
+                }
+            }
+            deck.resampler.prepare(format, rate, generation);
+            converted = frames > 0 ? deck.resampler.convert(buffer) : deck.resampler.drain();
         } catch (...) {
             const auto error = std::current_exception();
             if (endsPumpSilently(error)) {
                 return; // a seek, a reconnect or a reset is under way
             }
             const Lock lock(lock_);
-            if (deck.generation != generation) {
-                return;
-            }
-            if (&deck == &activeDeck()) {
-                // Once: the completions of the buffers still queued would otherwise restart the pump
-                // into the same error and repeat the event.
-                deck.failed = true;
-                failCurrent(deck, error);
-            } else {
-                resetDeck(deck);
+            if (deck.generation == generation) {
+                failDeck(deck, error);
             }
             return;
         }
-        if (gain != 1.0F && frames > 0) {
-            for (int channel = 0; channel < buffer.channels(); ++channel) {
-                float* samples = buffer.channel(channel);
-                for (std::int64_t i = 0; i < frames; ++i) {
-                    samples[i] *= gain;
-                }
-            }
-        }
-        deck.resampler.prepare(format, rate, generation);
-        auto converted = frames > 0 ? deck.resampler.convert(buffer) : deck.resampler.drain();
 
         const Lock lock(lock_);
         if (deck.generation != generation) {
@@ -477,7 +508,8 @@ void AudioEngine::pump(Deck& deck, std::uint64_t generation) {
         }
         if (deck.stalled && (deck.pending > resumeThreshold || deck.eof)) {
             deck.stalled = false;
-            if (wantPlaying_ && &deck == &activeDeck()) {
+            // Also the incoming deck of a crossfade, which ran dry while it faded in.
+            if (wantPlaying_ && deck.started) {
                 deck.player.play();
             }
         }
@@ -542,7 +574,7 @@ void AudioEngine::bufferConsumed(Deck& deck, std::uint64_t generation) {
             return;
         }
         deck.pending = std::max(deck.pending - 1, 0);
-        if (deck.pending == 0 && !deck.eof && deck.started && wantPlaying_ && !offlineFormat_) {
+        if (deck.pending == 0 && !deck.eof && deck.started && wantPlaying_) {
             deck.lastPosition = deckPosition(deck);
             deck.player.pause();
             deck.stalled = true;
@@ -663,34 +695,38 @@ void AudioEngine::stop() {
 }
 
 void AudioEngine::seek(double seconds) {
-    std::shared_ptr<ByteSource> source;
-    {
-        const Lock lock(lock_);
-        Deck& deck = activeDeck();
-        if (!deck.decoder) {
-            deck.lastPosition = seconds;
-            return;
+    const Lock lock(lock_);
+    Deck& deck = activeDeck();
+    if (!deck.decoder) {
+        deck.lastPosition = seconds;
+        if (deck.loading) {
+            deck.seekWhenOpen = seconds; // the open under way started at the old position
         }
-        if (transitioning_) {
-            transitioning_ = false;
-            fade_.reset();
-            resetDeck(idleDeck());
-            deck.player.setVolume(1.0F);
-        }
-        const double rate = deck.sampleRate();
-        const double latest = rate > 0 ? std::max(deck.duration() - seekMargin, 0.0) : 0.0;
-        const double target = std::clamp(seconds, 0.0, latest);
-        stopDeckPlayer(deck);
-        deck.lastPosition = target;
-        deck.baseFrame = static_cast<std::int64_t>(target * rate);
-        source = deck.source;
-        const std::uint64_t generation = deck.generation;
-        const std::int64_t frame = deck.baseFrame;
-        deck.queue->post([this, &deck, generation, frame] { seekOnQueue(deck, generation, frame); });
+        return;
     }
-    if (source) {
-        source->interruptReads(); // a decode blocked on missing bytes gives up at once
+    if (transitioning_) {
+        abandonTransition();
     }
+    seekDeck(deck, seconds);
+}
+
+// Moves an open deck (lock held): its player stops and a new generation repositions the decoder on
+// the deck's queue.
+void AudioEngine::seekDeck(Deck& deck, double seconds) {
+    const double rate = deck.sampleRate();
+    const double latest = rate > 0 ? std::max(deck.duration() - seekMargin, 0.0) : 0.0;
+    const double target = std::clamp(seconds, 0.0, latest);
+    stopDeckPlayer(deck);
+    deck.lastPosition = target;
+    deck.baseFrame = static_cast<std::int64_t>(target * rate);
+    // Before the work is posted: the task that lifts the interrupt must come after it, or an interrupt
+    // arriving late would fail the very reads that reposition the deck.
+    if (deck.source) {
+        deck.source->interruptReads(); // a decode blocked on missing bytes gives up at once
+    }
+    const std::uint64_t generation = deck.generation;
+    const std::int64_t frame = deck.baseFrame;
+    deck.queue->post([this, &deck, generation, frame] { seekOnQueue(deck, generation, frame); });
 }
 
 // Seeks the deck's decoder outside the lock: a slice decoder counts frames from its slice, so it
@@ -841,30 +877,30 @@ bool AudioEngine::requestSampleRate(double rate) {
 }
 
 void AudioEngine::handleConfigurationChange() {
-    std::shared_ptr<ByteSource> source;
-    Deck* restarted = nullptr;
-    {
-        const Lock lock(lock_);
-        Deck& active = activeDeck();
-        const double position = deckPosition(active);
-        resetDeck(idleDeck());
-        transitioning_ = false;
-        fade_.reset();
-        stopDeckPlayer(active);
-        connectGraph();
-        emit(engineEvent::OutputChanged{});
-        if (active.decoder) {
-            restarted = &active;
-            source = active.source;
-            const std::uint64_t generation = active.generation;
-            const auto frame = static_cast<std::int64_t>(position * active.sampleRate());
-            active.queue->post([this, &active, generation, frame, position] {
-                restartOnQueue(active, generation, frame, position);
-            });
+    const Lock lock(lock_);
+    Deck& active = activeDeck();
+    const double position = deckPosition(active);
+    abandonTransition(); // also back to full volume, had a fade begun
+    stopDeckPlayer(active);
+    connectGraph();
+    emit(engineEvent::OutputChanged{});
+    const std::uint64_t generation = active.generation;
+    // Interrupted before the restart is posted, since the restart lifts the interrupt (see seekDeck).
+    if (active.decoder) {
+        if (active.source) {
+            active.source->interruptReads();
         }
-    }
-    if (restarted && source) {
-        source->interruptReads();
+        const auto frame = static_cast<std::int64_t>(position * active.sampleRate());
+        active.queue->post([this, &active, generation, frame, position] {
+            restartOnQueue(active, generation, frame, position);
+        });
+    } else if (active.loading && !active.failed) {
+        // The open under way belongs to the old generation and will be dropped: the track opens
+        // again, at the position last asked for.
+        active.source->interruptReads();
+        active.seekWhenOpen.reset();
+        active.queue->post(
+            [this, &active, generation, position] { openDeck(active, generation, position, true); });
     }
 }
 

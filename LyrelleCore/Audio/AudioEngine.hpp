@@ -46,6 +46,8 @@ struct Deck;
 // Transitions: with no crossfade (or in direct mode) the prepared track starts on the output frame
 // right after the current one's last frame, inside the renderer. With a crossfade the progress timer
 // starts the prepared track early and moves both decks along an equal-power curve timed by the clock.
+// An incoming track that fails, is dropped or meets a reconnect before the hand-over is let go: the
+// current track plays on at full volume and ends as if nothing had been prepared.
 class AudioEngine final : public PlaybackEngine, public RateRequester {
 public:
     static constexpr std::size_t eventsKept = 64;
@@ -77,6 +79,7 @@ public:
     void prepareNext(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID typeHint,
                      float gainDB) override;
     void cancelNext() override;
+    void dropNext() override;
     std::optional<std::string> preparedToken() const;
     void play() override;
     void pause() override;
@@ -121,6 +124,9 @@ private:
                   AudioFileTypeID typeHint, float gainDB, double startAt);
     void emit(EngineEvent event);
     void failCurrent(Deck& deck, const std::exception_ptr& error);
+    void failDeck(Deck& deck, const std::exception_ptr& error);
+    void abandonTransition();
+    void seekDeck(Deck& deck, double seconds);
     double deckPosition(Deck& deck);
 
     void openDeck(Deck& deck, std::uint64_t generation, double startAt, bool asCurrent);

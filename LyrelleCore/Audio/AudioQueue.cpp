@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace lyrelle {
 namespace {
@@ -186,9 +187,12 @@ void AudioQueue::clearUpcoming() {
     if (index_ + 1 >= count()) {
         return;
     }
+    // One pass over the added order, so that clearing a long queue costs no more than building it.
+    std::unordered_set<std::string_view> cleared;
     for (auto it = items_.begin() + index_ + 1; it != items_.end(); ++it) {
-        forget(it->id);
+        cleared.insert(it->id);
     }
+    std::erase_if(originalOrder_, [&](const std::string& id) { return cleared.contains(id); });
     items_.erase(items_.begin() + index_ + 1, items_.end());
 }
 

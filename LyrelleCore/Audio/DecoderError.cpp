@@ -31,6 +31,18 @@ std::string describe(DecoderError::Case errorCase, std::int32_t status) {
 
 } // namespace
 
+std::string DecoderError::localizedDescription() const {
+    switch (case_) {
+    case Case::cannotOpen:
+    case Case::unsupportedFormat:
+        return "Ce format audio n’est pas pris en charge sur cet ordinateur.";
+    case Case::readFailed:
+    case Case::seekFailed:
+        break;
+    }
+    return "Le fichier audio est illisible.";
+}
+
 DecoderError::DecoderError(Case errorCase, std::int32_t status)
     : Error(describe(errorCase, status)), case_(errorCase), status_(status) {}
 

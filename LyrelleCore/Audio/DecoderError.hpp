@@ -3,6 +3,7 @@
 #include "Base/Error.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace lyrelle {
 
@@ -24,6 +25,7 @@ public:
 
     Case errorCase() const { return case_; }
     std::int32_t status() const { return status_; }
+    std::string localizedDescription() const override;
 
     friend bool operator==(const DecoderError& a, const DecoderError& b) {
         return a.case_ == b.case_ && a.status_ == b.status_;

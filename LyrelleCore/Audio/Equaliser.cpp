@@ -50,7 +50,10 @@ std::unique_ptr<Equaliser::Block> Equaliser::makeBlock(const EqualiserSettings& 
 
 void Equaliser::filterChannel(const Block& block, int channel, const float* input,
                               std::uint32_t frames) noexcept {
-    std::copy(input, input + frames, scratch_.begin());
+    // A NaN or an infinity in the filters' state would stay there and silence every later sample:
+    // such a sample passes as silence.
+    std::transform(input, input + frames, scratch_.begin(),
+                   [](float x) { return std::isfinite(x) ? x : 0.0F; });
     for (std::size_t band = 0; band < EqualiserSettings::bandCount; ++band) {
         if (!block.active[band]) {
             continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
@@ -57,13 +58,13 @@ Biquad LoudnessMeter::highPass(double sampleRate) {
 }
 
 LoudnessMeter::LoudnessMeter(double sampleRate, int channels) {
-    if (!(sampleRate > 0) || channels <= 0) {
-        throw std::invalid_argument("LoudnessMeter needs a positive sample rate and channel count");
+    // The ring below is sized from the rate, so only rates of real audio are taken.
+    if (!PCMFormat{sampleRate, channels}.isSupported()) {
+        throw std::invalid_argument("LoudnessMeter needs the rate and channel count of playable audio");
     }
     measured_ = std::size_t(std::min(channels, 2));
-    // At least one frame each, so that absurdly low rates still make blocks instead of dividing by 0.
-    blockFrames_ = std::max<std::size_t>(1, std::size_t(0.4 * sampleRate));
-    hopFrames_ = std::max<std::size_t>(1, std::size_t(0.1 * sampleRate));
+    blockFrames_ = std::size_t(0.4 * sampleRate);
+    hopFrames_ = std::size_t(0.1 * sampleRate);
     preFilters_.fill(preFilter(sampleRate));
     highPasses_.fill(highPass(sampleRate));
     ring_.assign(blockFrames_, 0.0);
@@ -74,14 +75,27 @@ void LoudnessMeter::add(std::span<const float* const> planes, std::size_t frames
     if (planes.size() < measured_) {
         throw std::invalid_argument("LoudnessMeter::add needs one plane per channel");
     }
-    const std::array<const float*, 2> measuredPlanes{planes[0], measured_ > 1 ? planes[1] : nullptr};
+    std::array<const float*, 2> measuredPlanes{planes[0], measured_ > 1 ? planes[1] : nullptr};
     for (std::size_t c = 0; c < measured_; ++c) {
         const float* samples = measuredPlanes[c];
         float largest = 0;
+        bool finite = true;
         for (std::size_t i = 0; i < frames; ++i) {
-            largest = std::max(largest, std::fabs(samples[i]));
+            const float magnitude = std::fabs(samples[i]);
+            const bool usable = magnitude <= std::numeric_limits<float>::max(); // false for NaN and infinity
+            finite = finite && usable;
+            largest = usable ? std::max(largest, magnitude) : largest;
         }
         peak_ = std::max(peak_, largest);
+        if (!finite) {
+            // One NaN or infinity would stay in the filters' state and end the measurement: such
+            // samples count as silence.
+            std::vector<float>& copy = finiteCopies_[c];
+            copy.assign(samples, samples + frames);
+            std::ranges::replace_if(
+                copy, [](float x) { return !std::isfinite(x); }, 0.0F);
+            measuredPlanes[c] = copy.data();
+        }
     }
     if (measured_ == 2) {
         filter<2>(measuredPlanes, frames);

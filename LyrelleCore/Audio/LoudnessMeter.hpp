@@ -2,6 +2,7 @@
 
 #include "Audio/Biquad.hpp"
 #include "Audio/LoudnessAnalyzer.hpp"
+#include "Audio/PCMBuffer.hpp"
 
 #include <array>
 #include <cstddef>
@@ -17,10 +18,12 @@ namespace lyrelle {
 // Not thread-safe; one meter measures one stream on one thread.
 class LoudnessMeter {
 public:
-    // sampleRate in Hz (> 0) and the stream's channel count (> 0); throws std::invalid_argument otherwise.
+    // sampleRate in Hz and the stream's channel count, within what PCMFormat supports; throws
+    // std::invalid_argument otherwise.
     LoudnessMeter(double sampleRate, int channels);
 
-    // Feeds frames: planes holds one pointer per channel of the stream, each to `frames` samples.
+    // Feeds frames: planes holds one pointer per channel of the stream, each to `frames` samples. A
+    // sample that is not finite counts as silence.
     void add(std::span<const float* const> planes, std::size_t frames);
 
     // The measurement of everything fed so far; a trailing part shorter than a hop makes no block.
@@ -45,6 +48,7 @@ private:
     std::size_t framesToBlock_;  // frames until the next block ends
     std::vector<double> blocks_; // mean square energy of each block
     float peak_ = 0;
+    std::array<std::vector<float>, 2> finiteCopies_; // planes holding a NaN or an infinity, mended
 };
 
 } // namespace lyrelle

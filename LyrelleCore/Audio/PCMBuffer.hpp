@@ -9,8 +9,19 @@ namespace lyrelle {
 // The form in which the decoder delivers audio: 32-bit float, one buffer per channel, at the file's
 // own rate and channel count.
 struct PCMFormat {
+    // The widest audio the player takes. Buffers are sized from a file's rate and channel count, so a
+    // header claiming more (a WAV saying 2,147,483,647 Hz) is refused before anything is allocated.
+    static constexpr double lowestRate = 1000;
+    static constexpr double highestRate = 768000;
+    static constexpr int mostChannels = 64;
+
     double sampleRate = 0;
     int channels = 0;
+
+    bool isSupported() const {
+        return sampleRate >= lowestRate && sampleRate <= highestRate && channels >= 1 &&
+               channels <= mostChannels;
+    }
     friend bool operator==(const PCMFormat&, const PCMFormat&) = default;
 };
 

@@ -225,7 +225,10 @@ void PlaybackController::resume() {
         loadCurrent(position_);
         return;
     }
-    engine_.play();
+    // While the track is still being resolved the engine holds the previous one: the load will play.
+    if (!isResolving()) {
+        engine_.play();
+    }
     assign(isPlaying_, true, PlaybackProperty::isPlaying);
 }
 
@@ -267,7 +270,8 @@ void PlaybackController::seek(double seconds) {
         target = std::max(std::min(seconds, upper), 0.0);
     }
     assign(position_, target, PlaybackProperty::position);
-    if (currentToken_) {
+    // While the track is still being resolved, the load starts at `position`.
+    if (currentToken_ && !isResolving()) {
         engine_.seek(target);
     }
 }
@@ -336,11 +340,13 @@ void PlaybackController::loadCurrent(double start) {
     bumpRevision();
     trackChanged();
 
-    resolve(track, [this, generation, token, start](Resolution resolution) {
+    resolvingGeneration_ = generation;
+    resolve(track, [this, generation, token](Resolution resolution) {
         if (generation != loadGeneration_) {
             cancelSource(resolution);
             return;
         }
+        resolvingGeneration_.reset();
         if (auto* error = std::get_if<std::exception_ptr>(&resolution)) {
             handleFailure(failureMessage(*error));
             return;
@@ -350,19 +356,31 @@ void PlaybackController::loadCurrent(double start) {
         assign(isRendition_, resolved.isRendition, PlaybackProperty::isRendition);
         tokens_[token].kind = resolved.kind;
         tokens_[token].isRendition = resolved.isRendition;
-        engine_.load(token, std::move(resolved.source), resolved.typeHint, resolved.gainDB, start, true);
+        // A pause or a seek while the track was resolved holds: the load starts where and as the user
+        // left it.
+        engine_.load(token, std::move(resolved.source), resolved.typeHint, resolved.gainDB, position_,
+                     isPlaying_);
     });
 }
 
 void PlaybackController::prepareFollowUp() {
-    engine_.cancelNext();
+    const auto position = currentToken_ ? nextPlayableIndex(true) : std::nullopt;
+    const QueueItem* item = position ? queue_.item(*position) : nullptr;
+    // A track handed to the engine earlier may be starting already (a transition is not cancelled);
+    // when it no longer follows, it must not start at all.
+    const bool handedTrackLeft = std::ranges::any_of(tokens_, [&](const auto& entry) {
+        return entry.second.handedAsNext && !(item && entry.second.itemID == item->id);
+    });
+    if (handedTrackLeft) {
+        engine_.dropNext();
+        for (auto& [token, loaded] : tokens_) {
+            loaded.handedAsNext = false;
+        }
+    } else {
+        engine_.cancelNext();
+    }
     preparedToken_.reset();
     const std::uint64_t preparation = ++preparation_;
-    if (!currentToken_) {
-        return;
-    }
-    const auto position = nextPlayableIndex(true);
-    const QueueItem* item = position ? queue_.item(*position) : nullptr;
     if (!item) {
         return;
     }
@@ -377,7 +395,7 @@ void PlaybackController::prepareFollowUp() {
             cancelSource(resolution);
             return;
         }
-        tokens_[token] = Loaded{itemID, resolved->kind, resolved->isRendition};
+        tokens_[token] = Loaded{itemID, resolved->kind, resolved->isRendition, true};
         preparedToken_ = token;
         engine_.prepareNext(token, std::move(resolved->source), resolved->typeHint, resolved->gainDB);
     });
@@ -491,8 +509,16 @@ void PlaybackController::handle(const engineEvent::Advanced& event) {
     if (found == tokens_.end() || event.to == currentToken_) {
         return;
     }
-    const Loaded loaded = found->second;
+    Loaded loaded = found->second;
+    loaded.handedAsNext = false;
     closePlayRecord(true);
+    const auto& items = queue_.items();
+    if (std::ranges::none_of(items, [&](const QueueItem& item) { return item.id == loaded.itemID; })) {
+        // Removed while its start could no longer be undone: it is not shown, and the queue goes on to
+        // what follows now.
+        moveOnAfterEnd(true);
+        return;
+    }
     queue_.jump(loaded.itemID);
     notify(PlaybackProperty::queue);
     tokens_ = {{event.to, loaded}};
@@ -515,8 +541,17 @@ void PlaybackController::handle(const engineEvent::Finished& event) {
         return;
     }
     closePlayRecord(true);
+    moveOnAfterEnd(false);
+}
+
+// The current track ended by itself: the item that follows starts, or playback ends there.
+// `enginePlaysOn`: the engine went on to a track the controller does not follow, so it must stop.
+void PlaybackController::moveOnAfterEnd(bool enginePlaysOn) {
     const auto target = nextPlayableIndex(true);
     if (!target) {
+        if (enginePlaysOn) {
+            engine_.stop();
+        }
         unload();
         assign(position_, 0.0, PlaybackProperty::position);
         bumpRevision();

@@ -141,12 +141,16 @@ private:
         std::string itemID;
         std::optional<SourceKind> kind;
         bool isRendition = false;
+        // Handed to the engine's idle deck and not dropped since: the engine may start it.
+        bool handedAsNext = false;
     };
 
     void loadCurrent(double start);
     void prepareFollowUp();
     std::optional<std::int64_t> nextPlayableIndex(bool automatic) const;
     void handleFailure(const std::string& text);
+    void moveOnAfterEnd(bool enginePlaysOn);
+    bool isResolving() const { return resolvingGeneration_ == loadGeneration_; }
     void closePlayRecord(bool completed);
     void unload();
     void resolve(const Track& track, std::function<void(Resolution)> completion);
@@ -200,6 +204,9 @@ private:
     // advance to any prepared one of them, even after a later preparation replaced it.
     std::map<std::string, Loaded> tokens_;
     std::optional<std::string> currentToken_;
+    // The load generation whose track is being resolved; while it is the current one, the engine has
+    // not been handed the current track yet.
+    std::optional<std::uint64_t> resolvingGeneration_;
     std::optional<std::string> preparedToken_;
     std::uint64_t loadGeneration_ = 0;
     // Grows with every preparation and load, so that only the newest preparation reaches the engine.

@@ -32,6 +32,9 @@ public:
                              AudioFileTypeID typeHint, float gainDB) = 0;
     // Drops the idle deck's track, unless a transition is running.
     virtual void cancelNext() = 0;
+    // Drops the idle deck's track even when it is starting: an armed gapless start or a running
+    // crossfade is undone, and the current track plays on at full volume to its end.
+    virtual void dropNext() = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;

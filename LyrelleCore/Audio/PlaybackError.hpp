@@ -2,6 +2,8 @@
 
 #include "Base/Error.hpp"
 
+#include <string>
+
 namespace lyrelle {
 
 // Why the library session could not resolve a track to a playable source.
@@ -18,6 +20,7 @@ public:
     static PlaybackError libraryFolderMissing() { return PlaybackError(Case::libraryFolderMissing); }
 
     Case errorCase() const { return case_; }
+    std::string localizedDescription() const override;
 
     friend bool operator==(const PlaybackError& a, const PlaybackError& b) { return a.case_ == b.case_; }
 

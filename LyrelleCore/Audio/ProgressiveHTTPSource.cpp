@@ -26,6 +26,9 @@ constexpr auto wakeInterval = 250ms;
 constexpr auto longestBackOff = 8s;
 // A restarted transfer hands over its chunks through a small queue: the bytes go to disk at once.
 constexpr std::size_t streamQueueBytes = 1024 * 1024;
+// A range answer that ends by itself with less than this (or than the range, when shorter) brought no
+// real progress: one answering a byte at a time would otherwise be asked again without pause.
+constexpr std::int64_t leastProgress = 65536;
 
 std::string decimal(std::int64_t value) {
     char text[24];
@@ -105,7 +108,8 @@ ProgressiveHTTPSource::ProgressiveHTTPSource(Settings settings)
     : length_(std::max<std::int64_t>(settings.length, 0)), files_(std::move(settings.files)),
       etag_(std::move(settings.etag)), expectedSHA_(std::move(settings.expectedSHA)),
       onOffline_(std::move(settings.onOffline)), makeRequest_(std::move(settings.makeRequest)),
-      sleeper_(std::move(settings.sleeper)) {
+      sleeper_(std::move(settings.sleeper)), clock_(settings.clock ? *settings.clock : Clock::system()),
+      lastProgress_(clock_.steadyNow()) {
     fd_.reset(::open(files_.cache.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!fd_) {
         throw SourceError::io(errno);
@@ -126,6 +130,15 @@ void ProgressiveHTTPSource::restore() {
         throw SourceError::io(errno);
     }
     complete_ = length_ > 0 && have_.total() >= length_;
+}
+
+// The fetch stopped while nobody read; a read that must wait starts it again (one read at a time, as
+// `fetching_` says, and never together with the destructor, since the reader holds the source).
+void ProgressiveHTTPSource::resumeFetching() {
+    if (fetchThread_.joinable()) {
+        fetchThread_.join(); // it has ended, or is about to
+    }
+    startFetching();
 }
 
 void ProgressiveHTTPSource::startFetching() {
@@ -157,6 +170,11 @@ bool ProgressiveHTTPSource::isComplete() const {
     return complete_;
 }
 
+bool ProgressiveHTTPSource::isReadWaiting() const {
+    std::lock_guard lock(mutex_);
+    return waitingReads_ > 0;
+}
+
 void ProgressiveHTTPSource::setStallTimeout(std::chrono::duration<double> timeout) {
     std::lock_guard lock(mutex_);
     stallTimeout_ = timeout;
@@ -175,7 +193,20 @@ std::int64_t ProgressiveHTTPSource::read(std::int64_t offset, std::uint8_t* buff
         if (cancelled_) {
             throw SourceError::cancelled();
         }
-        bool waiting = false;
+        // Counts this read among the waiting ones while it waits, whichever way it leaves.
+        struct Waiting {
+            int& reads;
+            bool counted = false;
+            void begin() {
+                counted = true;
+                ++reads;
+            }
+            ~Waiting() {
+                if (counted) {
+                    --reads;
+                }
+            }
+        } waiting{waitingReads_};
         while (true) {
             if (interrupted_) {
                 throw SourceError::interrupted();
@@ -187,10 +218,10 @@ std::int64_t ProgressiveHTTPSource::read(std::int64_t offset, std::uint8_t* buff
             if (failure_) {
                 throw *failure_;
             }
-            const auto now = std::chrono::steady_clock::now();
-            if (!waiting) {
+            const auto now = clock_.steadyNow();
+            if (!waiting.counted) {
                 // Every read gets a whole stall timeout from the moment it starts to wait.
-                waiting = true;
+                waiting.begin();
                 lastProgress_ = now;
             }
             if (now - lastProgress_ > stallTimeout_) {
@@ -202,8 +233,16 @@ std::int64_t ProgressiveHTTPSource::read(std::int64_t offset, std::uint8_t* buff
             wanted_ = missing;
             if (missing < segmentStart_ || missing > head_ + restartDistance) {
                 restart_ = true;
+                request_.request_stop(); // also a request that stalls: the next one starts here
             }
-            changed_.wait_until(lock, now + wakeInterval);
+            if (!fetching_) {
+                fetching_ = true;
+                lock.unlock();
+                resumeFetching();
+                lock.lock();
+                continue;
+            }
+            changed_.wait_for(lock, wakeInterval);
             if (cancelled_) {
                 throw SourceError::cancelled();
             }
@@ -268,31 +307,47 @@ std::optional<ProgressiveHTTPSource::Segment> ProgressiveHTTPSource::nextSegment
         }
     }
     segmentStart_ = head_ = from;
-    return Segment{from, have_.holeEnd(from, length_)};
+    request_ = std::stop_source();
+    return Segment{from, have_.holeEnd(from, length_), request_};
 }
 
 void ProgressiveHTTPSource::run(std::stop_token stop) {
-    int failures = 0;
     while (!stop.stop_requested()) {
         const auto segment = nextSegment();
         if (!segment) {
             finish();
+            break;
+        }
+        const Outcome outcome = attempt(*segment, stop);
+        if (outcome == Outcome::stop) {
+            break;
+        }
+        if (outcome == Outcome::next) {
+            failures_ = 0;
+            offlineReported_ = false;
+            continue;
+        }
+        noteFailure(outcome == Outcome::retry);
+        if (stop.stop_requested() || !keepFetching()) {
             return;
         }
-        switch (attempt(*segment, stop)) {
-        case Outcome::next:
-            failures = 0;
-            break;
-        case Outcome::stop:
+        backOff();
+        if (!keepFetching()) {
             return;
-        case Outcome::retry:
-            if (stop.stop_requested()) {
-                return;
-            }
-            backOff(++failures);
-            break;
         }
     }
+    std::lock_guard lock(mutex_);
+    fetching_ = false;
+}
+
+// A failing fetch goes on only while a read waits for it (an interrupted read is leaving).
+bool ProgressiveHTTPSource::keepFetching() {
+    std::lock_guard lock(mutex_);
+    if (waitingReads_ > 0 && !interrupted_ && !cancelled_) {
+        return true;
+    }
+    fetching_ = false;
+    return false;
 }
 
 ProgressiveHTTPSource::Outcome ProgressiveHTTPSource::attempt(const Segment& segment, std::stop_token stop) {
@@ -304,8 +359,11 @@ ProgressiveHTTPSource::Outcome ProgressiveHTTPSource::attempt(const Segment& seg
         }
         request.timeout = requestTimeout;
 
+        // The request stops with the fetch, and alone when a read jumps elsewhere.
+        std::stop_source requestStop = segment.request;
+        const std::stop_callback stopRequestToo(stop, [&requestStop] { requestStop.request_stop(); });
         HTTPByteStream stream(streamQueueBytes);
-        const HTTPByteStream::Head head = stream.start(std::move(request), stop);
+        const HTTPByteStream::Head head = stream.start(std::move(request), requestStop.get_token());
         switch (head.status) {
         case 206:
             if (contentRangeMatches(head.header("Content-Range"), segment.from, segment.end, length_)) {
@@ -349,8 +407,12 @@ ProgressiveHTTPSource::Outcome ProgressiveHTTPSource::attempt(const Segment& seg
         }
         return Outcome::retry;
     } catch (const std::exception&) {
-        // Transport failures, and a cancellation that is not ours (the server went away).
-        return stop.stop_requested() ? Outcome::stop : Outcome::retry;
+        // Transport failures, a cancellation for a read that jumped elsewhere (the next request
+        // starts there), and one that is not ours (the server went away).
+        if (stop.stop_requested()) {
+            return Outcome::stop;
+        }
+        return segment.request.stop_requested() ? Outcome::next : Outcome::retry;
     }
 }
 
@@ -369,26 +431,36 @@ ProgressiveHTTPSource::Outcome ProgressiveHTTPSource::receive(HTTPByteStream& st
             std::lock_guard lock(mutex_);
             have_.insert(offset, offset + size);
             head_ = offset + size;
-            lastProgress_ = std::chrono::steady_clock::now();
+            lastProgress_ = clock_.steadyNow();
             restart = restart_;
         }
         changed_.notify_all();
         offset += size;
         if (restart || offset >= length_) {
             stream.cancel();
-            break;
+            return Outcome::next;
         }
     }
-    return Outcome::next;
+    return offset - segment.from >= std::min(segment.end - segment.from, leastProgress) ? Outcome::next
+                                                                                        : Outcome::noProgress;
 }
 
-void ProgressiveHTTPSource::backOff(int failures) {
-    if (failures == 1 && onOffline_) {
-        onOffline_();
+// A connectivity failure tells the rest of the app, once per run of failures; a server that answers
+// with no real progress is no sign of that.
+void ProgressiveHTTPSource::noteFailure(bool connectivity) {
+    ++failures_;
+    if (connectivity && !offlineReported_) {
+        offlineReported_ = true;
+        if (onOffline_) {
+            onOffline_();
+        }
     }
+}
+
+void ProgressiveHTTPSource::backOff() {
     // 1, 2, 4, 8, 8, ... seconds.
     const std::chrono::milliseconds pause = std::min<std::chrono::seconds>(
-        std::chrono::seconds(1LL << std::min(failures - 1, 3)), longestBackOff);
+        std::chrono::seconds(1LL << std::min(failures_ - 1, 3)), longestBackOff);
     if (sleeper_) {
         sleeper_(pause);
         return;

@@ -3,6 +3,7 @@
 #include "Audio/ByteRangeSet.hpp"
 #include "Audio/ByteSource.hpp"
 #include "Audio/SourceError.hpp"
+#include "Base/Clock.hpp"
 #include "Base/FileDescriptor.hpp"
 #include "Server/HttpRequest.hpp"
 
@@ -24,17 +25,23 @@ class HTTPByteStream;
 // The byte source of a track played while it is fetched from the server. It keeps a cache file
 // exactly as long as the server's file and fills its gaps with HTTP range requests on a fetch thread
 // of its own; a read blocks until its bytes are present. The fetch follows the reader: it starts where
-// a read waits, and the running request is replaced when a read jumps before it or more than 384 KiB
-// past its write position. Once every byte is present the file is synced and checked against the
-// expected SHA-256, the ranges file goes and the done marker appears. A source given up early with
-// `cancel` writes the ranges it holds, so that the next source over the same files resumes there.
+// a read waits, and the running request is cancelled at once and replaced when a read jumps before it
+// or more than 384 KiB past its write position. Once every byte is present the file is synced and
+// checked against the expected SHA-256, the ranges file goes and the done marker appears. A source
+// given up early with `cancel` writes the ranges it holds, so that the next source over the same files
+// resumes there.
+//
+// Failed attempts are retried after a back-off (1, 2, 4, 8, 8, ... s), and a range answer that brings
+// next to nothing counts as failed. Failing, the fetch goes on only while a read waits for it: once
+// nobody reads it stops, and the next read that must wait starts it again.
 //
 // Files: the cache file (sparse, exactly `length` bytes), the ranges file (JSON pairs [start, end)),
 // the done marker (empty). The caller names them; server ids in those names go through FileSafeId.
 // Two live sources must not share the same files.
 //
 // Threading: `read` may run on any thread and blocks while its bytes are missing (waking every 250 ms
-// to notice cancellation and stalls); every other call returns at once, from any thread. One lock
+// to notice cancellation and stalls, timed by the settings' clock); every other call returns at once,
+// from any thread. One lock
 // guards the bookkeeping; it is never held across file I/O, the network or hashing. Reads and writes of
 // the cache file are positioned calls on one descriptor, and a range is published only after its
 // write returned. The fetch thread keeps the source alive while it runs, so an owner ends a source
@@ -62,10 +69,12 @@ public:
         std::optional<std::string> etag;
         // Compared exactly with the file's sha256; none or empty skips the check.
         std::optional<std::string> expectedSHA;
-        // Called on the fetch thread at the start of each run of failed attempts.
+        // Called on the fetch thread at the first connectivity failure of each run of failed attempts.
         std::function<void()> onOffline;
         RequestBuilder makeRequest;
         Sleeper sleeper;
+        // Times stalls; none: the system clock. It must outlive the source.
+        const Clock* clock = nullptr;
     };
 
     // Opens or creates the cache file (mode 0600), restores the received ranges when the file has
@@ -87,6 +96,8 @@ public:
 
     // Every byte present and verified.
     bool isComplete() const;
+    // A read waits for missing bytes (for tests, which must know that a reader is blocked).
+    bool isReadWaiting() const;
     // How long a read may wait without any byte arriving before it throws SourceError::stalled.
     void setStallTimeout(std::chrono::duration<double> timeout);
 
@@ -97,18 +108,24 @@ private:
     struct Segment {
         std::int64_t from;
         std::int64_t end;
+        // Stopped by a read that jumps elsewhere, and by the fetch's own stop.
+        std::stop_source request;
     };
-    // How one attempt ended.
-    enum class Outcome { next, stop, retry };
+    // How one attempt ended: done or replaced, given up for good, failed, or answered with no real
+    // progress.
+    enum class Outcome { next, stop, retry, noProgress };
 
     explicit ProgressiveHTTPSource(Settings settings);
     void restore();
     void startFetching();
 
+    void resumeFetching();
     void run(std::stop_token stop);
+    bool keepFetching();
     Outcome attempt(const Segment& segment, std::stop_token stop);
     Outcome receive(HTTPByteStream& stream, const Segment& segment);
-    void backOff(int failures);
+    void noteFailure(bool connectivity);
+    void backOff();
     std::optional<Segment> nextSegment();
     void fail(const SourceError& error);
     void finish();
@@ -121,6 +138,7 @@ private:
     const std::function<void()> onOffline_;
     const RequestBuilder makeRequest_;
     const Sleeper sleeper_;
+    const Clock& clock_;
     FileDescriptor fd_;
 
     mutable std::mutex mutex_;
@@ -134,8 +152,15 @@ private:
     std::int64_t segmentStart_ = 0;
     std::int64_t head_ = 0;
     bool restart_ = false;
-    std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
+    std::stop_source request_; // the running request's
+    int waitingReads_ = 0;
+    bool fetching_ = true; // a fetch thread runs, or is being started
+    Clock::SteadyTime lastProgress_;
     std::chrono::duration<double> stallTimeout_ = std::chrono::seconds(45);
+
+    // The current run of failed attempts; used by one fetch thread at a time.
+    int failures_ = 0;
+    bool offlineReported_ = false;
 
     std::stop_source fetchStop_;
     std::thread fetchThread_;

@@ -3,6 +3,7 @@
 #include "Base/Error.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace lyrelle {
 
@@ -28,6 +29,7 @@ public:
     static SourceError corrupt() { return SourceError(Case::corrupt, 0); }
 
     Case errorCase() const { return case_; }
+    std::string localizedDescription() const override;
     // The HTTP status for `unavailable`, errno for `io`, 0 otherwise.
     std::int32_t payload() const { return payload_; }
 

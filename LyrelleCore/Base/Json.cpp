@@ -92,6 +92,10 @@ Json parse(std::string_view text) {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
         throw JsonError("", "invalid JSON at byte " + std::to_string(error.byte) + ": " + faultKind(error));
+    } catch (const Json::exception&) {
+        // The reader's only other complaint is a number too large for a double (1e400); its own text
+        // quotes the number, and an answer's bytes never go into an error text.
+        throw JsonError("", "invalid JSON: a number too large to read");
     }
 }
 

@@ -25,6 +25,7 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& reason() const { return reason_; }
+    std::string localizedDescription() const override { return "Des données reçues sont illisibles."; }
     friend bool operator==(const JsonError& a, const JsonError& b) {
         return a.path_ == b.path_ && a.reason_ == b.reason_;
     }

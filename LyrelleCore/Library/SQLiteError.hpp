@@ -15,6 +15,7 @@ public:
 
     std::int32_t code() const { return code_; }
     const std::string& message() const { return message_; }
+    std::string localizedDescription() const override;
 
     friend bool operator==(const SQLiteError& a, const SQLiteError& b) {
         return a.code_ == b.code_ && a.message_ == b.message_;

@@ -103,6 +103,20 @@ std::optional<Envelope> envelopeOf(std::string_view body) {
 
 } // namespace
 
+std::string APIError::localizedDescription() const {
+    switch (kind_) {
+    case Kind::http:
+        return "Le serveur a répondu " + std::to_string(status_) + ".";
+    case Kind::offline:
+        return "Serveur injoignable.";
+    case Kind::unauthenticated:
+        return "Session expirée.";
+    case Kind::invalidResponse:
+        break;
+    }
+    return "Le serveur a envoyé une réponse illisible.";
+}
+
 APIError::APIError(Kind kind, int status, std::string code, std::string message)
     : Error(describe(kind, status, code, message)), kind_(kind), status_(status), code_(std::move(code)),
       message_(std::move(message)) {}

@@ -28,6 +28,7 @@ public:
     static APIError invalidResponse() { return APIError(Kind::invalidResponse, 0, {}, {}); }
 
     Kind kind() const { return kind_; }
+    std::string localizedDescription() const override;
     // The payload of `http`; 0 and empty texts for the other cases.
     int status() const { return status_; }
     const std::string& code() const { return code_; }

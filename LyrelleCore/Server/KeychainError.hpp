@@ -16,6 +16,7 @@ public:
 
     const std::string& domain() const { return domain_; }
     std::int32_t code() const { return code_; }
+    std::string localizedDescription() const override { return "Le trousseau est inaccessible."; }
     friend bool operator==(const KeychainError& a, const KeychainError& b) {
         return a.domain_ == b.domain_ && a.code_ == b.code_;
     }

@@ -67,6 +67,31 @@ TransportError::TransportError(NetErrorCode code, int curlCode)
             curl_easy_strerror(static_cast<CURLcode>(curlCode)) + ")"),
       code_(code), curlCode_(curlCode) {}
 
+std::string TransportError::localizedDescription() const {
+    switch (code_) {
+    case NetErrorCode::notConnectedToInternet:
+        return "Pas de connexion au réseau.";
+    case NetErrorCode::cannotFindHost:
+    case NetErrorCode::dnsLookupFailed:
+        return "Serveur introuvable.";
+    case NetErrorCode::cannotConnectToHost:
+        return "Connexion au serveur impossible.";
+    case NetErrorCode::networkConnectionLost:
+        return "La connexion au serveur a été perdue.";
+    case NetErrorCode::timedOut:
+        return "Le serveur ne répond pas.";
+    case NetErrorCode::secureConnectionFailed:
+        return "La connexion sécurisée au serveur a échoué.";
+    case NetErrorCode::serverCertificateUntrusted:
+        return "Le certificat du serveur n’est pas reconnu.";
+    case NetErrorCode::badServerResponse:
+        return "Le serveur a envoyé une réponse illisible.";
+    case NetErrorCode::unknown:
+        break;
+    }
+    return "Erreur réseau.";
+}
+
 bool TransportError::isOffline() const {
     switch (code_) {
     case NetErrorCode::notConnectedToInternet:

@@ -2,6 +2,7 @@
 
 #include "Base/Error.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace lyrelle {
@@ -33,6 +34,7 @@ public:
 
     NetErrorCode code() const { return code_; }
     int curlCode() const { return curlCode_; }
+    std::string localizedDescription() const override;
     // Whether the failure means the server is out of reach (as opposed to a certificate refused,
     // a malformed answer or an unknown failure).
     bool isOffline() const;
@@ -50,6 +52,7 @@ private:
 class CancelledError : public Error {
 public:
     CancelledError() : Error("cancelled") {}
+    std::string localizedDescription() const override { return "L’opération a été annulée."; }
     friend bool operator==(const CancelledError&, const CancelledError&) { return true; }
 };
 

@@ -25,6 +25,7 @@ public:
     Case errorCase() const { return case_; }
     // For http; 0 otherwise.
     int status() const { return status_; }
+    std::string localizedDescription() const override;
 
     friend bool operator==(const DownloadFailure& a, const DownloadFailure& b) {
         return a.case_ == b.case_ && a.status_ == b.status_;

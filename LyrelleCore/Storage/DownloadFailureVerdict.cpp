@@ -1,5 +1,6 @@
 #include "Storage/DownloadFailureVerdict.hpp"
 
+#include "Base/ErrorText.hpp"
 #include "Storage/DownloadFailure.hpp"
 #include "Storage/StorageError.hpp"
 
@@ -21,41 +22,37 @@ struct Rule {
     GiveUpAt giveUpAt;
 };
 
-Rule ruleFor(const DownloadFailure& failure) {
+GiveUpAt giveUpAt(const DownloadFailure& failure) {
     switch (failure.errorCase()) {
     case DownloadFailure::Case::integrity:
-        return {"Le fichier reçu ne correspond pas à l’empreinte annoncée.", 3};
+        return 3;
     case DownloadFailure::Case::assetChanged:
-        return {"Le fichier a changé sur le serveur.", std::nullopt};
+        return std::nullopt;
     case DownloadFailure::Case::noAsset:
-        return {"Le serveur n’a pas de fichier pour ce titre.", atOnce};
     case DownloadFailure::Case::notFound:
-        return {"Ce titre n’est plus disponible sur le serveur.", atOnce};
+        return atOnce;
     case DownloadFailure::Case::http:
-        return {"Le serveur a répondu " + std::to_string(failure.status()) + ".", 4};
+        return 4;
     }
-    return {failure.what(), 4};
+    return 4;
 }
 
-Rule ruleFor(const std::exception_ptr& error) {
+GiveUpAt giveUpAt(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const DownloadFailure& failure) {
-        return ruleFor(failure);
+        return giveUpAt(failure);
     } catch (const StorageError& storage) {
-        if (storage.errorCase() == StorageError::Case::insufficientSpace) {
-            return {"Espace disque insuffisant.", atOnce};
-        }
-        if (storage.errorCase() == StorageError::Case::rootUnavailable) {
-            return {"Le dossier de la bibliothèque est indisponible.", atOnce};
-        }
-        return {storage.what(), 4};
-    } catch (const std::exception& other) {
-        // The system gives no French wording of its own errors; its description is the best there is.
-        return {other.what(), 4};
+        const bool hopeless = storage.errorCase() == StorageError::Case::insufficientSpace ||
+                              storage.errorCase() == StorageError::Case::rootUnavailable;
+        return hopeless ? atOnce : 4;
     } catch (...) {
-        return {"Erreur inconnue.", 4};
+        return 4;
     }
+}
+
+Rule ruleFor(const std::exception_ptr& error) {
+    return {localizedDescription(error), giveUpAt(error)};
 }
 
 // min(2^(attempts + 1), 60) seconds.

@@ -17,14 +17,14 @@ const char* describe(LibraryMoveError::Case errorCase) {
 
 LibraryMoveError::LibraryMoveError(Case errorCase) : Error(describe(errorCase)), case_(errorCase) {}
 
-std::string_view LibraryMoveError::localizedDescription() const {
+std::string LibraryMoveError::localizedDescription() const {
     switch (case_) {
     case Case::writeFailed:
         return "Un fichier n’a pas pu être écrit correctement.";
     case Case::alreadyRunning:
         return "Un déplacement de la bibliothèque est déjà en cours.";
     }
-    return {};
+    return Error::localizedDescription();
 }
 
 } // namespace lyrelle

@@ -2,13 +2,11 @@
 
 #include "Base/Error.hpp"
 
-#include <string_view>
+#include <string>
 
 namespace lyrelle {
 
 // A failure of moving the library folder that is neither a StorageError nor the system's own error.
-// Unlike the core's other errors, each case carries a French text of its own, because the message
-// that reports a failed move ends with the failure's description.
 class LibraryMoveError : public Error {
 public:
     enum class Case {
@@ -20,8 +18,7 @@ public:
     static LibraryMoveError alreadyRunning() { return LibraryMoveError(Case::alreadyRunning); }
 
     Case errorCase() const { return case_; }
-    // The text the user reads.
-    std::string_view localizedDescription() const;
+    std::string localizedDescription() const override;
 
     friend bool operator==(const LibraryMoveError& a, const LibraryMoveError& b) {
         return a.case_ == b.case_;

@@ -25,4 +25,18 @@ std::string describe(StorageError::Case errorCase, std::int64_t needed, std::int
 StorageError::StorageError(Case errorCase, std::int64_t needed, std::int64_t free)
     : Error(describe(errorCase, needed, free)), case_(errorCase), needed_(needed), free_(free) {}
 
+std::string StorageError::localizedDescription() const {
+    switch (case_) {
+    case Case::insufficientSpace:
+        return "Espace disque insuffisant.";
+    case Case::rootUnavailable:
+        return "Le dossier de la bibliothèque est indisponible.";
+    case Case::destinationNotEmpty:
+        return "Ce dossier contient déjà des fichiers. Choisissez un dossier vide.";
+    case Case::notManaged:
+        break;
+    }
+    return Error::localizedDescription();
+}
+
 } // namespace lyrelle

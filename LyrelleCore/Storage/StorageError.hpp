@@ -29,6 +29,8 @@ public:
     // For insufficientSpace; 0 otherwise.
     std::int64_t needed() const { return needed_; }
     std::int64_t free() const { return free_; }
+    // A folder of another account has no wording of its own: the generic text stands for it.
+    std::string localizedDescription() const override;
 
     friend bool operator==(const StorageError& a, const StorageError& b) {
         return a.case_ == b.case_ && a.needed_ == b.needed_ && a.free_ == b.free_;

@@ -6,10 +6,12 @@
 #include "Support/TempDir.hpp"
 #include "Support/TestByteSources.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lyrelle {
@@ -180,16 +182,33 @@ TEST_P(AudioDecoderFormats, ClampsSeeksToTheFile) {
     }
 }
 
-// The engine interrupts a read to seek; the failed read must not poison the reads after the seek.
-TEST_P(AudioDecoderFormats, RecoversAfterAnInterruptedRead) {
+// A source that fails in the middle of a read or a seek (the engine interrupts reads to seek; a
+// stream stalls) and then works again: the failure poisons nothing. A later seek lands on its
+// target, and a read without a seek goes on exactly where the last delivered frame ended, or at the
+// failed seek's target.
+TEST_P(AudioDecoderFormats, RecoversFromAFailingSource) {
     // Ten seconds: a file much larger than the decoder's read-ahead, so the failure is really met.
     constexpr std::int64_t frames = 441000;
     const auto& fixture = test::sharedAudioFixture({GetParam().format, 44100, 2, frames});
     auto probe = std::make_shared<test::ProbeSource>(openFile(fixture.path));
     AudioDecoder decoder(probe, hintFor(fixture.path));
     const auto reference = decodeAll(decoder);
+    ASSERT_EQ(std::int64_t(reference[0].size()), frames);
+    const auto expectFrom = [&](std::int64_t from, const Samples& got, const std::string& when) {
+        ASSERT_EQ(got[0].size(), 2000u) << when;
+        const std::vector<float> expected(reference[0].begin() + from, reference[0].begin() + from + 2000);
+        if (fixture.lossless) {
+            EXPECT_EQ(got[0], expected) << when;
+        } else {
+            EXPECT_LT(rmsDifference(expected, 0, got[0], 2000), 0.01) << when;
+        }
+    };
+    const auto interrupt = [&](std::int64_t from) {
+        probe->failFrom(from, std::make_exception_ptr(SourceError::interrupted()));
+    };
+
     decoder.seek(0);
-    probe->failFrom(probe->length() / 2, std::make_exception_ptr(SourceError::interrupted()));
+    interrupt(probe->length() / 2);
     try {
         decodeAll(decoder);
         FAIL() << "read through an interrupted source";
@@ -199,16 +218,28 @@ TEST_P(AudioDecoderFormats, RecoversAfterAnInterruptedRead) {
     probe->heal();
     for (const std::int64_t target : {frames / 2 - 3000, frames / 2 + 2000, std::int64_t(1000)}) {
         decoder.seek(target);
-        const auto got = readFrames(decoder, 2000);
-        ASSERT_EQ(got[0].size(), 2000u) << "target " << target;
-        const std::vector<float> expected(reference[0].begin() + target,
-                                          reference[0].begin() + target + 2000);
-        if (fixture.lossless) {
-            EXPECT_EQ(got[0], expected) << "target " << target;
-        } else {
-            EXPECT_LT(rmsDifference(expected, 0, got[0], 2000), 0.01) << "target " << target;
-        }
+        expectFrom(target, readFrames(decoder, 2000), "sought to " + std::to_string(target));
     }
+
+    decoder.seek(100000);
+    (void)readFrames(decoder, 2000);
+    interrupt(0);
+    // Past the read-ahead of the container's reader, so that the failing read really meets the source.
+    EXPECT_THROW(readFrames(decoder, 200000), SourceError);
+    probe->heal();
+    expectFrom(102000, readFrames(decoder, 2000), "a read after a failed read");
+
+    // Some containers seek without reading: then the read after the seek is the one that fails.
+    interrupt(0);
+    EXPECT_THROW(
+        {
+            decoder.seek(300000);
+            (void)readFrames(decoder, 2000);
+        },
+        SourceError);
+    probe->heal();
+    expectFrom(300000, readFrames(decoder, 2000), "a read after a failed seek");
+
     // Up to the end, which must come as the end and not as the old failure.
     decoder.seek(frames - 5000);
     const auto tail = decodeAll(decoder);
@@ -226,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AudioDecoderFormats,
                                          FormatCase{FixtureFormat::wav16, "lpcm", 16},
                                          FormatCase{FixtureFormat::wav24, "lpcm", 24},
                                          FormatCase{FixtureFormat::aiff16, "lpcm", 16},
+                                         FormatCase{FixtureFormat::caf16, "lpcm", 16},
                                          FormatCase{FixtureFormat::alac24, "alac", 24},
                                          FormatCase{FixtureFormat::mp3, ".mp3", std::nullopt},
                                          FormatCase{FixtureFormat::aac, "aac", std::nullopt}),
@@ -336,6 +368,108 @@ TEST(AudioDecoder, OpensFilesBehindALargeID3Tag) {
                 << test::fixtureName(format) << " hint " << hint;
             EXPECT_EQ(std::int64_t(decodeAll(decoder)[0].size()), fixtureFrames) << test::fixtureName(format);
         }
+    }
+}
+
+void putLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    }
+}
+
+// Where the four bytes `tag` first stand in `bytes`.
+std::size_t offsetOf(const std::vector<std::uint8_t>& bytes, std::string_view tag) {
+    const auto found = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+    EXPECT_NE(found, bytes.end()) << tag;
+    return std::size_t(found - bytes.begin());
+}
+
+// Damage in the middle of a file costs the damaged part only; a file cut short ends where it stops.
+TEST(AudioDecoder, DamagedOrTruncatedDataIsSkipped) {
+    for (const auto format : {FixtureFormat::wav16, FixtureFormat::aiff16, FixtureFormat::caf16}) {
+        const auto& fixture = fixtureFor(format);
+        auto bytes = test::readFileBytes(fixture.path);
+        bytes.resize(bytes.size() - 3); // the last frame loses three of its four bytes
+        AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), hintFor(fixture.path));
+        const auto decoded = decodeAll(decoder);
+        Samples expected = fixture.samples;
+        for (auto& channel : expected) {
+            channel.pop_back();
+        }
+        EXPECT_EQ(decoded, expected) << test::fixtureName(format);
+    }
+
+    constexpr std::int64_t frames = 441000;
+    const auto& flac = test::sharedAudioFixture({FixtureFormat::flac16, 44100, 2, frames});
+    auto bytes = test::readFileBytes(flac.path);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16384; ++i) {
+        bytes[i] = std::uint8_t(i * 37 + 11);
+    }
+    AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), audioFileType::flac);
+    const auto decoded = decodeAll(decoder);
+    EXPECT_GT(std::int64_t(decoded[0].size()), frames * 9 / 10) << "more than the damaged blocks was dropped";
+    EXPECT_TRUE(std::equal(decoded[0].end() - 44100, decoded[0].end(), flac.samples[0].end() - 44100))
+        << "the blocks after the damage decode as they are";
+}
+
+// Linear PCM needs no index, so its length comes from its bytes when the header has none (CAF) or
+// claims more than the file holds (a WAV written as a stream); seeks then land where they should.
+TEST(AudioDecoder, LinearPCMLengthFollowsFromItsBytes) {
+    const auto& fixture = fixtureFor(FixtureFormat::wav16);
+    for (const std::uint32_t dataSize : {0xFFFFFFFFU, 0x7FFFFFF0U, std::uint32_t(fixtureFrames * 4 + 4000)}) {
+        auto bytes = test::readFileBytes(fixture.path);
+        putLittleEndian(bytes, offsetOf(bytes, "data") + 4, dataSize, 4);
+        AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), audioFileType::wave);
+        EXPECT_EQ(decoder.info().lengthFrames, fixtureFrames) << dataSize;
+        decoder.seek(45678);
+        EXPECT_EQ(readFrames(decoder, 100)[0],
+                  std::vector<float>(fixture.samples[0].begin() + 45678, fixture.samples[0].begin() + 45778))
+            << dataSize;
+    }
+}
+
+// Buffers are sized from a file's rate and channel count: a header claiming absurd ones is refused
+// before anything is allocated.
+TEST(AudioDecoder, RefusesAbsurdRatesAndChannelCounts) {
+    const auto& fixture = fixtureFor(FixtureFormat::wav16);
+    const auto original = test::readFileBytes(fixture.path);
+    const std::size_t format = offsetOf(original, "fmt ") + 8;
+    const struct {
+        const char* name;
+        std::size_t offset;
+        std::uint32_t value;
+        int size;
+    } cases[] = {
+        {"2,147,483,647 Hz", format + 4, 2147483647U, 4},
+        {"100 Hz", format + 4, 100, 4},
+        {"255 channels", format + 2, 255, 2},
+    };
+    for (const auto& c : cases) {
+        auto bytes = original;
+        putLittleEndian(bytes, c.offset, c.value, c.size);
+        try {
+            AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), audioFileType::wave);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const DecoderError& error) {
+            EXPECT_EQ(error, DecoderError::unsupportedFormat()) << c.name;
+        }
+    }
+}
+
+// An MP3 whose encoder delay claims more than the file holds puts its first frames before the
+// start: the sample arithmetic must stay defined (the sanitized build checks) and decode nothing odd.
+TEST(AudioDecoder, AnMP3WithAnImpossibleDelayDecodesWithoutOverflow) {
+    const auto& fixture = test::sharedAudioFixture({FixtureFormat::mp3, 44100, 2, 44100});
+    auto bytes = test::readFileBytes(fixture.path);
+    // The LAME tag's encoder delay: the 12 bits after "Info" + 141 bytes.
+    const std::size_t delay = offsetOf(bytes, "Info") + 141;
+    bytes[delay] = 0x8D;
+    bytes.resize(1861);
+    AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), audioFileType::mp3);
+    for (const std::int64_t target :
+         {std::int64_t(0), decoder.info().lengthFrames / 2, decoder.info().lengthFrames}) {
+        decoder.seek(target);
+        EXPECT_LE(std::int64_t(decodeAll(decoder)[0].size()), decoder.info().lengthFrames - target);
     }
 }
 

@@ -1,90 +1,31 @@
 #include "Audio/AudioDecoder.hpp"
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
+#include "Audio/ProgressiveHTTPSource.hpp"
 #include "Audio/SourceError.hpp"
+#include "ServerDouble/ServerDouble.hpp"
+#include "ServerDouble/StreamRoute.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/MemoryWave.hpp"
 #include "Support/OfflineEngine.hpp"
+#include "Support/TempDir.hpp"
 #include "Support/TestByteSources.hpp"
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <gtest/gtest.h>
 #include <limits>
-#include <mutex>
 #include <numbers>
+#include <optional>
+#include <random>
 
 namespace lyrelle {
 namespace {
 
-using namespace std::chrono_literals;
 using test::FixtureFormat;
 
 constexpr double rate = 44100;
 constexpr std::uint32_t step = 4410; // 0.1 s
-
-// A source whose reads wait at a gate until it opens; interrupts and cancels end the wait as the
-// progressive source does.
-class GatedSource final : public ByteSource {
-public:
-    explicit GatedSource(std::shared_ptr<ByteSource> base) : base_(std::move(base)) {}
-
-    void open() {
-        const std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool isWaiting() {
-        const std::lock_guard lock(mutex_);
-        return waiting_;
-    }
-    bool wasCancelled() {
-        const std::lock_guard lock(mutex_);
-        return cancelled_;
-    }
-
-    std::int64_t length() const override { return base_->length(); }
-    bool isLocal() const override { return false; }
-    double bufferedFraction() const override { return 0.5; }
-    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
-        std::unique_lock lock(mutex_);
-        waiting_ = true;
-        changed_.wait(lock, [&] { return open_ || interrupted_ || cancelled_; });
-        waiting_ = false;
-        if (cancelled_) {
-            throw SourceError::cancelled();
-        }
-        if (interrupted_) {
-            throw SourceError::interrupted();
-        }
-        lock.unlock();
-        return base_->read(offset, buffer, count);
-    }
-    void interruptReads() override {
-        const std::lock_guard lock(mutex_);
-        interrupted_ = true;
-        changed_.notify_all();
-    }
-    void resumeReads() override {
-        const std::lock_guard lock(mutex_);
-        interrupted_ = false;
-    }
-    void cancel() override {
-        const std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::shared_ptr<ByteSource> base_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-    bool interrupted_ = false;
-    bool cancelled_ = false;
-    bool waiting_ = false;
-};
 
 // A local file that claims to be a half-received stream, and remembers the lowest offset read since
 // it was last asked.
@@ -362,35 +303,46 @@ TEST(AudioEngine, SeeksInALossyTrackHaveNoLag) {
 TEST(AudioEngine, ASecondLoadDuringTheFirstOpenSilencesTheFirst) {
     const auto& audio = fixture(2);
     OfflineEngine harness;
-    auto gated = std::make_shared<GatedSource>(sourceOf(audio));
-    harness.engine.load("first", gated, audioFileType::flac, 0, 0, true);
-    for (int i = 0; i < 200 && !gated->isWaiting(); ++i) {
-        std::this_thread::sleep_for(1ms);
-    }
+    auto held = std::make_shared<test::HeldSource>(sourceOf(audio));
+    harness.engine.load("first", held, audioFileType::flac, 0, 0, true);
+    ASSERT_TRUE(held->waitUntilHeld());
     harness.engine.load("second", sourceOf(audio), audioFileType::flac, 0, 0, true);
-    EXPECT_TRUE(gated->wasCancelled()) << "the reset cancels the first source";
+    EXPECT_TRUE(held->wasCancelled()) << "the reset cancels the first source";
     const auto events = harness.takeEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(isReady(events[0], "second"));
-    EXPECT_EQ(gated.use_count(), 1) << "no decoder of the first load is left";
+    EXPECT_EQ(held.use_count(), 1) << "no decoder of the first load is left";
 }
 
-TEST(AudioEngine, StatusAnswersWhileADecodeIsBlocked) {
-    const auto& audio = fixture(2);
-    OfflineEngine harness;
-    auto gated = std::make_shared<GatedSource>(sourceOf(audio));
-    harness.engine.load("blocked", gated, audioFileType::flac, 0, 0, true);
-    for (int i = 0; i < 200 && !gated->isWaiting(); ++i) {
-        std::this_thread::sleep_for(1ms);
+// A status poll, a seek or a configuration change must not wait for a decode blocked on its bytes
+// (this test would hang on such a wait), and neither may lose the load: it opens on the new graph
+// at the position last sought.
+TEST(AudioEngine, AnOpenBlockedOnItsBytesSurvivesSeeksAndAConfigurationChange) {
+    const auto& audio = fixture(8);
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "reconnected while opening" : "sought while opening");
+        OfflineEngine harness;
+        auto held = std::make_shared<test::HeldSource>(sourceOf(audio));
+        harness.engine.load("opening", held, audioFileType::flac, 0, 1.5, true);
+        ASSERT_TRUE(held->waitUntilHeld());
+        EXPECT_TRUE(harness.engine.status().isBuffering);
+        EXPECT_EQ(harness.engine.status().position, 1.5);
+        harness.engine.seek(5.25);
+        EXPECT_EQ(harness.engine.status().position, 5.25);
+        if (reconnect) {
+            harness.engine.handleConfigurationChange();
+            ASSERT_TRUE(held->waitUntilHeld()) << "the open starts again";
+        }
+        held->release();
+
+        const auto events = harness.takeEvents();
+        ASSERT_FALSE(events.empty()) << "the load was lost";
+        EXPECT_TRUE(isReady(events.back(), "opening"));
+        EXPECT_NEAR(harness.engine.status().position, 5.25, 1e-9);
+        harness.renderFrames(4410);
+        EXPECT_EQ(harness.left, reference(audio, 0, static_cast<std::int64_t>(5.25 * rate), 4410));
+        EXPECT_TRUE(harness.engine.status().isPlaying);
     }
-    ASSERT_TRUE(gated->isWaiting());
-    const auto before = std::chrono::steady_clock::now();
-    const EngineStatus status = harness.engine.status();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5ms);
-    EXPECT_TRUE(status.isBuffering);
-    harness.engine.seek(1.0); // no decoder yet: remembered as the position
-    EXPECT_EQ(harness.engine.status().position, 1.0);
-    gated->open();
 }
 
 TEST(AudioEngine, FailuresOfTheCurrentTrackAreReportedAndThoseOfThePreparedOneAreNot) {
@@ -491,6 +443,114 @@ TEST(AudioEngine, AFarSeekInAPartlyReceivedFlacStreamReadsFromNearTheTargetAndSu
     harness.clearOutput();
     harness.renderFrames(4410);
     EXPECT_EQ(harness.left, reference(audio, 0, 3 * 44100, 4410));
+}
+
+// A track streamed from the server double through a real progressive source, whose first answer
+// stops after `firstAnswerBytes`, as a server slower than the listener.
+struct StreamedTrack {
+    explicit StreamedTrack(const test::AudioFixture& audio, std::size_t firstAnswerBytes) {
+        const auto bytes = test::readFileBytes(audio.path);
+        route.emplace(server, "/api/v1/stream/", "t1", std::string(bytes.begin(), bytes.end()), "\"v1\"");
+        route->once({.stallAfter = firstAnswerBytes});
+        ProgressiveHTTPSource::Settings settings;
+        settings.length = static_cast<std::int64_t>(bytes.size());
+        settings.files = {folder / "t1.audio", folder / "t1.ranges", folder / "t1.done"};
+        settings.etag = "\"v1\"";
+        settings.makeRequest = [url = server.baseURL() + "api/v1/stream/t1"] {
+            HttpRequest request;
+            request.url = url;
+            return request;
+        };
+        source = ProgressiveHTTPSource::make(std::move(settings));
+    }
+    ~StreamedTrack() { source->cancel(); }
+
+    // Loads the track into the harness's engine and plays a tenth of a second of it.
+    void startIn(OfflineEngine& harness) const {
+        harness.engine.load("stream", source, audioFileType::flac, 0, 0, true);
+        harness.renderFrames(4410);
+    }
+
+    // Where each range request started.
+    std::vector<std::int64_t> requestStarts() const {
+        std::vector<std::int64_t> starts;
+        for (const auto& request : server.requestsTo("/api/v1/stream/t1")) {
+            const std::string range = request.header("Range").value_or("bytes=-1-");
+            starts.push_back(std::stoll(range.substr(6, range.find('-') - 6)));
+        }
+        return starts;
+    }
+
+    test::ServerDouble server;
+    std::optional<test::StreamRoute> route;
+    test::TempDir folder;
+    std::shared_ptr<ProgressiveHTTPSource> source;
+};
+
+// Until every deck is fed, however long the network takes, or a track fails; the events met.
+std::vector<EngineEvent> settleFully(OfflineEngine& harness) {
+    std::vector<EngineEvent> events;
+    while (!harness.engine.isFed()) {
+        while (auto event = harness.subscription.tryNext()) {
+            events.push_back(*event);
+            if (std::holds_alternative<engineEvent::Failed>(*event)) {
+                return events;
+            }
+        }
+    }
+    return events;
+}
+
+void expectNoFailure(const std::vector<EngineEvent>& events) {
+    for (const EngineEvent& event : events) {
+        EXPECT_FALSE(std::holds_alternative<engineEvent::Failed>(event))
+            << std::get<engineEvent::Failed>(event).error;
+    }
+}
+
+// A far seek into a partly received FLAC stream reads from near the target through range answers:
+// the slice decoder plays the exact samples, and the bytes are asked for from there on.
+TEST(AudioEngine, AFarSeekInAStreamedFlacFetchesFromNearTheTarget) {
+    const auto& audio = fixture(150);
+    StreamedTrack track(audio, 1'000'000);
+    OfflineEngine harness;
+    track.startIn(harness);
+    ASSERT_LT(track.source->bufferedFraction(), 0.5);
+
+    harness.engine.seek(120);
+    expectNoFailure(settleFully(harness));
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, 120 * 44100, 44100));
+    const auto starts = track.requestStarts();
+    ASSERT_GE(starts.size(), 2U); // then the gap left before the target is filled
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_GT(starts[1], track.source->length() / 2) << "the second request starts near the target";
+    expectNoFailure(harness.takeEvents());
+}
+
+// Every seek interrupts reads that wait for bytes, and the interrupts, the seek tasks and the fetch
+// interleave as they may. However they do, the track never fails and plays on from the last target.
+TEST(AudioEngine, ASeekStormOnAStreamedTrackNeverKillsIt) {
+    const auto& audio = fixture(150);
+    StreamedTrack track(audio, 500'000);
+    OfflineEngine harness;
+    track.startIn(harness);
+    std::mt19937 random(18);
+    std::uniform_real_distribution<double> targets(0, 145);
+    for (int seek = 0; seek < 100; ++seek) {
+        harness.engine.seek(targets(random));
+        (void)harness.engine.isFed(); // lets the seek task and the reads run, without waiting for bytes
+        harness.renderUnsettled(4410);
+    }
+    harness.engine.seek(77.5);
+    const auto events = settleFully(harness);
+    expectNoFailure(events);
+    ASSERT_TRUE(events.empty() || !std::holds_alternative<engineEvent::Failed>(events.back()));
+    harness.clearOutput();
+    harness.renderFrames(44100);
+    EXPECT_EQ(harness.left, reference(audio, 0, static_cast<std::int64_t>(77.5 * rate), 44100));
+    expectNoFailure(harness.takeEvents());
 }
 
 TEST(AudioEngine, AResampledMonoTrackKeepsItsPositionInTrackFrames) {

@@ -1,16 +1,20 @@
 #include "Audio/AudioDecoder.hpp"
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
+#include "Audio/SourceError.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/MemoryWave.hpp"
 #include "Support/OfflineEngine.hpp"
+#include "Support/TestByteSources.hpp"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace lyrelle {
 namespace {
@@ -345,6 +349,214 @@ INSTANTIATE_TEST_SUITE_P(AudioEngine, LostEndCompletion,
                                                           Follower::tooShortToFade),
                                           testing::Values(Poll::tick, Poll::status)),
                          lostEndCaseName);
+
+// The byte at which frame `seconds` × 44100 of a memory WAV starts.
+std::int64_t waveOffset(double seconds) {
+    return 44 + 4 * static_cast<std::int64_t>(seconds * rate);
+}
+
+// Whether every sample of [from, to) seconds of `samples` equals `value`.
+bool holds(const std::vector<float>& samples, double from, double to, float value) {
+    const auto first = static_cast<std::size_t>(from * rate);
+    const auto last = std::min(static_cast<std::size_t>(to * rate), samples.size());
+    return first < last && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                                       samples.begin() + static_cast<std::ptrdiff_t>(last),
+                                       [&](float sample) { return sample == value; });
+}
+
+// Holds no byte back: a source that remembers being cancelled.
+std::shared_ptr<test::HeldSource> watched(std::shared_ptr<ByteSource> source) {
+    return std::make_shared<test::HeldSource>(std::move(source), std::numeric_limits<std::int32_t>::max());
+}
+
+EngineEvent failedWith(const std::string& token) {
+    return engineEvent::Failed{token, "Le serveur ne répond plus.", true};
+}
+
+enum class Transition { crossfade, gapless };
+enum class Loss { sourceFails, dropped, reconnected };
+
+std::string nameOf(Transition transition) {
+    return transition == Transition::crossfade ? "crossfade" : "gapless";
+}
+std::string nameOf(Loss loss) {
+    constexpr std::array<const char*, 3> losses{"sourceFails", "dropped", "reconnected"};
+    return losses[static_cast<std::size_t>(loss)];
+}
+void PrintTo(Transition transition, std::ostream* out) {
+    *out << nameOf(transition);
+}
+void PrintTo(Loss loss, std::ostream* out) {
+    *out << nameOf(loss);
+}
+
+class LostIncomingTrack : public testing::TestWithParam<std::tuple<Transition, Loss>> {};
+
+void loseByCall(TransitionHarness& harness, Loss loss) {
+    if (loss == Loss::dropped) {
+        harness.engine.dropNext();
+    } else if (loss == Loss::reconnected) {
+        harness.engine.handleConfigurationChange();
+    }
+}
+
+// The incoming track is lost after its start was armed or while it fades in: its source fails, the
+// caller drops it, or the output changes. The current track plays on at full volume and ends, so
+// that `finished` moves the queue on; nothing hands over to an empty deck.
+TEST_P(LostIncomingTrack, TheCurrentTrackPlaysOnAtFullVolumeAndEnds) {
+    const auto [transition, loss] = GetParam();
+    const auto stalled = std::make_exception_ptr(SourceError::stalled());
+    TransitionHarness harness(withCrossfade(transition == Transition::crossfade ? 5 : 0, false));
+    if (transition == Transition::crossfade) {
+        harness.engine.load("a", constantWave(0.5, 0, 12), audioFileType::wave, 0, 0, true);
+        auto incoming = std::make_shared<test::ProbeSource>(constantWave(0, 0.5, 8));
+        if (loss == Loss::sourceFails) {
+            incoming->failFrom(waveOffset(3), stalled); // read a second into the fade
+        }
+        harness.engine.prepareNext("b", incoming, audioFileType::wave, 0);
+        harness.renderSeconds(7.5);
+        ASSERT_GT(harness.right.back(), 0.0F) << "the fade runs";
+        loseByCall(harness, loss);
+        harness.renderSeconds(5);
+        EXPECT_TRUE(holds(harness.left, 10, 12, 0.5F)) << "A is back at full volume";
+        EXPECT_TRUE(holds(harness.right, 10, 12.5, 0.0F)) << "B is gone";
+        EXPECT_TRUE(holds(harness.left, 12, 12.5, 0.0F)) << "A ended";
+    } else {
+        harness.engine.load("a", constantWave(0.5, 0, 1), audioFileType::wave, 0, 0, true);
+        harness.settle(); // A is decoded to its end: B's start is armed as soon as B is open
+        auto incoming = std::make_shared<test::ProbeSource>(constantWave(0, 0.5, 4));
+        if (loss == Loss::sourceFails) {
+            incoming->failFrom(waveOffset(1.5), stalled); // its stream is still filling
+        }
+        harness.engine.prepareNext("b", incoming, audioFileType::wave, 0);
+        harness.settle();
+        loseByCall(harness, loss);
+        harness.renderSeconds(2);
+        EXPECT_TRUE(holds(harness.left, 0, 1, 0.5F));
+        EXPECT_TRUE(holds(harness.left, 1, 2, 0.0F));
+        EXPECT_TRUE(holds(harness.right, 0, 2, 0.0F)) << "B never sounds";
+    }
+    EXPECT_EQ(endings(harness.takeEvents()), std::vector<EngineEvent>{engineEvent::Finished{"a"}});
+    const EngineStatus status = harness.engine.status();
+    EXPECT_EQ(status.token, "a");
+    EXPECT_FALSE(status.isPlaying);
+}
+
+std::string lostIncomingCaseName(const testing::TestParamInfo<std::tuple<Transition, Loss>>& info) {
+    return nameOf(std::get<0>(info.param)) + "_" + nameOf(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioEngine, LostIncomingTrack,
+                         testing::Combine(testing::Values(Transition::crossfade, Transition::gapless),
+                                          testing::Values(Loss::sourceFails, Loss::dropped,
+                                                          Loss::reconnected)),
+                         lostIncomingCaseName);
+
+// A stream that runs dry while it fades in pauses, and plays again as soon as its bytes arrive,
+// still during the fade; after the fade it is the current track and sounds.
+TEST(AudioEngine, AnIncomingStreamThatRunsDryDuringTheFadeResumesWhenItsBytesArrive) {
+    TransitionHarness harness(withCrossfade(5, false));
+    harness.engine.load("a", constantWave(0.5, 0, 12), audioFileType::wave, 0, 0, true);
+    auto incoming = std::make_shared<test::HeldSource>(constantWave(0, 0.5, 8), waveOffset(2.5));
+    harness.engine.prepareNext("b", incoming, audioFileType::wave, 0);
+    while (!incoming->isWaiting()) {
+        harness.renderTick();
+        ASSERT_LT(harness.left.size(), static_cast<std::size_t>(12 * rate)) << "B never read past 2.5 s";
+    }
+    // B's decoding now waits on the network. Each quarter of a second, one settling round (which
+    // cannot wait for B) feeds A, until B has played all it holds.
+    while (harness.right.back() != 0.0F) {
+        (void)harness.engine.isFed();
+        harness.renderUnsettled(harness.blockFrames * 5);
+        harness.clock.advance(250ms);
+        harness.engine.runProgressTick();
+        ASSERT_LT(harness.left.size(), static_cast<std::size_t>(11.5 * rate))
+            << "B did not run dry in the fade";
+    }
+    incoming->release();
+    harness.renderSeconds(4);
+
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+    const EngineStatus status = harness.engine.status();
+    EXPECT_EQ(status.token, "b");
+    EXPECT_FALSE(status.isBuffering);
+    EXPECT_TRUE(holds(harness.right, 12.5, static_cast<double>(harness.right.size()) / rate, 0.5F))
+        << "B sounds after the fade";
+}
+
+class NewTrackFailingAfterItsStart : public testing::TestWithParam<Transition> {};
+
+// The hand-over is published before anything the new track does afterwards, here its failure, and
+// the outgoing track's source is let go.
+TEST_P(NewTrackFailingAfterItsStart, IsReportedAfterTheAdvanceAndTheOutgoingSourceIsCancelled) {
+    const auto stalled = std::make_exception_ptr(SourceError::stalled());
+    std::shared_ptr<test::HeldSource> outgoing;
+    if (GetParam() == Transition::crossfade) {
+        TransitionHarness harness(withCrossfade(2, false));
+        outgoing = watched(constantWave(0.5, 0, 5));
+        auto incoming = std::make_shared<test::ProbeSource>(constantWave(0, 0.5, 8));
+        incoming->failFrom(waveOffset(4.5), stalled); // read after the fade
+        harness.engine.load("a", outgoing, audioFileType::wave, 0, 0, true);
+        harness.engine.prepareNext("b", incoming, audioFileType::wave, 0);
+        harness.renderSeconds(5.1);
+        EXPECT_TRUE(outgoing->wasCancelled());
+        harness.renderSeconds(1.5);
+        const auto events = harness.takeEvents();
+        EXPECT_EQ(std::vector(events.end() - 2, events.end()),
+                  (std::vector<EngineEvent>{engineEvent::Advanced{"b"}, failedWith("b")}));
+    } else {
+        TransitionHarness harness;
+        outgoing = watched(sourceOf(fixture(1)));
+        auto incoming = std::make_shared<test::ProbeSource>(sourceOf(fixture(6)));
+        incoming->failFrom(incoming->length() * 3 / 5, stalled); // read after the hand-over
+        harness.engine.load("a", outgoing, audioFileType::flac, 0, 0, true);
+        harness.engine.prepareNext("b", incoming, audioFileType::flac, 0);
+        harness.renderSeconds(3.5);
+        EXPECT_TRUE(outgoing->wasCancelled());
+        const auto events = harness.takeEvents();
+        EXPECT_EQ(std::vector(events.end() - 2, events.end()),
+                  (std::vector<EngineEvent>{engineEvent::Advanced{"b"}, failedWith("b")}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioEngine, NewTrackFailingAfterItsStart,
+                         testing::Values(Transition::crossfade, Transition::gapless),
+                         [](const auto& info) { return nameOf(info.param); });
+
+// Prepared late, the next track starts its fade with less than the crossfade length left: the fade
+// lasts what is left, not the setting, and ends on the current track's last frame.
+TEST(AudioEngine, AFadeThatStartsLateLastsOnlyWhatIsLeft) {
+    TransitionHarness harness(withCrossfade(5, false));
+    harness.engine.load("a", constantWave(0.5, 0, 12), audioFileType::wave, 0, 0, true);
+    harness.renderSeconds(9);
+    harness.engine.prepareNext("b", constantWave(0, 0.5, 8), audioFileType::wave, 0);
+    std::size_t ticks = 0;
+    while (harness.right.back() == 0.0F) {
+        harness.renderTick();
+        ++ticks;
+        ASSERT_LT(ticks, 40u) << "no fade started";
+    }
+    // As in the full fade: started one tick before the first one that raised B.
+    const double startedAt = 9.0 + static_cast<double>(ticks - 2) * 0.05;
+    const double fadeSeconds = 12.0 - startedAt;
+    ASSERT_LT(fadeSeconds, 3.01);
+
+    std::size_t blockEnd = harness.left.size();
+    for (int tick = 2;; ++tick) {
+        const double fraction = std::min(tick * 0.05 / fadeSeconds, 1.0);
+        harness.renderTick();
+        blockEnd = harness.left.size();
+        if (fraction >= 1.0) {
+            break;
+        }
+        const double angle = fraction * std::numbers::pi / 2;
+        EXPECT_NEAR(harness.left[blockEnd - 1], 0.5 * std::cos(angle), 1e-4) << "tick " << tick;
+        EXPECT_NEAR(harness.right[blockEnd - 1], 0.5 * std::sin(angle), 1e-4) << "tick " << tick;
+    }
+    EXPECT_EQ(blockEnd, static_cast<std::size_t>(12 * rate) + harness.blockFrames) << "the fade ended with A";
+    EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
+    EXPECT_EQ(harness.engine.status().token, "b");
+}
 
 using Planes = std::vector<std::vector<float>>;
 

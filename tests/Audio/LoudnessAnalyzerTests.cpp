@@ -5,6 +5,7 @@
 #include "Audio/SourceError.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/LoudnessOracle.hpp"
+#include "Support/MemoryWave.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestSignals.hpp"
 
@@ -180,6 +181,16 @@ TEST(LoudnessAnalyzer, PassesOnTheErrorsOfTheDecoderAndTheSource) {
     const auto text = folder / "notes.flac";
     std::ofstream(text) << "not audio at all\n";
     EXPECT_THROW(analyzeFile(text), DecoderError);
+    // A header claiming 2,147,483,647 Hz is refused before the meter sizes anything from it.
+    const auto absurd = test::memoryWave(2147483647U, 1000, [](std::uint32_t) {
+        return test::StereoLevels{0.1, 0.1};
+    });
+    try {
+        LoudnessAnalyzer::analyze(absurd, audioFileType::wave);
+        ADD_FAILURE() << "an absurd rate was measured";
+    } catch (const DecoderError& error) {
+        EXPECT_EQ(error, DecoderError::unsupportedFormat());
+    }
 
     const auto path = writeFlac(folder / "noise.flac", test::pinkNoise(-10, 48000, 2, 10), 48000);
     const auto source = std::make_shared<FailingSource>(path, std::filesystem::file_size(path) / 2);

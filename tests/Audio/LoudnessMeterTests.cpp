@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace lyrelle {
 namespace {
@@ -125,6 +126,23 @@ TEST(LoudnessMeter, RejectsImpossibleFormats) {
     EXPECT_THROW(LoudnessMeter(0, 2), std::invalid_argument);
     EXPECT_THROW(LoudnessMeter(std::nan(""), 2), std::invalid_argument);
     EXPECT_THROW(LoudnessMeter(44100, 0), std::invalid_argument);
+    // Its ring of 400 ms would take gigabytes.
+    EXPECT_THROW(LoudnessMeter(2147483647, 2), std::invalid_argument);
+    EXPECT_THROW(LoudnessMeter(44100, 1000), std::invalid_argument);
+}
+
+TEST(LoudnessMeter, SamplesThatAreNotFiniteCountAsSilence) {
+    Planes damaged = test::sine(997, 0.5, 48000, 2, 5);
+    Planes mended = damaged;
+    for (const auto& [channel, frame, value] :
+         {std::tuple{0, 1000, std::nanf("")}, std::tuple{0, 100000, INFINITY},
+          std::tuple{1, 2000, -INFINITY}}) {
+        damaged[std::size_t(channel)][std::size_t(frame)] = value;
+        mended[std::size_t(channel)][std::size_t(frame)] = 0.0F;
+    }
+    const auto measured = measure(damaged, 48000);
+    EXPECT_EQ(measured, measure(mended, 48000));
+    EXPECT_NEAR(measured.lufs, -6.0, 0.05);
 }
 
 struct OracleCase {

@@ -1,17 +1,16 @@
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
 #include "Support/AudioFixtures.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/RealtimeGuard.hpp"
 #include "Support/TempDir.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace lyrelle {
 namespace {
-
-using namespace std::chrono_literals;
 
 // Points PipeWire clients at an empty runtime folder for the test's lifetime.
 class NoDaemon {
@@ -47,14 +46,19 @@ TEST(NullOutput, WithoutADaemonTheEnginePlaysSilentlyInRealTimeAndSaysSoOnce) {
         << logged;
     EXPECT_EQ(engine->outputSampleRate(), 44100);
 
+    const auto started = std::chrono::steady_clock::now();
     engine->load("quiet", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
     double position = 0;
-    for (int i = 0; i < 100 && position < 0.3; ++i) {
-        std::this_thread::sleep_for(10ms);
-        position = engine->status().position;
-    }
-    EXPECT_GE(position, 0.3) << "the silent output pulls audio at its pace";
-    EXPECT_LT(position, 1.5);
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            position = engine->status().position;
+            return position >= 0.3;
+        },
+        test::realTimeLimit))
+        << "the silent output pulls audio";
+    // A load can only slow the output down: it never plays faster than real time (one quantum aside).
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_LE(position, elapsed.count() + 1024.0 / 44100);
 }
 
 } // namespace

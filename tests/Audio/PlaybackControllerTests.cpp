@@ -246,6 +246,29 @@ TEST_F(PlaybackCommands, TransportFollowsPlayPauseAndResume) {
     EXPECT_EQ(engine.loads.back().startAt, 42) << "a stopped track resumes where position says";
 }
 
+// A slow server can keep a track resolving for a while; what the user does meanwhile holds for the
+// load, and the engine, which still holds the previous track, is not sought.
+TEST_F(PlaybackCommands, APauseOrASeekWhileTheTrackResolvesHoldsForItsLoad) {
+    controller->play(tracks(2), 0, false);
+    controller->pause();
+    controller->seek(42);
+    EXPECT_TRUE(engine.seeks.empty());
+    resolveNext();
+    ASSERT_EQ(engine.loads.size(), 1U);
+    EXPECT_EQ(engine.loads[0].startAt, 42);
+    EXPECT_FALSE(engine.loads[0].autoplay);
+    EXPECT_FALSE(engine.status().isPlaying);
+    EXPECT_FALSE(controller->isPlaying());
+
+    controller->next();
+    controller->pause();
+    controller->resume();
+    EXPECT_EQ(engine.playCalls, 0) << "the engine holds the previous track";
+    resolveNext();
+    EXPECT_TRUE(engine.loads.back().autoplay);
+    EXPECT_TRUE(engine.status().isPlaying);
+}
+
 TEST_F(PlaybackCommands, ApplyPreparesAgainOnlyWhenTransitionsChange) {
     startPlaying(tracks(3));
     resolveNext();

@@ -1,9 +1,8 @@
 #include "Audio/PlaybackError.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/PlaybackControllerFixture.hpp"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <tuple>
 
 namespace lyrelle::test {
@@ -106,6 +105,36 @@ TEST_F(PlaybackEvents, AnAdvanceToAReplacedPreparationIsStillFollowed) {
     EXPECT_EQ(controller->position(), 42);
     controller->handleEvent(engineEvent::Finished{crossfading});
     EXPECT_EQ(currentTrackID(), "t2") << "the end of the now active deck moves the queue on";
+}
+
+// The engine may already be starting the item that follows (an armed gapless start, a crossfade).
+// Removing that item drops it even then, and an advance to it that was already on its way is not
+// shown as the current track: the queue goes on to what follows now.
+TEST_F(PlaybackEvents, RemovingTheItemTheEngineIsStartingDropsItAndNeverShowsIt) {
+    startPlaying(tracks(4));
+    resolveNext();
+    const std::string starting = preparedToken(); // t1
+    engineAt(0);
+    listen(40);
+
+    controller->removeFromQueue(controller->queue().items()[3].id);
+    EXPECT_EQ(engine.dropNextCalls, 0) << "t1 still follows";
+    resolveNext();
+    controller->removeFromQueue(controller->queue().items()[1].id);
+    EXPECT_EQ(engine.dropNextCalls, 1);
+    ASSERT_EQ(resolver.waiting(), 1U);
+    EXPECT_EQ(resolver.requests[0].track.id, "t2");
+
+    controller->handleEvent(engineEvent::Advanced{starting});
+    EXPECT_EQ(currentTrackID(), "t2");
+    EXPECT_EQ(played, (std::vector<Played>{{"t0", 40'000, true, SourceKind::stream}}));
+    resolver.succeed(1); // t2's load; the follow-up asked for before it is stale
+    executor.runPending();
+    EXPECT_EQ(engine.loads.back().token, currentToken());
+    EXPECT_NE(engine.loads.back().token, starting);
+    engineAt(12, starting);
+    controller->poll();
+    EXPECT_EQ(controller->position(), 0) << "the dropped track's position is not shown";
 }
 
 TEST_F(PlaybackEvents, FinishedStartsTheNextItemOrEndsThePlayback) {
@@ -261,14 +290,14 @@ TEST_F(PlaybackEvents, PollPublishesOnlyRealChanges) {
 }
 
 TEST_F(PlaybackEvents, StartedTasksCarryEventsAndPollsToTheExecutor) {
-    // Runs the executor until `done` holds, for at most a few seconds of real time.
+    // Runs the executor until `done` holds: the tasks post on their own, the poll every 200 ms.
     const auto runUntil = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            executor.runPending();
-        }
-        return done();
+        return eventually(
+            [&] {
+                executor.runPending();
+                return done();
+            },
+            realTimeLimit);
     };
     controller->start();
     engine.rate = 88200;

@@ -1,10 +1,14 @@
 #include "Audio/DecoderError.hpp"
 #include "Audio/PlaybackFailure.hpp"
 #include "Audio/SourceError.hpp"
+#include "Base/Json.hpp"
+#include "Library/SQLiteError.hpp"
 #include "Server/APIError.hpp"
+#include "Server/KeychainError.hpp"
 #include "Server/TransportError.hpp"
 
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
 
 namespace lyrelle {
@@ -35,9 +39,24 @@ TEST(PlaybackFailure, WordsEveryErrorAndTellsConnectivityFailures) {
          "Ce format audio n’est pas pris en charge sur cet ordinateur.", false},
         {std::make_exception_ptr(DecoderError::readFailed(-5)), "Le fichier audio est illisible.", false},
         {std::make_exception_ptr(DecoderError::seekFailed(-5)), "Le fichier audio est illisible.", false},
-        {std::make_exception_ptr(std::runtime_error("autre chose")), "autre chose", false},
-        {std::make_exception_ptr(TransportError(NetErrorCode::timedOut, 28)),
-         TransportError(NetErrorCode::timedOut, 28).what(), true},
+        // Every other error type gives its own French description, never its developer text.
+        {std::make_exception_ptr(TransportError(NetErrorCode::timedOut, 28)), "Le serveur ne répond pas.",
+         true},
+        {std::make_exception_ptr(TransportError(NetErrorCode::serverCertificateUntrusted, 60)),
+         "Le certificat du serveur n’est pas reconnu.", false},
+        {std::make_exception_ptr(CancelledError()), "L’opération a été annulée.", false},
+        {std::make_exception_ptr(APIError::http(500, "internal", "boom")), "Le serveur a répondu 500.",
+         false},
+        {std::make_exception_ptr(APIError::invalidResponse()), "Le serveur a envoyé une réponse illisible.",
+         false},
+        {std::make_exception_ptr(JsonError("tracks[0].id", "expected string")),
+         "Des données reçues sont illisibles.", false},
+        {std::make_exception_ptr(SQLiteError::closed()), "Erreur de la base de données locale (code 21).",
+         false},
+        {std::make_exception_ptr(KeychainError("secret_error", 1)), "Le trousseau est inaccessible.", false},
+        {std::make_exception_ptr(std::bad_alloc()), "Mémoire insuffisante pour lire ce titre.", false},
+        {std::make_exception_ptr(std::runtime_error("a developer's text")),
+         "Une erreur inattendue est survenue.", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(playbackErrorMessage(c.error), c.text);

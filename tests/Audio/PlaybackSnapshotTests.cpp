@@ -39,6 +39,8 @@ TEST(PlaybackSnapshot, AnyMissingKeyOrWrongTypeMakesItUnreadable) {
         R"({"trackIDs":["a"],"index":null,"position":0,"shuffle":false,"repeatMode":"off"})",
         R"([])",
         R"({"trackIDs":["a"],"index":0,)",
+        R"({"trackIDs":["a"],"index":0,"position":1e400,"shuffle":false,"repeatMode":"off"})",
+        R"({"trackIDs":["a"],"index":0,"position":-1e400,"shuffle":false,"repeatMode":"off"})",
     };
     for (const char* text : unreadable) {
         EXPECT_THROW(PlaybackSnapshot::fromText(text), JsonError) << text;
@@ -60,7 +62,9 @@ TEST(FailureMessage, WordsResolutionFailures) {
         {std::make_exception_ptr(APIError::offline()), "Serveur injoignable."},
         {std::make_exception_ptr(APIError::unauthenticated()),
          "Session expirée : reconnectez-vous pour écouter en continu."},
-        {std::make_exception_ptr(APIError::invalidResponse()), "invalid response"},
+        {std::make_exception_ptr(APIError::invalidResponse()), "Le serveur a envoyé une réponse illisible."},
+        {std::make_exception_ptr(APIError::http(404, "not_found", "no such track")),
+         "Le serveur a répondu 404."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(failureMessage(c.error), c.text);

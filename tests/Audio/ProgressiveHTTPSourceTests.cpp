@@ -1,4 +1,5 @@
 #include "Audio/ProgressiveHTTPSource.hpp"
+#include "Base/Clock.hpp"
 #include "Base/Sha256.hpp"
 #include "Server/APIError.hpp"
 #include "ServerDouble/ServerDouble.hpp"
@@ -66,14 +67,37 @@ SourceError readError(ByteSource& source, std::int64_t offset) {
     throw std::runtime_error("the read succeeded");
 }
 
-// Records back-off pauses instead of waiting them out.
+// Records back-off pauses instead of waiting them out, and lets a test act at the n-th one.
 struct FakeSleeper {
     std::mutex mutex;
     std::vector<std::chrono::milliseconds> pauses;
+    std::function<void(std::size_t pauses)> afterPause;
 
-    std::size_t count() {
+    void pause(std::chrono::milliseconds length) {
+        std::function<void(std::size_t)> after;
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(mutex);
+            pauses.push_back(length);
+            after = afterPause;
+            count = pauses.size();
+        }
+        if (after) {
+            after(count);
+        }
+    }
+    void setAfterPause(std::function<void(std::size_t)> after) {
         std::lock_guard lock(mutex);
-        return pauses.size();
+        afterPause = std::move(after);
+    }
+    std::vector<std::chrono::milliseconds> recorded() {
+        std::lock_guard lock(mutex);
+        return pauses;
+    }
+    void clear() {
+        std::lock_guard lock(mutex);
+        pauses.clear();
+        afterPause = nullptr;
     }
 };
 
@@ -104,10 +128,7 @@ protected:
             request.url = url;
             return request;
         };
-        result.sleeper = [sleeper = sleeper](std::chrono::milliseconds pause) {
-            std::lock_guard lock(sleeper->mutex);
-            sleeper->pauses.push_back(pause);
-        };
+        result.sleeper = [sleeper = sleeper](std::chrono::milliseconds pause) { sleeper->pause(pause); };
         return result;
     }
 
@@ -214,35 +235,44 @@ TEST_F(ProgressiveHTTPSourceTest, RangesFileOnlyGivesWhatItCanProve) {
     }
 }
 
+// The first request stops sending after 1,000,000 bytes, as a slow server would. A read that jumps
+// far beyond replaces it at once rather than waiting for its next byte.
 TEST_F(ProgressiveHTTPSourceTest, FarJumpRestartsTheRequestAndTheFillResumesFromTheStart) {
     const std::string bytes = fixtureBytes(4'000'000);
     serve(bytes);
-    route->always({.pieceBytes = 65536, .pieceInterval = 5ms});
+    route->once({.stallAfter = 1'000'000});
     const auto source = make(settings(std::int64_t(bytes.size())));
 
-    ASSERT_TRUE(eventually([&] { return source->bufferedFraction() * 4'000'000 >= 1'000'000; }));
+    EXPECT_EQ(readAt(*source, 0, 1'000'000), bytes.substr(0, 1'000'000));
     EXPECT_EQ(readAt(*source, 2'000'000, 1000), bytes.substr(2'000'000, 1000));
     // No read waits any more: the fetch runs to the end, then fills the gap left before the jump.
     ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
     EXPECT_EQ(readAll(*source), bytes);
 
-    const auto sent = ranges();
-    ASSERT_EQ(sent.size(), 3u) << ::testing::PrintToString(sent);
-    EXPECT_EQ(sent[0], "bytes=0-3999999");
-    EXPECT_EQ(sent[1], "bytes=2000000-3999999");
-    EXPECT_TRUE(sent[2].starts_with("bytes=1") && sent[2].ends_with("-1999999")) << sent[2];
+    EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=0-3999999", "bytes=2000000-3999999",
+                                                  "bytes=1000000-1999999"}));
+    EXPECT_EQ(offlineCalls, 0) << "the stalled request was replaced, not left to time out";
+    EXPECT_TRUE(sleeper->recorded().empty());
 }
 
+// The first request waits after 1,000,000 bytes until the test lets it go on: a read 200,000 bytes
+// ahead waits for it instead of replacing it.
 TEST_F(ProgressiveHTTPSourceTest, NearJumpWaitsForTheRunningRequest) {
     const std::string bytes = fixtureBytes(4'000'000);
     serve(bytes);
-    route->always({.pieceBytes = 65536, .pieceInterval = 5ms});
+    const auto gate = std::make_shared<test::Gate>();
+    route->once({.holdAfter = 1'000'000, .gate = gate});
     const auto source = make(settings(std::int64_t(bytes.size())));
+    EXPECT_EQ(readAt(*source, 0, 1'000'000), bytes.substr(0, 1'000'000));
 
-    ASSERT_TRUE(eventually([&] { return source->bufferedFraction() * 4'000'000 >= 1'000'000; }));
-    const auto head = std::int64_t(source->bufferedFraction() * 4'000'000);
-    EXPECT_EQ(readAt(*source, head + 200'000, 1000), bytes.substr(std::size_t(head) + 200'000, 1000));
-    EXPECT_EQ(ranges().size(), 1u);
+    std::string near;
+    std::thread reader([&] { near = readAt(*source, 1'200'000, 1000); });
+    ASSERT_TRUE(eventually([&] { return source->isReadWaiting(); }));
+    gate->open();
+    reader.join();
+    EXPECT_EQ(near, bytes.substr(1'200'000, 1000));
+    ASSERT_TRUE(eventually([&] { return source->isComplete() && exists(files.done); }));
+    EXPECT_EQ(ranges(), std::vector<std::string>{"bytes=0-3999999"}) << "nothing replaced the request";
 }
 
 TEST_F(ProgressiveHTTPSourceTest, StatusesEndOrRetryTheFetch) {
@@ -275,17 +305,14 @@ TEST_F(ProgressiveHTTPSourceTest, StatusesEndOrRetryTheFetch) {
         std::filesystem::remove(files.cache);
         std::filesystem::remove(files.done);
         offlineCalls = 0;
-        {
-            std::lock_guard lock(sleeper->mutex);
-            sleeper->pauses.clear();
-        }
+        sleeper->clear();
         server.clearRequests();
         serve(bytes);
         // The first 50,000 bytes arrive; the next request gets the scripted answer.
         route->once({.closeAfter = 50'000});
         route->once(answer);
         auto source = make(settings(std::int64_t(bytes.size())));
-        ASSERT_TRUE(eventually([&] { return source->bufferedFraction() >= 0.25; }));
+        EXPECT_EQ(readAt(*source, 0, 50'000), bytes.substr(0, 50'000));
 
         if (failure) {
             EXPECT_EQ(readError(*source, 150'000), *failure);
@@ -334,31 +361,78 @@ TEST_F(ProgressiveHTTPSourceTest, RequestFunctionFailures) {
     EXPECT_EQ(offlineCalls, 1);
 }
 
+// Starts a reader of `offset` that waits for its bytes, lets the first answer go once the reader
+// waits, and interrupts the reader at the `pauses`-th back-off pause: the error it ended with.
+SourceError readUntilPause(ProgressiveHTTPSource& source, test::Gate& firstAnswer, FakeSleeper& sleeper,
+                           std::size_t pauses) {
+    sleeper.setAfterPause([&source, pauses](std::size_t count) {
+        if (count == pauses) {
+            source.interruptReads();
+        }
+    });
+    std::optional<SourceError> error;
+    std::thread reader([&] { error = readError(source, 0); });
+    EXPECT_TRUE(eventually([&] { return source.isReadWaiting(); }));
+    firstAnswer.open();
+    reader.join();
+    return *error;
+}
+
 TEST_F(ProgressiveHTTPSourceTest, BackOffDoublesUpToEightSecondsAndCallsOnOfflineOncePerRun) {
     serve(fixtureBytes(1000));
+    const auto gate = std::make_shared<test::Gate>();
+    route->once({.headGate = gate, .status = 503});
     route->always({.status = 503});
     const auto source = make(settings(1000));
-    ASSERT_TRUE(eventually([&] { return sleeper->count() >= 6; }));
-    source->cancel();
-    std::lock_guard lock(sleeper->mutex);
-    const std::vector<std::chrono::milliseconds> expected = {1s, 2s, 4s, 8s, 8s, 8s};
-    EXPECT_EQ(std::vector(sleeper->pauses.begin(), sleeper->pauses.begin() + 6), expected);
+    EXPECT_EQ(readUntilPause(*source, *gate, *sleeper, 6), SourceError::interrupted());
+    EXPECT_EQ(sleeper->recorded(), (std::vector<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 8s, 8s}));
     EXPECT_EQ(offlineCalls, 1);
+}
+
+// A server answering ranges with no byte, or a byte at a time, brings no real progress: each such
+// answer is a failure with back-off (not a sign of being offline), and once the reader gives up the
+// fetch stops instead of asking on.
+TEST_F(ProgressiveHTTPSourceTest, AnswersWithoutRealProgressBackOffAndStopWithTheReader) {
+    for (const std::size_t rangeBytes : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << rangeBytes << " bytes per answer");
+        std::filesystem::remove(files.cache);
+        sleeper->clear();
+        server.clearRequests();
+        serve(fixtureBytes(200'000));
+        const auto gate = std::make_shared<test::Gate>();
+        route->once({.headGate = gate, .rangeBytes = rangeBytes});
+        route->always({.rangeBytes = rangeBytes});
+        auto source = make(settings(200'000));
+        EXPECT_EQ(readUntilPause(*source, *gate, *sleeper, 4), SourceError::interrupted());
+        EXPECT_EQ(sleeper->recorded(), (std::vector<std::chrono::milliseconds>{1s, 2s, 4s, 8s}));
+        EXPECT_EQ(offlineCalls, 0);
+        // Nobody reads: the fetch ends by itself and lets the source go.
+        const std::weak_ptr<ProgressiveHTTPSource> weak = source;
+        source.reset();
+        ASSERT_TRUE(eventually([&] { return weak.expired(); }));
+        EXPECT_EQ(ranges().size(), 4U) << ::testing::PrintToString(ranges());
+    }
 }
 
 TEST_F(ProgressiveHTTPSourceTest, StallIsCountedFromTheStartOfTheWaitAndDoesNotEndTheFetch) {
     const std::string bytes = fixtureBytes(1'000'000);
     serve(bytes);
     route->always({.stallAfter = 100'000});
-    const auto source = make(settings(std::int64_t(bytes.size())));
-    source->setStallTimeout(300ms);
-    ASSERT_TRUE(eventually([&] { return source->bufferedFraction() >= 0.1; }));
-    std::this_thread::sleep_for(400ms); // longer than the timeout since the last byte
+    FakeClock clock;
+    auto wanted = settings(std::int64_t(bytes.size()));
+    wanted.clock = &clock;
+    const auto source = make(wanted);
+    EXPECT_EQ(readAt(*source, 0, 100'000), bytes.substr(0, 100'000));
+    clock.advance(1h); // long after the last byte
 
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto begin = std::chrono::steady_clock::now();
-        EXPECT_EQ(readError(*source, 500'000), SourceError::stalled());
-        EXPECT_GE(std::chrono::steady_clock::now() - begin, 300ms);
+        std::optional<SourceError> error;
+        // Near enough not to replace the stalled request.
+        std::thread reader([&] { error = readError(*source, 300'000); });
+        ASSERT_TRUE(eventually([&] { return source->isReadWaiting(); })) << "the read gave up at once";
+        clock.advance(46s);
+        reader.join();
+        EXPECT_EQ(error, SourceError::stalled());
     }
     EXPECT_EQ(readAt(*source, 0, 1000), bytes.substr(0, 1000));
 }
@@ -368,7 +442,7 @@ TEST_F(ProgressiveHTTPSourceTest, CancelWritesTheRangesOnlyWhenIncomplete) {
     serve(bytes);
     route->always({.stallAfter = 100'000});
     const auto source = make(settings(std::int64_t(bytes.size())));
-    ASSERT_TRUE(eventually([&] { return source->bufferedFraction() >= 0.1; }));
+    EXPECT_EQ(readAt(*source, 0, 100'000), bytes.substr(0, 100'000));
 
     source->cancel();
     std::ifstream rangesFile(files.ranges);
@@ -393,11 +467,11 @@ TEST_F(ProgressiveHTTPSourceTest, InterruptWakesABlockedReadAndResumeRestoresRea
     serve(bytes);
     route->always({.stallAfter = 100'000});
     const auto source = make(settings(std::int64_t(bytes.size())));
-    ASSERT_TRUE(eventually([&] { return source->bufferedFraction() >= 0.1; }));
+    EXPECT_EQ(readAt(*source, 0, 100'000), bytes.substr(0, 100'000));
 
     std::optional<SourceError> blocked;
-    std::thread reader([&] { blocked = readError(*source, 500'000); });
-    std::this_thread::sleep_for(50ms);
+    std::thread reader([&] { blocked = readError(*source, 300'000); });
+    ASSERT_TRUE(eventually([&] { return source->isReadWaiting(); }));
     source->interruptReads();
     reader.join();
     EXPECT_EQ(blocked, SourceError::interrupted());
@@ -477,21 +551,28 @@ TEST_F(ProgressiveHTTPSourceTest, ConcurrentReadsInterruptsAndFetchAgreeWithTheF
     route->always({.pieceBytes = 65536, .pieceInterval = 1ms});
     const auto source = make(settings(std::int64_t(bytes.size())));
 
+    // The owner interrupts, waits for the reader to try once, resumes, and lets it try a few times.
     std::atomic<bool> readerDone = false;
+    std::atomic<int> tries = 0;
+    const auto waitForTries = [&](int count) {
+        while (tries.load() < count && !readerDone) {
+            std::this_thread::yield();
+        }
+    };
     std::thread owner([&] {
         while (!readerDone) {
             source->interruptReads();
-            std::this_thread::sleep_for(1ms);
+            waitForTries(tries.load() + 1);
             source->resumeReads();
             EXPECT_LE(source->bufferedFraction(), 1.0);
-            std::this_thread::sleep_for(10ms);
+            waitForTries(tries.load() + 4);
         }
     });
     std::mt19937 random(7);
     std::uniform_int_distribution<std::int64_t> offsets(0, std::int64_t(bytes.size()) - 1);
     int served = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (served < 300 && std::chrono::steady_clock::now() < deadline) {
+    while (served < 300) {
+        ++tries;
         const std::int64_t offset = offsets(random);
         try {
             const std::string got = readAt(*source, offset, 4096);

@@ -265,5 +265,29 @@ TEST(Equaliser, BypassIsBitIdenticalAndSwitchingCrossFades) {
     EXPECT_NEAR(out.left[4799], 0.01F * 1.99526F, 1e-6F);
 }
 
+// One NaN or infinity in a track must not stay in the filters and silence everything after it.
+TEST(Equaliser, SamplesThatAreNotFiniteEnterTheFiltersAsSilence) {
+    const auto renderWith = [](float damage) {
+        Renderer renderer(rate);
+        EqualiserSettings settings;
+        settings.bypassed = false;
+        settings.bandGainsDB[5] = 6;
+        renderer.configureEqualiser(settings);
+        std::vector<float> left(9600, 0.25F);
+        std::vector<float> right(9600, -0.25F);
+        left[3000] = damage; // after the 5 ms fade-in of the filters
+        right[5000] = damage;
+        renderer.deck(0).schedule(bufferOf(std::move(left), std::move(right)));
+        renderer.deck(0).play();
+        return renderFrames(renderer, 9600);
+    };
+    const Stereo mended = renderWith(0.0F);
+    for (const float damage : {std::nanf(""), INFINITY, -INFINITY}) {
+        const Stereo out = renderWith(damage);
+        EXPECT_EQ(out.left, mended.left) << damage;
+        EXPECT_EQ(out.right, mended.right) << damage;
+    }
+}
+
 } // namespace
 } // namespace lyrelle

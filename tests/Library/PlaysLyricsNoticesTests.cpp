@@ -130,9 +130,10 @@ TEST_F(PlaysTest, LyricsAreCachedAsJsonAndAnUndecodableRowReadsAsNone) {
 
     test::execute(store,
                   R"(INSERT INTO lyrics (track_id, json, fetched_at) VALUES ('t02', '{"state":"ready"}', 0),
-        ('t03', 'not json', 0))");
+        ('t03', 'not json', 0), ('t05', '{"state":"ready","lines":[{"t":1e400,"e":0,"text":""}]}', 0))");
     EXPECT_EQ(store.cachedLyrics("t02"), std::nullopt);
     EXPECT_EQ(store.cachedLyrics("t03"), std::nullopt);
+    EXPECT_EQ(store.cachedLyrics("t05"), std::nullopt) << "a number too large for a double";
     EXPECT_EQ(store.cachedLyrics("t04"), std::nullopt);
 
     store.cacheLyrics("t04", Lyrics{.state = "ready", .language = "\xff", .lines = {}});

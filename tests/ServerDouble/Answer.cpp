@@ -5,6 +5,32 @@
 
 namespace lyrelle::test {
 
+void Gate::open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+}
+
+bool Gate::wait() {
+    std::unique_lock lock(mutex_);
+    ++waiters_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_ || abandoned_; });
+    --waiters_;
+    return open_;
+}
+
+bool Gate::waitForWaiters(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return waiters_ >= count; });
+}
+
+void Gate::abandon() {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+}
+
 Answer Answer::json(int status, std::string body) {
     Answer answer;
     answer.status = status;
@@ -54,6 +80,11 @@ Answer& Answer::delayed(std::chrono::milliseconds delay) {
     return *this;
 }
 
+Answer& Answer::heldBeforeHead(std::shared_ptr<Gate> gate) {
+    headGate = std::move(gate);
+    return *this;
+}
+
 Answer& Answer::inPieces(std::size_t bytes, std::chrono::milliseconds interval, bool chunkedEncoding) {
     pieceBytes = bytes;
     pieceInterval = interval;
@@ -73,9 +104,10 @@ Answer& Answer::closedAfter(std::size_t bytes) {
     return *this;
 }
 
-Answer& Answer::heldAfter(std::size_t bytes, std::function<void()> wait) {
-    holdAfter = bytes;
-    hold = std::move(wait);
+Answer& Answer::heldAfter(std::size_t bytes, std::shared_ptr<Gate> held) {
+    cutAfter = bytes;
+    cut = Cut::hold;
+    gate = std::move(held);
     return *this;
 }
 

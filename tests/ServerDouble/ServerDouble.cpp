@@ -101,6 +101,8 @@ struct ServerDouble::Impl {
     bool stopped = false;
     std::map<std::pair<std::string, std::string>, Responder> routes;
     std::vector<RecordedRequest> records;
+    // The gates answers wait at now: stopping abandons them.
+    std::vector<Gate*> gates;
 
     // Waits `duration`; false when the double stops meanwhile.
     bool pause(std::chrono::milliseconds duration) {
@@ -161,6 +163,10 @@ struct ServerDouble::Impl {
             dropConnection(request);
             return;
         }
+        if (answer->headGate && !passGate(*answer->headGate)) {
+            dropConnection(request);
+            return;
+        }
         if (answer->closeBeforeHead) {
             dropConnection(request);
             return;
@@ -175,8 +181,7 @@ struct ServerDouble::Impl {
                 response.headers.emplace(name, value);
             }
         }
-        const bool plain =
-            !answer->chunked && answer->pieceBytes == 0 && !answer->cutAfter && !answer->holdAfter;
+        const bool plain = !answer->chunked && answer->pieceBytes == 0 && !answer->cutAfter;
         if (plain) {
             if (!contentType.empty()) {
                 response.headers.emplace("Content-Type", contentType);
@@ -208,19 +213,42 @@ struct ServerDouble::Impl {
     }
 
     static std::size_t limitOf(const Answer& answer) {
+        if (answer.cut == Answer::Cut::hold && answer.gate) {
+            return answer.body.size(); // the gate pauses the body; it does not shorten it
+        }
         return std::min(answer.cutAfter.value_or(answer.body.size()), answer.body.size());
     }
 
-    static std::size_t pieceSize(const Answer& answer, std::size_t offset) {
-        std::size_t remaining = limitOf(answer) - offset;
-        if (answer.holdAfter && offset < *answer.holdAfter) {
-            remaining = std::min(remaining, *answer.holdAfter - offset);
+    // Waits at the answer's gate; false when the double stops first.
+    bool passGate(Gate& gate) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                return false;
+            }
+            gates.push_back(&gate);
         }
+        const bool opened = gate.wait();
+        std::lock_guard lock(mutex);
+        std::erase(gates, &gate);
+        return opened;
+    }
+
+    static std::size_t pieceSize(const Answer& answer, std::size_t offset) {
+        std::size_t end = limitOf(answer);
+        if (answer.cut == Answer::Cut::hold && answer.cutAfter && offset < *answer.cutAfter) {
+            end = std::min(end, *answer.cutAfter); // a piece ends at the gate
+        }
+        const std::size_t remaining = end - offset;
         return answer.pieceBytes == 0 ? remaining : std::min(answer.pieceBytes, remaining);
     }
 
     // Sends the piece of the body that starts at `offset`; false ends the connection.
     bool writePiece(const Answer& answer, std::size_t offset, httplib::DataSink& sink) {
+        if (answer.cut == Answer::Cut::hold && answer.gate && answer.cutAfter && offset == *answer.cutAfter &&
+            !passGate(*answer.gate)) {
+            return false;
+        }
         if (offset >= limitOf(answer) && answer.cutAfter) {
             if (answer.cut == Answer::Cut::stall) {
                 waitUntilStopping();
@@ -229,9 +257,6 @@ struct ServerDouble::Impl {
         }
         if (offset > 0 && answer.pieceInterval > 0ms && !pause(answer.pieceInterval)) {
             return false;
-        }
-        if (answer.holdAfter && offset == *answer.holdAfter && answer.hold) {
-            answer.hold();
         }
         const std::size_t size = pieceSize(answer, offset);
         return size == 0 || sink.write(answer.body.data() + offset, size);
@@ -288,6 +313,9 @@ void ServerDouble::stop() {
         }
         impl_->stopped = true;
         impl_->stopping = true;
+        for (Gate* gate : impl_->gates) {
+            gate->abandon();
+        }
     }
     impl_->wake.notify_all();
     impl_->server.stop();

@@ -1,7 +1,6 @@
 #include "ServerDouble/StreamRoute.hpp"
 
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -44,27 +43,20 @@ std::optional<ByteRange> parseRange(const std::string& header, std::size_t size)
 
 } // namespace
 
-struct StreamRoute::State : std::enable_shared_from_this<State> {
+struct StreamRoute::State {
     std::string path;
     std::string bytes;
     std::string etag;
     mutable std::mutex mutex;
-    mutable std::condition_variable changed;
     Behaviour always;
     std::deque<Behaviour> once;
-    // Answers that hold their body are numbered; a release lets go every one numbered so far, also
-    // one whose body has not reached its hold point yet. Closing lets every body go.
-    std::uint64_t holdingAnswers = 0;
-    std::uint64_t released = 0;
-    std::size_t held = 0;
-    bool closing = false;
+    // The gate of the bodies held for `release`: a release opens it for every answer given so far,
+    // also one whose body has not reached its hold point yet, and puts a new one in its place.
+    std::shared_ptr<Gate> releaseGate = std::make_shared<Gate>();
 
-    void hold(std::uint64_t number) {
-        std::unique_lock lock(mutex);
-        ++held;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released >= number || closing; });
-        --held;
+    std::shared_ptr<Gate> currentReleaseGate() const {
+        std::lock_guard lock(mutex);
+        return releaseGate;
     }
 
     Behaviour behaviourForNextRequest() {
@@ -79,6 +71,11 @@ struct StreamRoute::State : std::enable_shared_from_this<State> {
 
     Answer answer(const RecordedRequest& request) {
         const Behaviour behaviour = behaviourForNextRequest();
+        Answer answer = scripted(request, behaviour);
+        return answer.heldBeforeHead(behaviour.headGate);
+    }
+
+    Answer scripted(const RecordedRequest& request, const Behaviour& behaviour) const {
         if (behaviour.status) {
             return Answer::empty(*behaviour.status);
         }
@@ -101,12 +98,16 @@ struct StreamRoute::State : std::enable_shared_from_this<State> {
                 return answer;
             }
             first = range->first;
+            std::size_t last = range->last;
+            if (behaviour.rangeBytes && *behaviour.rangeBytes > 0) {
+                last = std::min(last, range->first + *behaviour.rangeBytes - 1);
+            }
             answer.status = 206;
-            answer.body = bytes.substr(range->first, range->last - range->first + 1);
+            answer.body = behaviour.rangeBytes == 0U ? std::string() : bytes.substr(first, last - first + 1);
             answer.headers.emplace_back(
-                "Content-Range", behaviour.contentRange.value_or("bytes " + std::to_string(range->first) +
-                                                                 "-" + std::to_string(range->last) + "/" +
-                                                                 std::to_string(bytes.size())));
+                "Content-Range",
+                behaviour.contentRange.value_or("bytes " + std::to_string(range->first) + "-" +
+                                                std::to_string(last) + "/" + std::to_string(bytes.size())));
         } else {
             answer.status = 200;
             answer.body = bytes;
@@ -119,20 +120,12 @@ struct StreamRoute::State : std::enable_shared_from_this<State> {
         if (behaviour.pieceBytes > 0) {
             answer.inPieces(behaviour.pieceBytes, behaviour.pieceInterval, false);
         }
-        if (behaviour.holdAfter) {
-            // The state outlives the route for as long as a body uses it.
-            std::uint64_t number = 0;
-            {
-                std::lock_guard lock(mutex);
-                number = ++holdingAnswers;
-            }
-            answer.heldAfter(*behaviour.holdAfter,
-                             [state = shared_from_this(), number] { state->hold(number); });
-        }
         if (behaviour.stallAfter) {
             answer.stalledAfter(*behaviour.stallAfter);
         } else if (behaviour.closeAfter) {
             answer.closedAfter(*behaviour.closeAfter);
+        } else if (behaviour.holdAfter) {
+            answer.heldAfter(*behaviour.holdAfter, behaviour.gate ? behaviour.gate : currentReleaseGate());
         }
         return answer;
     }
@@ -149,24 +142,20 @@ StreamRoute::StreamRoute(ServerDouble& server, std::string prefix, std::string i
 }
 
 StreamRoute::~StreamRoute() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->closing = true;
-    }
-    state_->changed.notify_all();
+    state_->currentReleaseGate()->open();
 }
 
 bool StreamRoute::waitUntilHeld(std::size_t count, std::chrono::milliseconds limit) const {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, limit, [&] { return state_->held >= count; });
+    return state_->currentReleaseGate()->waitForWaiters(count, limit);
 }
 
 void StreamRoute::release() {
+    std::shared_ptr<Gate> released = std::make_shared<Gate>();
     {
         std::lock_guard lock(state_->mutex);
-        state_->released = state_->holdingAnswers;
+        std::swap(released, state_->releaseGate);
     }
-    state_->changed.notify_all();
+    released->open();
 }
 
 void StreamRoute::always(Behaviour behaviour) {

@@ -27,6 +27,8 @@ namespace lyrelle::test {
 class StreamRoute {
 public:
     struct Behaviour {
+        // The answer, whatever it is, waits to begin until this gate opens.
+        std::shared_ptr<Gate> headGate{};
         // Answer this status with an empty body instead of the file.
         std::optional<int> status{};
         // Answer 200 with the whole file whatever the Range says.
@@ -38,14 +40,19 @@ public:
         std::chrono::milliseconds pieceInterval{0};
         // After this many bytes of the body, stop sending (the connection stays open) ...
         std::optional<std::size_t> stallAfter{};
-        // ... or close the connection.
+        // ... or close the connection ...
         std::optional<std::size_t> closeAfter{};
+        // ... or wait there until `gate` opens, then send the rest; without a gate of its own, the
+        // body waits for `release`.
+        std::optional<std::size_t> holdAfter{};
+        std::shared_ptr<Gate> gate{};
+        // Answer a 206 with at most this many bytes of the range asked for, its Content-Range naming
+        // them; 0 sends no byte under the Content-Range of the whole request.
+        std::optional<std::size_t> rangeBytes{};
         // Send the byte at this offset of the file with its bits flipped.
         std::optional<std::size_t> corruptOffset{};
         // Send this ETag in place of the file's; an empty text sends none.
         std::optional<std::string> etag{};
-        // After this many bytes of the body, wait until `release` (the connection stays open).
-        std::optional<std::size_t> holdAfter{};
     };
 
     // Registers the route on `server` for "<prefix><id>", e.g. "/api/v1/stream/" and "t1".

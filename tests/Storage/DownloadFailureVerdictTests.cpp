@@ -3,8 +3,10 @@
 #include "Storage/DownloadFailureVerdict.hpp"
 #include "Storage/StorageError.hpp"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <system_error>
 
 namespace lyrelle {
 namespace {
@@ -47,11 +49,21 @@ TEST(DownloadFailureVerdictTest, EachKindHasItsTextItsGiveUpPointAndDoublingBack
         {thrown(StorageError::rootUnavailable()),
          1,
          {"Le dossier de la bibliothèque est indisponible.", true, seconds(0)}},
-        // Anything else is worded by its own description and given up at the fourth attempt.
-        {thrown(StorageError::notManaged()), 3, {StorageError::notManaged().what(), false, seconds(16)}},
-        {thrown(APIError::invalidResponse()), 4, {APIError::invalidResponse().what(), true, seconds(0)}},
-        {thrown(std::runtime_error("disque plein")), 1, {"disque plein", false, seconds(4)}},
-        {std::make_exception_ptr(42), 4, {"Erreur inconnue.", true, seconds(0)}},
+        // Anything else is worded by its French description, never a developer's text, and given up
+        // at the fourth attempt.
+        {thrown(StorageError::notManaged()),
+         3,
+         {StorageError::notManaged().localizedDescription(), false, seconds(16)}},
+        {thrown(APIError::invalidResponse()),
+         4,
+         {APIError::invalidResponse().localizedDescription(), true, seconds(0)}},
+        {thrown(std::system_error(ENOSPC, std::generic_category(), "pwrite")),
+         1,
+         {"Espace disque insuffisant.", false, seconds(4)}},
+        {thrown(std::runtime_error("short read")),
+         1,
+         {"Une erreur inattendue est survenue.", false, seconds(4)}},
+        {std::make_exception_ptr(42), 4, {"Une erreur inattendue est survenue.", true, seconds(0)}},
     };
     for (const auto& row : rows) {
         const DownloadFailureVerdict verdict = DownloadFailureVerdict::of(row.error, row.attempts);

@@ -233,6 +233,8 @@ std::string fixtureName(FixtureFormat format) {
         return "wav24";
     case FixtureFormat::aiff16:
         return "aiff16";
+    case FixtureFormat::caf16:
+        return "caf16";
     case FixtureFormat::alac24:
         return "alac24";
     case FixtureFormat::mp3:
@@ -314,6 +316,11 @@ AudioFixture makeAudioFixture(const std::filesystem::path& folder, const Fixture
     case FixtureFormat::aiff16:
         fixture.path = base.string() + ".aiff";
         encodeWithFFmpeg(fixture.path, {"aiff", "pcm_s16be", AV_SAMPLE_FMT_S16, 16, 0}, request.sampleRate,
+                         signal, 16);
+        break;
+    case FixtureFormat::caf16:
+        fixture.path = base.string() + ".caf";
+        encodeWithFFmpeg(fixture.path, {"caf", "pcm_s16le", AV_SAMPLE_FMT_S16, 16, 0}, request.sampleRate,
                          signal, 16);
         break;
     case FixtureFormat::alac24:

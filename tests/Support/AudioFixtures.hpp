@@ -17,6 +17,7 @@ enum class FixtureFormat {
     wav16,
     wav24,
     aiff16,
+    caf16, // linear PCM in a CAF file
     alac24, // ALAC in an MP4 (.m4a) container
     mp3,    // LAME through libavcodec, with the Xing/LAME header carrying encoder delay and padding
     aac,    // AAC-LC in an MP4 (.m4a) container, with the edit list trimming priming and padding

@@ -5,6 +5,10 @@
 
 namespace lyrelle::test {
 
+// How long a test waits for what a real-time component (a PipeWire daemon, a silent output) must do
+// anyway: no load makes a machine that slow, so only a fault reaches it.
+inline constexpr std::chrono::seconds realTimeLimit{60};
+
 // Polls `condition` every 2 ms until it holds or `limit` has passed; whether it held.
 template <class Condition> bool eventually(Condition condition, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -19,13 +19,16 @@ void OfflineEngine::settle() {
 void OfflineEngine::renderFrames(std::size_t frames, std::uint32_t block) {
     for (std::size_t done = 0; done < frames; done += block) {
         settle();
-        const auto rendered =
-            engine.render(static_cast<std::uint32_t>(std::min<std::size_t>(block, frames - done)));
-        ASSERT_TRUE(rendered);
-        left.insert(left.end(), rendered->channel(0), rendered->channel(0) + rendered->frameLength());
-        right.insert(right.end(), rendered->channel(1), rendered->channel(1) + rendered->frameLength());
+        renderUnsettled(static_cast<std::uint32_t>(std::min<std::size_t>(block, frames - done)));
     }
     settle();
+}
+
+void OfflineEngine::renderUnsettled(std::uint32_t frames) {
+    const auto rendered = engine.render(frames);
+    ASSERT_TRUE(rendered);
+    left.insert(left.end(), rendered->channel(0), rendered->channel(0) + rendered->frameLength());
+    right.insert(right.end(), rendered->channel(1), rendered->channel(1) + rendered->frameLength());
 }
 
 std::vector<EngineEvent> OfflineEngine::takeEvents() {

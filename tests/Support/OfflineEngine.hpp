@@ -24,6 +24,8 @@ public:
     void settle();
     // Renders `frames` frames in blocks of at most `block`, settling before each.
     void renderFrames(std::size_t frames, std::uint32_t block = 4410);
+    // Renders one block without waiting for the decks, for a test that holds a deck's bytes back.
+    void renderUnsettled(std::uint32_t frames);
     std::vector<EngineEvent> takeEvents();
     void clearOutput();
 };

@@ -24,7 +24,8 @@ public:
     bool cancelled = false;
 };
 
-// An engine that records what it is asked and answers what the test sets.
+// An engine that records what it is asked and answers what the test sets. Like the real one, it wants
+// sound after `play` and after a load with autoplay, and none after `pause`, `stop` or a load without.
 class ScriptedEngine : public PlaybackEngine {
 public:
     struct Load {
@@ -32,25 +33,39 @@ public:
         std::shared_ptr<ByteSource> source;
         float gainDB = 0;
         double startAt = 0;
+        bool autoplay = false;
     };
 
     ChangeStream<EngineEvent>::Subscription events() override { return stream.subscribe(eventsKept); }
     void load(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID, float gainDB,
-              double startAt, bool) override {
-        loads.push_back({token, std::move(source), gainDB, startAt});
+              double startAt, bool autoplay) override {
+        loads.push_back({token, std::move(source), gainDB, startAt, autoplay});
+        wantPlaying = autoplay;
     }
     void prepareNext(const std::string& token, std::shared_ptr<ByteSource> source, AudioFileTypeID,
                      float gainDB) override {
         prepared.push_back({token, std::move(source), gainDB, 0});
     }
     void cancelNext() override { ++cancelNextCalls; }
-    void play() override { ++playCalls; }
-    void pause() override { ++pauseCalls; }
-    void stop() override { ++stopCalls; }
+    void dropNext() override { ++dropNextCalls; }
+    void play() override {
+        ++playCalls;
+        wantPlaying = true;
+    }
+    void pause() override {
+        ++pauseCalls;
+        wantPlaying = false;
+    }
+    void stop() override {
+        ++stopCalls;
+        wantPlaying = false;
+    }
     void seek(double seconds) override { seeks.push_back(seconds); }
     EngineStatus status() override {
         ++statusCalls;
-        return currentStatus;
+        EngineStatus status = currentStatus;
+        status.isPlaying = wantPlaying;
+        return status;
     }
     double outputSampleRate() const override { return rate; }
     void apply(const EngineSettings& settings) override { applied.push_back(settings); }
@@ -58,7 +73,8 @@ public:
     // Forgets what was asked so far.
     void forget() {
         loads.clear(), prepared.clear(), seeks.clear(), applied.clear();
-        cancelNextCalls = playCalls = pauseCalls = stopCalls = statusCalls = 0;
+        cancelNextCalls = dropNextCalls = playCalls = pauseCalls = stopCalls = statusCalls = 0;
+        wantPlaying = false;
     }
 
     static constexpr std::size_t eventsKept = 64;
@@ -68,6 +84,8 @@ public:
     std::vector<double> seeks;
     std::vector<EngineSettings> applied;
     int cancelNextCalls = 0;
+    int dropNextCalls = 0;
+    bool wantPlaying = false;
     int playCalls = 0;
     int pauseCalls = 0;
     int stopCalls = 0;

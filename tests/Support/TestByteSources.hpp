@@ -2,10 +2,13 @@
 
 #include "Audio/ByteSource.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace lyrelle::test {
@@ -57,6 +60,45 @@ private:
     std::int64_t bytesRead_ = 0;
     std::int64_t failFrom_ = 0;
     std::exception_ptr error_;
+};
+
+// Wraps a source and holds back every read that reaches past `holdFrom`, as a stream whose bytes have
+// not arrived yet: the read waits until the test releases the bytes or fails the reads, and an
+// interrupt or a cancel ends the wait as the progressive source's do. `waitUntilHeld` returns once a
+// read waits there, so that a test knows its reader is blocked without sleeping.
+class HeldSource : public ByteSource {
+public:
+    explicit HeldSource(std::shared_ptr<ByteSource> base, std::int64_t holdFrom = 0)
+        : base_(std::move(base)), holdFrom_(holdFrom) {}
+
+    // Reads past the hold go through from now on.
+    void release();
+    // Reads waiting past the hold, and every later one, throw `error`.
+    void fail(std::exception_ptr error);
+    // True once a read waits at the hold; false when none did within `limit` (only a fault waits that
+    // long).
+    bool waitUntilHeld(std::chrono::seconds limit = std::chrono::seconds(60));
+    bool isWaiting() const;
+    bool wasCancelled() const;
+
+    std::int64_t length() const override { return base_->length(); }
+    bool isLocal() const override { return base_->isLocal(); }
+    double bufferedFraction() const override { return base_->bufferedFraction(); }
+    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override;
+    void interruptReads() override;
+    void resumeReads() override;
+    void cancel() override;
+
+private:
+    std::shared_ptr<ByteSource> base_;
+    const std::int64_t holdFrom_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool interrupted_ = false;
+    bool cancelled_ = false;
+    int waiting_ = 0;
+    std::exception_ptr failure_;
 };
 
 // The whole content of a file.

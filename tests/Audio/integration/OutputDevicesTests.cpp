@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 constexpr const char* otherSink = "lyrelle-other-sink";
 
 template <class Condition> bool eventually(Condition condition) {
-    return test::eventually(condition, 3s);
+    return test::eventually(condition, test::realTimeLimit);
 }
 
 class CountingRequester final : public RateRequester {

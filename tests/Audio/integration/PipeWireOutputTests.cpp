@@ -4,13 +4,13 @@
 #include "Audio/SourceError.hpp"
 #include "Platform/PipeWireOutput.hpp"
 #include "Support/AudioFixtures.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/PipeWireTest.hpp"
+#include "Support/TestByteSources.hpp"
 
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -90,9 +90,7 @@ TEST_F(PipeWireOutputTest, PlaysTheRenderedAudioThroughTheSinkAtTheGraphRate) {
     ASSERT_NE(output, nullptr);
     // Negotiated while connecting; a machine under load may take longer, which the output reports
     // as a configuration change.
-    for (int i = 0; i < 250 && output->sampleRate() == 0; ++i) {
-        std::this_thread::sleep_for(20ms);
-    }
+    ASSERT_TRUE(test::eventually([&] { return output->sampleRate() != 0; }, test::realTimeLimit));
     ASSERT_EQ(output->sampleRate(), 48000) << "the stream takes the graph's rate";
 
     // Two seconds of noise on deck a, captured from the sink's monitor.
@@ -110,11 +108,10 @@ TEST_F(PipeWireOutputTest, PlaysTheRenderedAudioThroughTheSinkAtTheGraphRate) {
     test::MonitorRecording recording(daemon_.runtimeDir() / "capture.wav", test::PipeWireDaemon::sinkName);
     renderer.deck(0).play();
     output->start();
-    for (int i = 0; i < 200 && renderer.deck(0).sampleTime().value_or(0) < static_cast<std::int64_t>(frames);
-         ++i) {
-        std::this_thread::sleep_for(20ms);
-    }
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::eventually(
+        [&] { return renderer.deck(0).sampleTime().value_or(0) >= static_cast<std::int64_t>(frames); },
+        test::realTimeLimit));
+    std::this_thread::sleep_for(200ms); // the sink's last quanta reach the monitor
     const std::vector<float> captured = recording.finish();
     ASSERT_GT(captured.size(), frames);
     expectHeard(left, captured);
@@ -127,76 +124,32 @@ TEST_F(PipeWireOutputTest, PlaysTheRenderedAudioThroughTheSinkAtTheGraphRate) {
 namespace lyrelle {
 namespace {
 
-// A file whose bytes past a point arrive only when the test lets them, as a slow stream's would.
-class HeldBackSource final : public ByteSource {
-public:
-    HeldBackSource(std::shared_ptr<ByteSource> base, std::int64_t available)
-        : base_(std::move(base)), available_(available) {}
-
-    void release() {
-        const std::lock_guard lock(mutex_);
-        available_ = base_->length();
-        changed_.notify_all();
-    }
-
-    std::int64_t length() const override { return base_->length(); }
-    bool isLocal() const override { return false; }
-    double bufferedFraction() const override { return 0.5; }
-    std::int64_t read(std::int64_t offset, std::uint8_t* buffer, std::int64_t count) override {
-        std::unique_lock lock(mutex_);
-        changed_.wait(
-            lock, [&] { return offset + count <= available_ || available_ >= base_->length() || stopped_; });
-        if (stopped_) {
-            throw SourceError::interrupted();
-        }
-        lock.unlock();
-        return base_->read(offset, buffer, count);
-    }
-    void interruptReads() override {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-        changed_.notify_all();
-    }
-    void resumeReads() override {
-        const std::lock_guard lock(mutex_);
-        stopped_ = false;
-    }
-    void cancel() override { interruptReads(); }
-
-private:
-    std::shared_ptr<ByteSource> base_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::int64_t available_;
-    bool stopped_ = false;
-};
-
 TEST_F(PipeWireOutputTest, ADeckThatRunsDryPausesAndResumesWhenBytesArrive) {
     const auto& audio = test::sharedAudioFixture({test::FixtureFormat::wav16, 48000, 2, 48000 * 4});
     AudioEngine engine;
     EXPECT_FALSE(engine.render(1024)) << "an engine with an output renders nothing on request";
     // The first second of the file is there at first (the decoder reads ahead in large blocks).
-    auto source = std::make_shared<HeldBackSource>(std::make_shared<LocalFileSource>(audio.path), 48000 * 4);
+    auto source =
+        std::make_shared<test::HeldSource>(std::make_shared<LocalFileSource>(audio.path), 48000 * 4);
     engine.load("slow", source, audioFileType::wave, 0, 0, true);
-    bool buffering = false;
-    for (int i = 0; i < 300 && !buffering; ++i) {
-        std::this_thread::sleep_for(10ms);
-        const EngineStatus status = engine.status();
-        buffering = status.isBuffering && status.position > 0.2;
-    }
-    ASSERT_TRUE(buffering) << "the deck ran dry";
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            const EngineStatus status = engine.status();
+            return status.isBuffering && status.position > 0.2;
+        },
+        test::realTimeLimit))
+        << "the deck ran dry";
     const double heldAt = engine.status().position;
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(engine.status().position, heldAt) << "the position holds while stalled";
 
     source->release();
-    bool resumed = false;
-    for (int i = 0; i < 300 && !resumed; ++i) {
-        std::this_thread::sleep_for(10ms);
-        const EngineStatus status = engine.status();
-        resumed = !status.isBuffering && status.position > heldAt + 0.2;
-    }
-    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            const EngineStatus status = engine.status();
+            return !status.isBuffering && status.position > heldAt + 0.2;
+        },
+        test::realTimeLimit));
     EXPECT_TRUE(engine.status().isPlaying);
 }
 
@@ -207,15 +160,16 @@ TEST_F(PipeWireOutputTest, TheEnginePlaysAFixtureThroughTheStream) {
     auto events = engine.events();
     test::MonitorRecording recording(daemon_.runtimeDir() / "engine.wav", test::PipeWireDaemon::sinkName);
     engine.load("fixture", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
-    std::optional<EngineEvent> finished;
-    for (int i = 0; i < 60 && !finished; ++i) {
-        while (auto event = events.next(100ms)) {
-            if (std::holds_alternative<engineEvent::Finished>(*event)) {
-                finished = event;
+    bool finished = false;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            while (auto event = events.tryNext()) {
+                finished = finished || std::holds_alternative<engineEvent::Finished>(*event);
             }
-        }
-    }
-    ASSERT_TRUE(finished) << "the track ended";
+            return finished;
+        },
+        test::realTimeLimit))
+        << "the track ended";
     EXPECT_NEAR(engine.status().position, 2.0, 1e-9);
     std::this_thread::sleep_for(200ms);
     const std::vector<float> captured = recording.finish();
