@@ -72,6 +72,13 @@ std::string wordsFor(std::size_t number) {
            std::string(words[(number / 7 + 3) % words.size()]);
 }
 
+// "<prefix><number>", built by appending (prepending to a temporary trips a false warning of GCC 12).
+std::string numbered(std::string_view prefix, std::int64_t number) {
+    std::string id(prefix);
+    id += std::to_string(number);
+    return id;
+}
+
 bool isEvent(const Json& event) {
     return event.is_object() && event.contains("id") && event["id"].is_string() &&
            event.contains("trackId") && event["trackId"].is_string() && event.contains("playedAt") &&
@@ -335,22 +342,32 @@ void SyncRoutes::remove(const std::string& kind, const std::string& id) {
 
 void SyncRoutes::addCatalogue(int artists, int albums, int tracks) {
     const std::lock_guard lock(state_->mutex);
-    for (int i = 0; i < artists; ++i) {
-        const auto number = static_cast<std::size_t>(i);
-        state_->put("artist", "ar" + std::to_string(i),
-                    Json{{"id", "ar" + std::to_string(i)}, {"name", "Les " + wordsFor(number * 5)}});
+    std::vector<bool> artistAdded(static_cast<std::size_t>(std::max(artists, 0)));
+    const auto addArtist = [&](int artist) {
+        artistAdded[static_cast<std::size_t>(artist)] = true;
+        state_->put("artist", numbered("ar", artist),
+                    Json{{"id", numbered("ar", artist)},
+                         {"name", "Les " + wordsFor(static_cast<std::size_t>(artist) * 5)}});
+    };
+    std::int64_t track = 0;
+    for (int album = 0; album < albums; ++album) {
+        const int artist = album % std::max(artists, 1);
+        if (artist < artists && !artistAdded[static_cast<std::size_t>(artist)]) {
+            addArtist(artist);
+        }
+        state_->putAlbum(numbered("al", album),
+                         wordsFor(static_cast<std::size_t>(album) * 3) + " " + std::to_string(album),
+                         numbered("ar", artist));
+        for (; track < tracks && track * albums / tracks == album; ++track) {
+            const auto number = static_cast<std::size_t>(track);
+            state_->putTrack(numbered("t", track), wordsFor(number) + " n° " + std::to_string(track),
+                             numbered("al", album), numbered("ar", artist), number);
+        }
     }
-    for (int i = 0; i < albums; ++i) {
-        const auto number = static_cast<std::size_t>(i);
-        state_->putAlbum("al" + std::to_string(i), wordsFor(number * 3) + " " + std::to_string(i),
-                         "ar" + std::to_string(i % std::max(artists, 1)));
-    }
-    for (int i = 0; i < tracks; ++i) {
-        const auto number = static_cast<std::size_t>(i);
-        const int album = i % std::max(albums, 1);
-        state_->putTrack("t" + std::to_string(i), wordsFor(number) + " n° " + std::to_string(i),
-                         "al" + std::to_string(album), "ar" + std::to_string(album % std::max(artists, 1)),
-                         number);
+    for (int artist = 0; artist < artists; ++artist) {
+        if (!artistAdded[static_cast<std::size_t>(artist)]) {
+            addArtist(artist);
+        }
     }
 }
 

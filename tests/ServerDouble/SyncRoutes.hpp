@@ -56,8 +56,10 @@ public:
                   const std::string& artistID);
     // The item goes, and a tombstone of `kind` ("artist", "album" or "track") takes its place.
     void remove(const std::string& kind, const std::string& id);
-    // Artists "ar0"…, albums "al0"… (album i by artist i % artists), then tracks "t0"… (track i on
-    // album i % albums, by that album's artist), in that order, titles varied like a real library's.
+    // Albums "al0"… (album i by artist "ar<i % artists>") and tracks "t0"… shared out among them in
+    // runs (track i on album i × albums / tracks, so tracks need an album), with titles varied like a
+    // real library's. Each artist comes just before its first album and each album just before its
+    // tracks, as the server's revisions would have them; artists without an album come last.
     void addCatalogue(int artists, int albums, int tracks);
     std::int64_t revision() const;
     Counts counts() const;

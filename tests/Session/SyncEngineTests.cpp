@@ -39,8 +39,8 @@ using test::tableRows;
 constexpr Timestamp now{1'700'000'000};
 
 // An engine over a fresh store, signed in to the server double, whose catalogue holds 2 artists,
-// 3 albums and 7 tracks in pages of 3 tracks: the full pull asks "since" 0, 8 and 11 and ends at
-// revision 12. No download manager and no artwork store unless a test makes its own engine.
+// 3 albums (al0 with t0-t2, al1 with t3-t4, al2 with t5-t6) and 7 tracks in pages of 3 tracks: the
+// full pull asks "since" 0, 5 and 11 and ends at revision 12. No download manager and no artwork store unless a test makes its own engine.
 class SyncEngineTest : public ::testing::Test {
 protected:
     SyncEngineTest() {
@@ -111,7 +111,7 @@ TEST_F(SyncEngineTest, AFirstPassPullsEverythingAndRemovesWhatTheServerLacks) {
     const SyncReport report = syncNow();
 
     EXPECT_EQ(report, (SyncReport{.full = true, .tracksChanged = 7}));
-    EXPECT_EQ(pageQueries(), (std::vector<std::string>{"since=0", "since=8", "since=11"}));
+    EXPECT_EQ(pageQueries(), (std::vector<std::string>{"since=0", "since=5", "since=11"}));
     // The downloaded track stays, flagged, and keeps its album and artist; the rest goes.
     EXPECT_EQ(trackRows(), (Rows{"t-kept|1", "t0|0", "t1|0", "t2|0", "t3|0", "t4|0", "t5|0", "t6|0"}));
     EXPECT_EQ(tableRows(store, "SELECT id FROM albums ORDER BY id"), (Rows{"al-old", "al0", "al1", "al2"}));
@@ -164,7 +164,7 @@ TEST_F(SyncEngineTest, CountsThatDisagreeAfterAnIncrementalPullBringOneFullPull)
 
     const SyncReport report = syncNow();
 
-    EXPECT_EQ(pageQueries(), (std::vector<std::string>{"since=12", "since=0", "since=8", "since=11"}));
+    EXPECT_EQ(pageQueries(), (std::vector<std::string>{"since=12", "since=0", "since=5", "since=11"}));
     EXPECT_EQ(report, (SyncReport{.full = true, .tracksChanged = 1 + 8}));
     EXPECT_EQ(store.value("library.rev"), "13");
     EXPECT_EQ(store.value("library.lastFull"), "1700000000.25");
@@ -230,7 +230,7 @@ TEST_F(SyncEngineTest, AFailingPageKeepsWhatThePagesBeforeItWrote) {
     const auto refused = test::errorThrownBy<APIError>([&] { syncNow(); }, APIError::offline());
 
     EXPECT_EQ(refused, APIError::http(500, "failure", "Échec voulu par le test"));
-    EXPECT_EQ(store.value("library.rev"), "8");
+    EXPECT_EQ(store.value("library.rev"), "5");
     EXPECT_EQ(trackRows(), (Rows{"t0|0", "t1|0", "t2|0"}));
     EXPECT_EQ(store.value("library.lastFull"), std::nullopt);
     // The pass ended there.
@@ -240,7 +240,7 @@ TEST_F(SyncEngineTest, AFailingPageKeepsWhatThePagesBeforeItWrote) {
     test::execute(store, "CREATE TRIGGER refuse BEFORE INSERT ON tracks WHEN NEW.id = 't4' BEGIN SELECT "
                          "RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(syncNow(), SQLiteError);
-    EXPECT_EQ(store.value("library.rev"), "8");
+    EXPECT_EQ(store.value("library.rev"), "5");
     EXPECT_EQ(trackRows(), (Rows{"t0|0", "t1|0", "t2|0"}));
 }
 
@@ -402,7 +402,7 @@ TEST_F(SyncEngineTest, PinnedTracksAreQueuedOnlyWithADownloadManager) {
 
     EXPECT_EQ(syncNow().downloadsQueued, 3);
     EXPECT_EQ(tableRows(store, "SELECT track_id || '|' || state FROM downloads ORDER BY track_id"),
-              (Rows{"t0|queued", "t3|queued", "t6|queued"}));
+              (Rows{"t0|queued", "t1|queued", "t2|queued"}));
     EXPECT_EQ(syncNow().downloadsQueued, 0);
     engine.reset();
 }
