@@ -332,7 +332,7 @@ void SyncRoutes::putAlbum(const std::string& id, const std::string& title, const
 void SyncRoutes::putTrack(const std::string& id, const std::string& title, const std::string& albumID,
                           const std::string& artistID) {
     const std::lock_guard lock(state_->mutex);
-    state_->putTrack(id, title, albumID, artistID, state_->changes.size());
+    state_->putTrack(id, title, albumID, artistID, static_cast<std::size_t>(state_->revision));
 }
 
 void SyncRoutes::remove(const std::string& kind, const std::string& id) {
