@@ -40,7 +40,8 @@ constexpr Timestamp now{1'700'000'000};
 
 // An engine over a fresh store, signed in to the server double, whose catalogue holds 2 artists,
 // 3 albums (al0 with t0-t2, al1 with t3-t4, al2 with t5-t6) and 7 tracks in pages of 3 tracks: the
-// full pull asks "since" 0, 5 and 11 and ends at revision 12. No download manager and no artwork store unless a test makes its own engine.
+// full pull asks "since" 0, 5 and 11 and ends at revision 12. No download manager and no artwork store unless
+// a test makes its own engine.
 class SyncEngineTest : public ::testing::Test {
 protected:
     SyncEngineTest() {
@@ -181,16 +182,20 @@ TEST_F(SyncEngineTest, CountsDifferComparesOnlyTracksWhileRemovedTracksAreKept) 
             writer.add(test::TrackRow{.id = "t" + std::to_string(i), .artistID = "ar0", .albumID = "al0"});
         }
     });
-    const std::pair<WireCounts, bool> live[] = {
+    // Server counts, and whether they differ from the store's.
+    using Cases = std::vector<std::pair<WireCounts, bool>>;
+    const auto expect = [&](const Cases& cases) {
+        for (const auto& [server, differ] : cases) {
+            EXPECT_EQ(engine->countsDiffer(server), differ)
+                << server.artists << "/" << server.albums << "/" << server.tracks;
+        }
+    };
+    expect({
         {{.artists = 2, .albums = 2, .tracks = 10}, false},
         {{.artists = 2, .albums = 2, .tracks = 9}, true},
         {{.artists = 2, .albums = 3, .tracks = 10}, true},
         {{.artists = 1, .albums = 2, .tracks = 10}, true},
-    };
-    for (const auto& [server, differ] : live) {
-        EXPECT_EQ(engine->countsDiffer(server), differ)
-            << server.artists << "/" << server.albums << "/" << server.tracks;
-    }
+    });
 
     store.transaction([](SQLiteConnection& db) {
         test::CatalogueWriter writer(db);
@@ -201,15 +206,11 @@ TEST_F(SyncEngineTest, CountsDifferComparesOnlyTracksWhileRemovedTracksAreKept) 
                                       .removedRemote = true});
         }
     });
-    const std::pair<WireCounts, bool> withKept[] = {
+    expect({
         {{.artists = 2, .albums = 2, .tracks = 10}, false},
         {{.artists = 1, .albums = 1, .tracks = 10}, false},
         {{.artists = 2, .albums = 2, .tracks = 11}, true},
-    };
-    for (const auto& [server, differ] : withKept) {
-        EXPECT_EQ(engine->countsDiffer(server), differ)
-            << server.artists << "/" << server.albums << "/" << server.tracks;
-    }
+    });
 }
 
 TEST_F(SyncEngineTest, APageThatSaysMoreWithoutMovingOnEndsThePull) {
