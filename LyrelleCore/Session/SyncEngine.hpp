@@ -45,7 +45,7 @@ class LibraryStore;
 // for pinned tracks and starts an artwork prefetch.
 class SyncEngine {
 public:
-    // Passes older than this since the last full pull pull in full again.
+    // Seconds after the last full pull beyond which a pass pulls in full again.
     static constexpr double fullPullInterval = 86400;
     // Play records sent per pass, oldest first; the rest wait for the next pass.
     static constexpr std::int64_t playsPerPass = 400;

@@ -319,16 +319,6 @@ SyncRoutes::~SyncRoutes() {
     state_->changed.notify_all();
 }
 
-void SyncRoutes::putArtist(const std::string& id, const std::string& name) {
-    const std::lock_guard lock(state_->mutex);
-    state_->put("artist", id, Json{{"id", id}, {"name", name}});
-}
-
-void SyncRoutes::putAlbum(const std::string& id, const std::string& title, const std::string& artistID) {
-    const std::lock_guard lock(state_->mutex);
-    state_->putAlbum(id, title, artistID);
-}
-
 void SyncRoutes::putTrack(const std::string& id, const std::string& title, const std::string& albumID,
                           const std::string& artistID) {
     const std::lock_guard lock(state_->mutex);
@@ -369,16 +359,6 @@ void SyncRoutes::addCatalogue(int artists, int albums, int tracks) {
             addArtist(artist);
         }
     }
-}
-
-std::int64_t SyncRoutes::revision() const {
-    const std::lock_guard lock(state_->mutex);
-    return state_->revision;
-}
-
-SyncRoutes::Counts SyncRoutes::counts() const {
-    const std::lock_guard lock(state_->mutex);
-    return state_->liveCounts;
 }
 
 void SyncRoutes::setPageSize(std::size_t tracks) {

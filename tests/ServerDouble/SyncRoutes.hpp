@@ -48,21 +48,16 @@ public:
     SyncRoutes& operator=(const SyncRoutes&) = delete;
 
     // ---- Catalogue ----
-    void putArtist(const std::string& id, const std::string& name);
-    // The album's artwork id is "art-" + id.
-    void putAlbum(const std::string& id, const std::string& title, const std::string& artistID);
     // With a file whose asset id is "asset-" + id.
     void putTrack(const std::string& id, const std::string& title, const std::string& albumID,
                   const std::string& artistID);
     // The item goes, and a tombstone of `kind` ("artist", "album" or "track") takes its place.
     void remove(const std::string& kind, const std::string& id);
-    // Albums "al0"… (album i by artist "ar<i % artists>") and tracks "t0"… shared out among them in
-    // runs (track i on album i × albums / tracks, so tracks need an album), with titles varied like a
-    // real library's. Each artist comes just before its first album and each album just before its
-    // tracks, as the server's revisions would have them; artists without an album come last.
+    // Albums "al0"… (album i by artist "ar<i % artists>", its artwork id "art-al<i>") and tracks "t0"… shared
+    // out among them in runs (track i on album i × albums / tracks, so tracks need an album), with titles
+    // varied like a real library's. Each artist comes just before its first album and each album just before
+    // its tracks, as the server's revisions would have them; artists without an album come last.
     void addCatalogue(int artists, int albums, int tracks);
-    std::int64_t revision() const;
-    Counts counts() const;
 
     // Tracks per page; 1,000 to begin with.
     void setPageSize(std::size_t tracks);

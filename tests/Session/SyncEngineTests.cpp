@@ -213,6 +213,22 @@ TEST_F(SyncEngineTest, CountsDifferComparesOnlyTracksWhileRemovedTracksAreKept) 
     });
 }
 
+TEST_F(SyncEngineTest, TombstonesAreCountedAndApplied) {
+    syncNow();
+    routes.remove("track", "t5");
+    routes.remove("track", "t6");
+    routes.remove("album", "al2");
+    server.clearRequests();
+
+    const SyncReport report = syncNow();
+
+    EXPECT_EQ(pageQueries(), (std::vector<std::string>{"since=12"}));
+    // The counts agree afterwards: no full pull follows.
+    EXPECT_EQ(report, (SyncReport{.removed = 3}));
+    EXPECT_EQ(trackRows(), (Rows{"t0|0", "t1|0", "t2|0", "t3|0", "t4|0"}));
+    EXPECT_EQ(tableRows(store, "SELECT id FROM albums ORDER BY id"), (Rows{"al0", "al1"}));
+}
+
 TEST_F(SyncEngineTest, APageThatSaysMoreWithoutMovingOnEndsThePull) {
     syncNow();
     routes.stallRevision(true);
