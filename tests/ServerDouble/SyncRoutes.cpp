@@ -104,7 +104,6 @@ struct SyncRoutes::State {
     // One catalogue change: an item as it is now, or a tombstone.
     struct Change {
         std::string kind; // "artist", "album", "track", or "deleted"
-        std::string id;
         std::string json;
     };
 
@@ -152,7 +151,7 @@ struct SyncRoutes::State {
         }
         item["rev"] = ++revision;
         live[key] = revision;
-        changes[revision] = Change{kind, id, item.dump()};
+        changes[revision] = Change{kind, item.dump()};
     }
 
     // Under the lock.
@@ -163,7 +162,7 @@ struct SyncRoutes::State {
             --countOf(kind);
         }
         ++revision;
-        changes[revision] = Change{"deleted", id, Json{{"kind", kind}, {"id", id}, {"rev", revision}}.dump()};
+        changes[revision] = Change{"deleted", Json{{"kind", kind}, {"id", id}, {"rev", revision}}.dump()};
     }
 
     void putTrack(const std::string& id, const std::string& title, const std::string& albumID,
@@ -216,7 +215,7 @@ struct SyncRoutes::State {
         if (!stalled) {
             auto change = changes.upper_bound(since);
             for (; change != changes.end() && tracks.size() < pageSize; ++change) {
-                const auto& [kind, id, json] = change->second;
+                const auto& [kind, json] = change->second;
                 (kind == "artist"  ? artists
                  : kind == "album" ? albums
                  : kind == "track" ? tracks
