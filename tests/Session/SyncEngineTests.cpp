@@ -40,8 +40,8 @@ constexpr Timestamp now{1'700'000'000};
 
 // An engine over a fresh store, signed in to the server double, whose catalogue holds 2 artists,
 // 3 albums (al0 with t0-t2, al1 with t3-t4, al2 with t5-t6) and 7 tracks in pages of 3 tracks: the
-// full pull asks "since" 0, 5 and 11 and ends at revision 12. No download manager and no artwork store unless
-// a test makes its own engine.
+// full pull asks "since" 0, 5 and 11 and ends at revision 12. No download manager and no artwork
+// store unless a test makes its own engine.
 class SyncEngineTest : public ::testing::Test {
 protected:
     SyncEngineTest() {
@@ -72,6 +72,7 @@ protected:
         return tableRows(store, "SELECT id || '|' || removed_remote FROM tracks ORDER BY id");
     }
 
+    // Unsent plays "p000"… a second apart from `now`, recorded newest first.
     void addPlays(int count) {
         for (int i = count - 1; i >= 0; --i) {
             store.addPlay(PlayRecord{.id = "p" + std::to_string(1000 + i).substr(1),
