@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,10 +30,9 @@ inline std::string fixtureBytes(std::size_t size) {
     return bytes;
 }
 
-// The server double in a child process, so that its copies of the files and its work count neither in
-// the benchmark's memory nor on its CPU. Serves fixtureBytes(size) on "<prefix><id>" for each file,
-// with the ETag "\"bench\"", until the object goes. Construct it before the benchmark starts a thread:
-// it forks.
+// The server double in a child process, so that its state and its work count neither in the
+// benchmark's memory nor on its CPU, until the object goes. Construct it before the benchmark starts a
+// thread: it forks.
 class ServerProcess {
 public:
     struct File {
@@ -39,7 +40,11 @@ public:
         std::size_t size = 0;
     };
 
-    ServerProcess(std::string prefix, const std::vector<File>& files) : prefix_(std::move(prefix)) {
+    // Serves what `install` puts on the double; what it returns (the routes) lives as long as the
+    // double serves, and goes first.
+    using Install = std::function<std::shared_ptr<void>(test::ServerDouble&)>;
+
+    explicit ServerProcess(const Install& install) {
         int portPipe[2];
         int holdPipe[2];
         if (::pipe(portPipe) != 0 || ::pipe(holdPipe) != 0) {
@@ -51,10 +56,7 @@ public:
             ::close(holdPipe[1]);
             {
                 test::ServerDouble server;
-                std::list<test::StreamRoute> routes;
-                for (const File& file : files) {
-                    routes.emplace_back(server, prefix_, file.id, fixtureBytes(file.size), "\"bench\"");
-                }
+                const std::shared_ptr<void> routes = install(server);
                 const int port = server.port();
                 (void)!::write(portPipe[1], &port, sizeof port);
                 char byte;
@@ -71,6 +73,18 @@ public:
         }
         ::close(portPipe[0]);
         baseURL_ = "http://127.0.0.1:" + std::to_string(port) + "/";
+    }
+
+    // Serves fixtureBytes(size) on "<prefix><id>" for each file, with the ETag "\"bench\"".
+    ServerProcess(std::string prefix, const std::vector<File>& files)
+        : ServerProcess([&](test::ServerDouble& server) {
+              auto routes = std::make_shared<std::list<test::StreamRoute>>();
+              for (const File& file : files) {
+                  routes->emplace_back(server, prefix, file.id, fixtureBytes(file.size), "\"bench\"");
+              }
+              return std::shared_ptr<void>(std::move(routes));
+          }) {
+        prefix_ = std::move(prefix);
     }
     ~ServerProcess() {
         ::close(hold_);
