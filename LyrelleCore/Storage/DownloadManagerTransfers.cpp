@@ -68,6 +68,11 @@ void DownloadManager::Core::pump() {
 
 bool DownloadManager::Core::startFirstOf(const std::vector<DownloadItem>& queued) {
     for (const DownloadItem& row : queued) {
+        // A transfer that could not reach the server marks it unreachable before requeuing its row,
+        // so a row read as queued after such a failure is never restarted while that mark stands.
+        if (!connectivity_.isOnline()) {
+            break;
+        }
         std::shared_ptr<Transfer> transfer;
         {
             const std::lock_guard lock(mutex_);
