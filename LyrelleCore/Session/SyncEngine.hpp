@@ -116,8 +116,9 @@ private:
     void pushDeletion(const std::string& playlistID, SyncReport& report);
     void pushAddition(const PendingOp& op, const std::string& playlistID);
     void pushOrder(const PendingOp& op, const std::string& playlistID, SyncReport& report);
-    // The server playlists held for this push, fetched when none are held.
-    const std::map<std::string, WirePlaylist>& serverPlaylists();
+    // The playlist among the server playlists held for this push, which are fetched when none are
+    // held; null when the server lacks it. Valid until playlistSnapshot_ changes.
+    const WirePlaylist* serverPlaylist(const std::string& playlistID);
 
     // A server playlist made from `name` and `trackIDs`, idsPerRequest ids per request. Returns its
     // id and the stamp of the last answer that carried one.

@@ -185,13 +185,12 @@ void SyncEngine::pushDeletion(const std::string& playlistID, SyncReport& report)
     if (!local) {
         return;
     }
-    const auto& server = serverPlaylists();
-    const auto found = server.find(playlistID);
-    if (found == server.end()) {
+    const WirePlaylist* server = serverPlaylist(playlistID);
+    if (!server) {
         store_.forgetPlaylist(playlistID);
         return;
     }
-    if (changedElsewhere(*local, found->second)) {
+    if (changedElsewhere(*local, *server)) {
         keepDeletedPlaylist(playlistID, local->name, report);
         return;
     }
@@ -207,7 +206,7 @@ void SyncEngine::pushDeletion(const std::string& playlistID, SyncReport& report)
 }
 
 void SyncEngine::pushAddition(const PendingOp& op, const std::string& playlistID) {
-    if (!serverPlaylists().contains(playlistID)) {
+    if (!serverPlaylist(playlistID)) {
         store_.forgetPlaylist(playlistID);
         return;
     }
@@ -230,20 +229,20 @@ void SyncEngine::pushOrder(const PendingOp& op, const std::string& playlistID, S
     if (!local) {
         return;
     }
-    const auto& server = serverPlaylists();
-    const auto found = server.find(playlistID);
-    if (found == server.end()) {
+    const WirePlaylist* server = serverPlaylist(playlistID);
+    if (!server) {
         dropPlaylistDeletedElsewhere(playlistID, local->name);
         return;
     }
-    if (changedElsewhere(*local, found->second)) {
+    if (changedElsewhere(*local, *server)) {
         createConflictCopy(local->name, op.list, report);
         playlistSnapshot_.reset();
         return;
     }
 
-    std::vector<WirePlaylistEntry> entries = found->second.entries;
-    Timestamp stamp = found->second.updatedAt;
+    // Copied: the held playlists go once the server changes.
+    std::vector<WirePlaylistEntry> entries = server->entries;
+    Timestamp stamp = server->updatedAt;
     // Tracks added here reach the server through the order when it lacks them.
     if (const auto missing = missingTracks(entries, op.list); !missing.empty()) {
         if (const auto added = appendTracks(playlistID, missing)) {
@@ -275,11 +274,12 @@ void SyncEngine::pushOrder(const PendingOp& op, const std::string& playlistID, S
     playlistSnapshot_.reset();
 }
 
-const std::map<std::string, WirePlaylist>& SyncEngine::serverPlaylists() {
+const WirePlaylist* SyncEngine::serverPlaylist(const std::string& playlistID) {
     if (!playlistSnapshot_) {
         playlistSnapshot_ = fetchServerPlaylists();
     }
-    return *playlistSnapshot_;
+    const auto found = playlistSnapshot_->find(playlistID);
+    return found == playlistSnapshot_->end() ? nullptr : &found->second;
 }
 
 std::pair<std::string, std::optional<Timestamp>>
