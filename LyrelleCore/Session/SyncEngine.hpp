@@ -136,6 +136,7 @@ private:
     // Keeps the local version of a reordered playlist as a new server playlist. Counts the conflict
     // first, so a copy that fails still counts it; the notice follows only a complete copy.
     void createConflictCopy(std::string_view name, std::span<const std::string> trackIDs, SyncReport& report);
+
     bool lastFullPullIsStale();
     // Pulls the catalogue pages from the stored revision, or from 0 when full; a full pull then
     // removes what the server did not send. Returns the last page's counts.

@@ -245,10 +245,10 @@ void SyncEngine::pushOrder(const PendingOp& op, const std::string& playlistID, S
     Timestamp stamp = server->updatedAt;
     // Tracks added here reach the server through the order when it lacks them.
     if (const auto missing = missingTracks(entries, op.list); !missing.empty()) {
+        playlistSnapshot_.reset();
         if (const auto added = appendTracks(playlistID, missing)) {
             stamp = *added;
         }
-        playlistSnapshot_.reset();
         auto fresh = fetchServerPlaylists();
         if (const auto again = fresh.find(playlistID); again != fresh.end()) {
             entries = std::move(again->second.entries);

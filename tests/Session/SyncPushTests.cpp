@@ -22,8 +22,8 @@ using test::SyncWorld;
 using Ids = std::vector<std::string>;
 
 // The double stamps every write one millisecond after the last one, from this instant on.
-constexpr std::string_view firstStamp = "2024-05-01T10:00:00.001Z";
-constexpr std::string_view secondStamp = "2024-05-01T10:00:00.002Z";
+const std::string firstStamp = "2024-05-01T10:00:00.001Z";
+const std::string secondStamp = "2024-05-01T10:00:00.002Z";
 
 const std::string abandoned =
     "Une modification faite hors ligne n’a pas pu être envoyée au serveur et a été abandonnée.";
@@ -113,10 +113,6 @@ Ids entriesAt(SyncWorld& world, std::initializer_list<std::size_t> positions) {
         ids.push_back(entries.at(position).id);
     }
     return ids;
-}
-
-std::string at(std::string_view stamp) {
-    return std::string(stamp);
 }
 
 class SyncPushTest : public ::testing::Test, protected SyncWorld {};
@@ -268,7 +264,7 @@ TEST(SyncPush, RenamesCarryTheLocalStampAndAConflictKeepsTheServersName) {
     const PushCase cases[] = {
         {"with the local stamp",
          [](SyncWorld& w) { w.store.renamePlaylist("pl1", "Nuit"); },
-         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + at(firstStamp) + R"(","name":"Nuit"})",
+         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + firstStamp + R"(","name":"Nuit"})",
           "GET library/sync/me"},
          {.operationsSent = 1},
          {},
@@ -291,7 +287,7 @@ TEST(SyncPush, RenamesCarryTheLocalStampAndAConflictKeepsTheServersName) {
              test::execute(w.store, R"(UPDATE playlists SET name = 'Nuit';
                  INSERT INTO ops (kind, payload, created_at) VALUES ('playlistRename', '{"playlistID":"pl1","list":[]}', 0))");
          },
-         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + at(firstStamp) + R"(","name":"Nuit"})",
+         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + firstStamp + R"(","name":"Nuit"})",
           "GET library/sync/me"},
          {.operationsSent = 1},
          {},
@@ -303,8 +299,7 @@ TEST(SyncPush, RenamesCarryTheLocalStampAndAConflictKeepsTheServersName) {
              w.routes.putPlaylist("pl1", "Soirée dansante", {"t0"});
              w.store.renamePlaylist("pl1", "Nuit « calme »");
          },
-         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + at(firstStamp) +
-              R"(","name":"Nuit « calme »"})",
+         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + firstStamp + R"(","name":"Nuit « calme »"})",
           "GET library/sync/me"},
          {.operationsSent = 1, .conflicts = 1},
          {"La liste « Nuit « calme » » a été modifiée sur un autre appareil : son nom n’a pas été remplacé."},
@@ -316,7 +311,7 @@ TEST(SyncPush, RenamesCarryTheLocalStampAndAConflictKeepsTheServersName) {
              w.routes.removePlaylist("pl1");
              w.store.renamePlaylist("pl1", "Nuit");
          },
-         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + at(firstStamp) + R"(","name":"Nuit"})",
+         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + firstStamp + R"(","name":"Nuit"})",
           "GET library/sync/me"},
          {.operationsSent = 1},
          {},
@@ -328,7 +323,7 @@ TEST(SyncPush, RenamesCarryTheLocalStampAndAConflictKeepsTheServersName) {
              answer(w, "PATCH", "library/playlists/pl1", Answer::envelope(409, "locked", "Verrouillée"));
              w.store.renamePlaylist("pl1", "Nuit");
          },
-         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + at(firstStamp) + R"(","name":"Nuit"})"},
+         {R"(PATCH library/playlists/pl1 {"baseUpdatedAt":")" + firstStamp + R"(","name":"Nuit"})"},
          {.operationsWaiting = 1},
          {},
          {"pl1|Soirée|t0,t1"},
@@ -455,7 +450,7 @@ TEST(SyncPush, ReordersAddWhatTheServerLacksOrKeepACopyWhenTheyLose) {
          },
          {"GET library/sync/me", R"(POST library/playlists/pl1/tracks {"trackIds":["t1"]})",
           "GET library/sync/me",
-          R"(PUT library/playlists/pl1/order {"baseUpdatedAt":")" + at(secondStamp) +
+          R"(PUT library/playlists/pl1/order {"baseUpdatedAt":")" + secondStamp +
               R"(","entryIds":["pl1-e1","pl1-e0","pl1-e2"]})",
           "GET library/sync/me"},
          {.operationsSent = 1},
@@ -480,7 +475,7 @@ TEST(SyncPush, ReordersAddWhatTheServerLacksOrKeepACopyWhenTheyLose) {
              w.store.setPlaylistEntries("pl1", entriesAt(w, {1, 0}));
          },
          {"GET library/sync/me",
-          R"(PUT library/playlists/pl1/order {"baseUpdatedAt":")" + at(firstStamp) +
+          R"(PUT library/playlists/pl1/order {"baseUpdatedAt":")" + firstStamp +
               R"(","entryIds":["pl1-e1","pl1-e0"]})",
           copyRequest, "GET library/sync/me"},
          {.operationsSent = 1, .conflicts = 1},
