@@ -295,11 +295,16 @@ public:
     void forgetPlaylist(std::string_view id);
     // Clears the deleted flag, then signals.
     void restorePlaylist(std::string_view id);
-    // One transaction (errors thrown, signal after the commit): the playlist, its entries and its
-    // pin take the server's id, pending creation ends, and every queued payload whose "playlistID"
-    // is the local id names the server's instead. Payloads are parsed and written back as JSON,
-    // never edited as text; rows that are not JSON objects are left as they are.
-    void adoptPlaylistID(std::string_view localID, std::string_view serverID,
+    // One transaction (errors thrown, signal after the commit) once the server created `sent`, the
+    // playlist as its creation carried it (sent.id is the local id): the playlist, its entries and
+    // its pin take the server's id, pending creation ends, and every queued payload whose
+    // "playlistID" is the local id names the server's instead. Payloads are parsed and written back
+    // as JSON, never edited as text; rows that are not JSON objects are left as they are. An edit made
+    // meanwhile is queued for the server id: a rename when the name differs from the one sent, a set
+    // of the whole track list when the tracks differ. When the playlist was deleted meanwhile, a row
+    // flagged deleted holds the server id (with `sent`'s name and no entries) and its deletion is
+    // queued.
+    void adoptPlaylistID(const LocalPlaylist& sent, std::string_view serverID,
                          std::optional<Timestamp> version);
 
     // ---- Downloads table, pins and statistics (LibraryStoreDownloads.cpp) ----

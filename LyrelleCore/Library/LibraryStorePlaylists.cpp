@@ -385,11 +385,26 @@ void LibraryStore::restorePlaylist(std::string_view id) {
     notifyChanged();
 }
 
-void LibraryStore::adoptPlaylistID(std::string_view localID, std::string_view serverID,
+void LibraryStore::adoptPlaylistID(const LocalPlaylist& sent, std::string_view serverID,
                                    std::optional<Timestamp> version) {
+    const Timestamp now = clock_->now();
+    const std::string& localID = sent.id;
+    const SQLValue stamp = version ? SQLValue(iso(*version)) : SQLValue();
     transaction([&](SQLiteConnection& db) {
+        const auto names = db.query("SELECT name FROM playlists WHERE id = ?", {localID},
+                                    [](const SQLRow& row) { return row.text(0); });
+        if (names.empty()) {
+            // Deleted here while its creation was on its way: the server's copy goes the way of a
+            // playlist deleted after its creation, through a row kept flagged deleted.
+            db.run(
+                "INSERT INTO playlists (id, name, created_at, updated_at, base_updated_at, deleted) VALUES "
+                "(?,?,?,?,?,1)",
+                {serverID, sent.name, now.secondsSince1970, now.secondsSince1970, stamp});
+            enqueueOp(db, now, Kind::playlistDelete, playlistPayload(serverID), {});
+            return;
+        }
         db.run("UPDATE playlists SET id = ?, pending_create = 0, base_updated_at = ? WHERE id = ?",
-               {serverID, version ? SQLValue(iso(*version)) : SQLValue(), localID});
+               {serverID, stamp, localID});
         db.run("UPDATE playlist_entries SET playlist_id = ? WHERE playlist_id = ?", {serverID, localID});
         db.run("UPDATE pins SET id = ? WHERE kind = 'playlist' AND id = ?", {serverID, localID});
 
@@ -413,6 +428,17 @@ void LibraryStore::adoptPlaylistID(std::string_view localID, std::string_view se
             if (rewrite) {
                 db.run("UPDATE ops SET payload = ? WHERE id = ?", {rewrite->payload, rewrite->id});
             }
+        }
+
+        // Edits made while the creation was on its way queued nothing, the playlist being pending
+        // creation then: what the server lacks of them is queued now.
+        if (names.front() != sent.name) {
+            auto payload = playlistPayload(serverID);
+            payload.emplace("name", names.front());
+            enqueueOp(db, now, Kind::playlistRename, payload, {});
+        }
+        if (const auto trackIDs = entryTrackIDs(db, serverID); trackIDs != sent.trackIDs) {
+            enqueueOp(db, now, Kind::playlistSet, playlistPayload(serverID), trackIDs);
         }
     });
     notifyChanged();

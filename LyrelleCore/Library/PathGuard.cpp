@@ -1,12 +1,13 @@
 #include "Library/PathGuard.hpp"
 
+#include "Base/Characters.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -87,23 +88,6 @@ template <class Predicate> icu::UnicodeString trimmed(const icu::UnicodeString& 
         end -= U16_LENGTH(text.char32At(end - 1));
     }
     return icu::UnicodeString(text, start, end - start);
-}
-
-// User-perceived characters (extended grapheme clusters).
-std::vector<icu::UnicodeString> characters(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
-        throw std::runtime_error(std::string("ICU character breaks unavailable: ") + u_errorName(status));
-    }
-    breaks->setText(text);
-    std::vector<icu::UnicodeString> result;
-    int32_t start = breaks->first();
-    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
-        result.emplace_back(text, start, end - start);
-    }
-    return result;
 }
 
 bool holdsControl(const icu::UnicodeString& character) {

@@ -138,12 +138,6 @@ SyncReport SyncEngine::performSync(bool full) {
     return report;
 }
 
-void SyncEngine::pushPendingOps(SyncReport&) {
-    throwIfCancelled();
-    // Nothing is sent yet: the queued operations stay for a later pass, and while they wait the user
-    // snapshot is not fetched.
-}
-
 bool SyncEngine::lastFullPullIsStale() {
     const double lastFull = decimalNumber(store_.value(lastFullKey)).value_or(0);
     return clock_.now().secondsSince1970 - lastFull > fullPullInterval;

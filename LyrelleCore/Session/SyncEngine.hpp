@@ -18,6 +18,7 @@
 #include "Base/Clock.hpp"
 #include "Base/SerialQueue.hpp"
 #include "Base/WorkerPool.hpp"
+#include "Library/PendingOp.hpp"
 #include "Server/WireCounts.hpp"
 #include "Server/WireUserSnapshot.hpp"
 #include "Session/SyncReport.hpp"
@@ -28,9 +29,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lyrelle {
 
@@ -52,6 +55,12 @@ public:
     // Plays read back from the server's history per pass.
     static constexpr std::int64_t historyLimit = 200;
     static constexpr int prefetchSize = 320;
+    // Track ids per request when a playlist's tracks go to the server.
+    static constexpr std::size_t idsPerRequest = 500;
+    // Failures an operation may have recorded before its next failure gives it up.
+    static constexpr std::int64_t recordedFailureLimit = 4;
+    // User-perceived characters of a conflict copy's name.
+    static constexpr std::size_t copyNameLength = 120;
 
     // `store` and `api` must outlive the engine, and so must `downloads` unless null: without it
     // pinned tracks are not queued. Without an artwork store (or once it is gone) nothing is
@@ -83,6 +92,10 @@ public:
     // The user's server playlists by id, from "library/sync/me"; of two that share an id, the first.
     std::map<std::string, WirePlaylist> fetchServerPlaylists();
 
+    // The name of the copy kept when a reorder made here meets a change made elsewhere: `name` and
+    // the copy suffix, cut to copyNameLength user-perceived characters.
+    static std::string conflictCopyName(std::string_view name);
+
 private:
     // When the last full pull ended, in seconds since 1970 as shortest decimal text.
     static constexpr std::string_view lastFullKey = "library.lastFull";
@@ -90,7 +103,40 @@ private:
     void runPass(bool full, std::promise<SyncReport>& result);
     SyncReport performSync(bool full);
 
+    // Sends the queued operations, oldest first, each at most once. An unreachable server, a refused
+    // session or the session's cancellation stops the push with that error and leaves every
+    // operation not yet finished as it was; any other failure costs the operation an attempt, and
+    // the failure after recordedFailureLimit recorded ones gives it up with a notice.
     void pushPendingOps(SyncReport& report);
+    // Sends one operation; returning means it is finished, throwing that it failed.
+    void push(const PendingOp& op, SyncReport& report);
+    void pushFavorite(const PendingOp& op);
+    void pushCreation(const std::string& playlistID);
+    void pushRename(const PendingOp& op, const std::string& playlistID, SyncReport& report);
+    void pushDeletion(const std::string& playlistID, SyncReport& report);
+    void pushAddition(const PendingOp& op, const std::string& playlistID);
+    void pushOrder(const PendingOp& op, const std::string& playlistID, SyncReport& report);
+    // The playlist among the server playlists held for this push, which are fetched when none are
+    // held; null when the server lacks it. Valid until playlistSnapshot_ changes.
+    const WirePlaylist* serverPlaylist(const std::string& playlistID);
+
+    // A server playlist made from `name` and `trackIDs`, idsPerRequest ids per request. Returns its
+    // id and the stamp of the last answer that carried one.
+    std::pair<std::string, std::optional<Timestamp>>
+    createServerPlaylist(std::string_view name, std::span<const std::string> trackIDs);
+    // Appends `trackIDs` to the server playlist, idsPerRequest per request. Returns the stamp of the
+    // last answer that carried one.
+    std::optional<Timestamp> appendTracks(std::string_view playlistID, std::span<const std::string> trackIDs);
+
+    // The outcomes of a playlist changed here and elsewhere (SyncEngineConflicts.cpp): the server's
+    // version stays, and a notice tells the user what became of theirs. `name` is the local name.
+    void keepServerName(std::string_view name, SyncReport& report);
+    void keepDeletedPlaylist(const std::string& playlistID, std::string_view name, SyncReport& report);
+    void dropPlaylistDeletedElsewhere(const std::string& playlistID, std::string_view name);
+    // Keeps the local version of a reordered playlist as a new server playlist. Counts the conflict
+    // first, so a copy that fails still counts it; the notice follows only a complete copy.
+    void createConflictCopy(std::string_view name, std::span<const std::string> trackIDs, SyncReport& report);
+
     bool lastFullPullIsStale();
     // Pulls the catalogue pages from the stored revision, or from 0 when full; a full pull then
     // removes what the server did not send. Returns the last page's counts.
@@ -112,6 +158,9 @@ private:
     // Stopped by the session's token or by the destructor; every request of a pass carries it.
     std::stop_source cancel_;
     std::stop_callback<std::function<void()>> sessionCancel_;
+
+    // The server playlists one push works against; used only by the pass thread.
+    std::optional<std::map<std::string, WirePlaylist>> playlistSnapshot_;
 
     mutable std::mutex mutex_;
     std::optional<std::shared_future<SyncReport>> running_; // guarded by mutex_

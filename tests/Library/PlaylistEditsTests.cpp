@@ -235,7 +235,7 @@ TEST(PlaylistEdits, EditSequencesLeaveTheseRowsAndOperations) {
              const auto id = t.create("Mix", {"t01"});
              s.setPinned(PinKind::playlist, id, true);
              s.renamePlaylist("pl-s", id);
-             s.adoptPlaylistID(id, R"(srv"1\)", Timestamp{1700000000.5});
+             s.adoptPlaylistID(*s.localPlaylist(id), R"(srv"1\)", Timestamp{1700000000.5});
              t.clock.advance(1s);
              s.renamePlaylist(R"(srv"1\)", "Mix 2");
          },
@@ -248,6 +248,48 @@ TEST(PlaylistEdits, EditSequencesLeaveTheseRowsAndOperations) {
          {R"(playlist|srv"1\)"},
          catalogueFavorites,
          {R"(srv"1\)", "pl-s", "pl-e"}},
+        // The creation carried "Mix" with t01 and t02; the playlist changed before the server's answer came.
+        {"adoption queues what changed while the creation was on its way",
+         [](auto& t, LibraryStore& s) {
+             const auto id = t.create("Mix", {"t01", "t02"});
+             const auto sent = *s.localPlaylist(id);
+             s.renamePlaylist(id, "Mix 2");
+             s.setPlaylistEntries(id, Ids{s.playlistEntries(id).at(1).id});
+             s.addToPlaylist(id, Ids{"t03"});
+             s.adoptPlaylistID(sent, "srv-1", Timestamp{1700000000.5});
+         },
+         {R"(playlistCreate {"list":[],"playlistID":"srv-1"})",
+          R"(playlistRename {"list":[],"name":"Mix 2","playlistID":"srv-1"})",
+          R"(playlistSet {"list":["t02","t03"],"playlistID":"srv-1"})"},
+         {syncedRow, emptyRow, "srv-1|Mix 2|1000.0|0|0|2023-11-14T22:13:20.500Z"},
+         {"pl-s|e1|t01|0", "pl-s|e2|t02|1", "pl-s|e3|t10|2", "srv-1|new|t02|0", "srv-1|new|t03|1"},
+         {},
+         catalogueFavorites,
+         {"srv-1", "pl-e", "pl-s"}},
+        {"adoption of a playlist deleted while its creation was on its way queues its deletion",
+         [](auto& t, LibraryStore& s) {
+             const auto id = t.create("Mix", {"t01"});
+             const auto sent = *s.localPlaylist(id);
+             s.deletePlaylist(id);
+             s.adoptPlaylistID(sent, "srv-1", Timestamp{1700000000.5});
+         },
+         {R"(playlistDelete {"list":[],"playlistID":"srv-1"})"},
+         {syncedRow, emptyRow, "srv-1|Mix|1000.0|0|1|2023-11-14T22:13:20.500Z"},
+         syncedEntries,
+         {},
+         catalogueFavorites,
+         {"pl-e", "pl-s"}},
+        {"adoption of a playlist unchanged since its creation was sent queues nothing more",
+         [](auto& t, LibraryStore& s) {
+             const auto id = t.create("Mix", {"t01", "t01"});
+             s.adoptPlaylistID(*s.localPlaylist(id), "srv-1", std::nullopt);
+         },
+         {R"(playlistCreate {"list":[],"playlistID":"srv-1"})"},
+         {syncedRow, emptyRow, "srv-1|Mix|1000.0|0|0|-"},
+         {"pl-s|e1|t01|0", "pl-s|e2|t02|1", "pl-s|e3|t10|2", "srv-1|new|t01|0", "srv-1|new|t01|1"},
+         {},
+         catalogueFavorites,
+         {"srv-1", "pl-e", "pl-s"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +435,8 @@ TEST(PlaylistEdits, AFailedEditLeavesEveryTableAsBeforeAndSendsNoSignal) {
         {"delete pending", [](auto&, LibraryStore& s, auto& pending) { s.deletePlaylist(pending); }},
         {"add", [](auto&, LibraryStore& s, auto&) { s.addToPlaylist("pl-s", Ids{"t03"}); }},
         {"order", [](auto&, LibraryStore& s, auto&) { s.setPlaylistEntries("pl-s", Ids{"e2"}); }},
-        {"adopt", [](auto&, LibraryStore& s, auto& pending) { s.adoptPlaylistID(pending, "srv-1", {}); }},
+        {"adopt", [](auto&, LibraryStore& s,
+                     auto& pending) { s.adoptPlaylistID(*s.localPlaylist(pending), "srv-1", {}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +471,7 @@ TEST_F(PlaylistEditsTest, EditsSignalAfterTheirCommit) {
         [&] { store.renamePlaylist("pl-s", "A"); },
         [&] { store.addToPlaylist("pl-s", Ids{"t01"}); },
         [&] { store.setPlaylistEntries("pl-s", Ids{"e1"}); },
-        [&] { store.adoptPlaylistID(world.created.at(0), "srv-1", {}); },
+        [&] { store.adoptPlaylistID(*store.localPlaylist(world.created.at(0)), "srv-1", {}); },
         [&] { store.deletePlaylist("pl-s"); },
         [&] { store.restorePlaylist("pl-s"); },
         [&] { store.forgetPlaylist("pl-e"); },

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -18,13 +19,18 @@ using Json = nlohmann::json;
 // The server's clock: every date it writes is this many seconds after 2024-05-01T10:00:00Z.
 constexpr std::int64_t serverEpoch = 1714557600;
 
-std::string isoAt(std::int64_t offset) {
-    const std::time_t seconds = serverEpoch + offset;
+std::string isoAtMillisecond(std::int64_t offset) {
+    const std::time_t seconds = serverEpoch + offset / 1000;
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &parts);
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(offset % 1000));
     return text;
+}
+
+std::string isoAt(std::int64_t offset) {
+    return isoAtMillisecond(offset * 1000);
 }
 
 // The value of `name` in a query such as "since=12&x=1"; none when absent or not a number.
@@ -48,6 +54,19 @@ std::optional<std::int64_t> queryNumber(std::string_view query, std::string_view
 
 Answer failure(int status) {
     return Answer::envelope(status, "failure", "Échec voulu par le test");
+}
+
+Answer badRequest() {
+    return Answer::envelope(400, "bad_request", "Corps invalide");
+}
+
+Answer notFound() {
+    return Answer::envelope(404, "not_found", "Introuvable");
+}
+
+bool isTextList(const Json& body, const char* key) {
+    return body.contains(key) && body[key].is_array() &&
+           std::all_of(body[key].begin(), body[key].end(), [](const Json& item) { return item.is_string(); });
 }
 
 // 64 hexadecimal digits that differ from one number to the next.
@@ -122,10 +141,21 @@ struct SyncRoutes::State {
     // Page request number → status.
     std::map<std::size_t, int> failingPages;
 
+    struct StoredPlaylist {
+        std::string name;
+        std::string createdAt;
+        std::string updatedAt;
+        // Entry id and track id, in position order.
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::int64_t entriesMade = 0;
+    };
+
+    // Milliseconds after the server's epoch of the last user-data stamp given.
     std::int64_t userClock = 0;
     std::vector<Json> favoriteTracks;
     std::vector<Json> favoriteAlbums;
-    std::map<std::string, Json> playlists;
+    std::map<std::string, StoredPlaylist> playlists;
+    std::int64_t playlistsMade = 0;
 
     std::vector<Json> plays;
     std::set<std::string> playIDs;
@@ -236,10 +266,127 @@ struct SyncRoutes::State {
                std::to_string(counts.albums) + R"(,"tracks":)" + std::to_string(counts.tracks) + "}}";
     }
 
+    std::string stamp() { return isoAtMillisecond(++userClock); }
+
+    static void append(const std::string& id, StoredPlaylist& playlist, const Json& trackIDs) {
+        for (const Json& trackID : trackIDs) {
+            playlist.entries.emplace_back(numbered(id + "-e", playlist.entriesMade++),
+                                          trackID.get<std::string>());
+        }
+    }
+
+    // The listed entries, each known and listed once, become the playlist; false leaves it as it was.
+    static bool reorder(StoredPlaylist& playlist, const Json& entryIDs) {
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (const Json& entryID : entryIDs) {
+            const auto known = std::find_if(playlist.entries.begin(), playlist.entries.end(),
+                                            [&](const auto& entry) { return entry.first == entryID; });
+            const auto taken = std::find_if(kept.begin(), kept.end(),
+                                            [&](const auto& entry) { return entry.first == entryID; });
+            if (known == playlist.entries.end() || taken != kept.end()) {
+                return false;
+            }
+            kept.push_back(*known);
+        }
+        playlist.entries = std::move(kept);
+        return true;
+    }
+
+    static Json playlistJson(const std::string& id, const StoredPlaylist& playlist) {
+        Json entries = Json::array();
+        for (std::size_t position = 0; position < playlist.entries.size(); ++position) {
+            entries.push_back(Json{{"entryId", playlist.entries[position].first},
+                                   {"trackId", playlist.entries[position].second},
+                                   {"position", position}});
+        }
+        return Json{{"id", id},
+                    {"name", playlist.name},
+                    {"createdAt", playlist.createdAt},
+                    {"updatedAt", playlist.updatedAt},
+                    {"entries", std::move(entries)}};
+    }
+
+    // "/<kind>/<id>" after the favourites' path.
+    Answer writeFavorite(const RecordedRequest& request) {
+        const std::string_view rest = std::string_view(request.path).substr(favoritesPath.size());
+        const auto split = rest.find('/', 1);
+        if (!rest.starts_with('/') || split == std::string_view::npos) {
+            return notFound();
+        }
+        const std::string_view kind = rest.substr(1, split - 1);
+        const std::string id(rest.substr(split + 1));
+        if ((kind != "track" && kind != "album") || id.empty() || id.find('/') != std::string::npos) {
+            return notFound();
+        }
+        auto& marked = kind == "album" ? favoriteAlbums : favoriteTracks;
+        const auto found = std::find_if(marked.begin(), marked.end(),
+                                        [&](const Json& favorite) { return favorite["id"] == id; });
+        if (request.method == "PUT") {
+            if (found == marked.end()) {
+                marked.push_back(Json{{"id", id}, {"createdAt", stamp()}});
+            }
+        } else if (found == marked.end()) {
+            return notFound();
+        } else {
+            marked.erase(found);
+        }
+        return Answer::json(200, "{}");
+    }
+
+    // "", "/<id>" or "/<id>/<action>" after the playlists' path.
+    Answer writePlaylist(const RecordedRequest& request) {
+        const Json body = Json::parse(request.body, nullptr, false);
+        const std::string_view rest = std::string_view(request.path).substr(playlistsPath.size());
+        if (rest.empty()) {
+            if (!body.is_object() || !body.contains("name") || !body["name"].is_string() ||
+                !isTextList(body, "trackIds")) {
+                return badRequest();
+            }
+            const std::string id = numbered("srv-", ++playlistsMade);
+            StoredPlaylist& playlist = playlists[id];
+            playlist.name = body["name"].get<std::string>();
+            playlist.createdAt = playlist.updatedAt = stamp();
+            append(id, playlist, body["trackIds"]);
+            return Answer::json(200, Json{{"id", id}, {"updatedAt", playlist.updatedAt}}.dump());
+        }
+        const auto slash = rest.find('/', 1);
+        const std::string id(rest.substr(1, slash == std::string_view::npos ? slash : slash - 1));
+        const std::string_view action = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
+        const auto found = playlists.find(id);
+        if (!rest.starts_with('/') || found == playlists.end()) {
+            return notFound();
+        }
+        StoredPlaylist& playlist = found->second;
+        if (request.method == "DELETE" && action.empty()) {
+            playlists.erase(found);
+            return Answer::json(200, "{}");
+        }
+        if (!body.is_object() || (body.contains("baseUpdatedAt") && !body["baseUpdatedAt"].is_string())) {
+            return badRequest();
+        }
+        if (body.contains("baseUpdatedAt") && body["baseUpdatedAt"] != playlist.updatedAt) {
+            return Answer::envelope(409, "conflict", "La liste a changé entre-temps");
+        }
+        if (request.method == "PATCH" && action.empty() && body.contains("name") &&
+            body["name"].is_string()) {
+            playlist.name = body["name"].get<std::string>();
+        } else if (request.method == "POST" && action == "tracks" && isTextList(body, "trackIds")) {
+            append(id, playlist, body["trackIds"]);
+        } else if (request.method == "PUT" && action == "order" && isTextList(body, "entryIds")) {
+            if (!reorder(playlist, body["entryIds"])) {
+                return badRequest();
+            }
+        } else {
+            return badRequest();
+        }
+        playlist.updatedAt = stamp();
+        return Answer::json(200, Json{{"updatedAt", playlist.updatedAt}}.dump());
+    }
+
     Json snapshot() const {
         Json lists = Json::array();
         for (const auto& [id, playlist] : playlists) {
-            lists.push_back(playlist);
+            lists.push_back(playlistJson(id, playlist));
         }
         return Json{{"playlists", std::move(lists)},
                     {"favoriteTracks", favoriteTracks},
@@ -292,6 +439,12 @@ struct SyncRoutes::State {
         if (request.path == snapshotPath) {
             return Answer::json(200, snapshot().dump());
         }
+        if (request.path.starts_with(favoritesPath)) {
+            return writeFavorite(request);
+        }
+        if (request.path.starts_with(playlistsPath)) {
+            return writePlaylist(request);
+        }
         if (const auto failing = historyFailures.find(request.method); failing != historyFailures.end()) {
             return failure(failing->second);
         }
@@ -308,6 +461,14 @@ SyncRoutes::SyncRoutes(ServerDouble& server) : state_(std::make_shared<State>())
     server.on("GET", std::string(snapshotPath), respond);
     server.on("GET", std::string(historyPath), respond);
     server.on("POST", std::string(historyPath), respond);
+    const std::string favorites = std::string(favoritesPath) + "/*";
+    server.on("PUT", favorites, respond);
+    server.on("DELETE", favorites, respond);
+    const std::string playlist = std::string(playlistsPath) + "/*";
+    server.on("POST", std::string(playlistsPath), respond);
+    for (const char* method : {"POST", "PATCH", "PUT", "DELETE"}) {
+        server.on(method, playlist, respond);
+    }
 }
 
 SyncRoutes::~SyncRoutes() {
@@ -382,24 +543,50 @@ void SyncRoutes::failPage(std::size_t n, int status) {
 
 void SyncRoutes::favorite(const std::string& kind, const std::string& id) {
     const std::lock_guard lock(state_->mutex);
-    Json favorite{{"id", id}, {"createdAt", isoAt(++state_->userClock)}};
+    Json favorite{{"id", id}, {"createdAt", state_->stamp()}};
     (kind == "album" ? state_->favoriteAlbums : state_->favoriteTracks).push_back(std::move(favorite));
 }
 
 void SyncRoutes::putPlaylist(const std::string& id, const std::string& name,
                              const std::vector<std::string>& trackIDs) {
     const std::lock_guard lock(state_->mutex);
-    Json entries = Json::array();
-    for (std::size_t position = 0; position < trackIDs.size(); ++position) {
-        entries.push_back(Json{{"entryId", id + "-e" + std::to_string(position)},
-                               {"trackId", trackIDs[position]},
-                               {"position", position}});
-    }
-    const std::string now = isoAt(++state_->userClock);
     auto& playlist = state_->playlists[id];
-    const std::string created = playlist.is_object() ? playlist["createdAt"].get<std::string>() : now;
-    playlist =
-        Json{{"id", id}, {"name", name}, {"createdAt", created}, {"updatedAt", now}, {"entries", entries}};
+    playlist.name = name;
+    playlist.updatedAt = state_->stamp();
+    if (playlist.createdAt.empty()) {
+        playlist.createdAt = playlist.updatedAt;
+    }
+    playlist.entries.clear();
+    State::append(id, playlist, Json(trackIDs));
+}
+
+void SyncRoutes::removePlaylist(const std::string& id) {
+    const std::lock_guard lock(state_->mutex);
+    state_->playlists.erase(id);
+}
+
+std::map<std::string, SyncRoutes::Playlist> SyncRoutes::playlists() const {
+    const std::lock_guard lock(state_->mutex);
+    std::map<std::string, Playlist> playlists;
+    for (const auto& [id, stored] : state_->playlists) {
+        Playlist& playlist = playlists[id];
+        playlist.name = stored.name;
+        playlist.updatedAt = stored.updatedAt;
+        for (const auto& [entryID, trackID] : stored.entries) {
+            playlist.entryIDs.push_back(entryID);
+            playlist.trackIDs.push_back(trackID);
+        }
+    }
+    return playlists;
+}
+
+std::vector<std::string> SyncRoutes::favorites(const std::string& kind) const {
+    const std::lock_guard lock(state_->mutex);
+    std::vector<std::string> ids;
+    for (const Json& favorite : kind == "album" ? state_->favoriteAlbums : state_->favoriteTracks) {
+        ids.push_back(favorite["id"].get<std::string>());
+    }
+    return ids;
 }
 
 void SyncRoutes::addPlay(const std::string& id, const std::string& trackID, const std::string& playedAt) {

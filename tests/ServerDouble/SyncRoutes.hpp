@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,10 +24,25 @@ namespace lyrelle::test {
 //   GET  library/history?limit=N   the newest N plays and how many there are
 //   POST library/history           {"events":[…]}: adds the plays it does not hold yet, answers {};
 //                                  a body of another shape gets 400
+//   PUT, DELETE library/favorites/<kind>/<id>
+//                                  marks or unmarks a track or an album, answers {}; unmarking what
+//                                  is not marked, another kind or an empty id gets 404
+//   POST   library/playlists       {"name","trackIds"}: a new playlist "srv-<n>", answers {"id","updatedAt"}
+//   POST   library/playlists/<id>/tracks   {"trackIds"}: appended after the last entry
+//   PATCH  library/playlists/<id>  {"name","baseUpdatedAt"?}: renamed
+//   PUT    library/playlists/<id>/order    {"entryIds","baseUpdatedAt"?}: the listed entries, in
+//                                  that order, are the playlist; the others go
+//   DELETE library/playlists/<id>  removed, answers {}
 //
-// Every change takes the next revision; an item changed again moves to it. Misbehaviour is scripted:
-// counts that disagree with the catalogue, pages that say "more" without moving on, a failing page,
-// a failing history route, and requests held until the test lets them go.
+// Every change takes the next revision; an item changed again moves to it. Every playlist write (and
+// putPlaylist) gives the playlist a new stamp, one millisecond after the last stamp given, and the
+// three writes above that carry no "id" answer {"updatedAt"}. A playlist write answers 404
+// "not_found" for an unknown playlist, 409 "conflict" when its "baseUpdatedAt" is not the playlist's
+// stamp as it is now, and 400 for a body of another shape. Entry ids are "<playlist>-e<n>", n
+// counting the playlist's entries ever made. Misbehaviour is scripted: counts that disagree with the
+// catalogue, pages that say "more" without moving on, a failing page, a failing history route, and
+// requests held until the test lets them go; any other failure is a route the test replaces through
+// ServerDouble::on.
 //
 // Threading: any member from any thread while requests are served. Destroy the routes before the
 // double: the destructor lets every held request go.
@@ -35,6 +51,8 @@ public:
     static constexpr std::string_view syncPath = "/api/v1/library/sync";
     static constexpr std::string_view snapshotPath = "/api/v1/library/sync/me";
     static constexpr std::string_view historyPath = "/api/v1/library/history";
+    static constexpr std::string_view favoritesPath = "/api/v1/library/favorites";
+    static constexpr std::string_view playlistsPath = "/api/v1/library/playlists";
 
     struct Counts {
         std::int64_t artists = 0;
@@ -71,9 +89,25 @@ public:
     // ---- User data ----
     // `kind` is "track" or "album".
     void favorite(const std::string& kind, const std::string& id);
-    // Entries "<id>-e0"… at positions 0…, in the order of `trackIDs`.
+    // The playlist's whole state, as another device would write it: its entries are new.
     void putPlaylist(const std::string& id, const std::string& name,
                      const std::vector<std::string>& trackIDs);
+
+    // As another device deleting it.
+    void removePlaylist(const std::string& id);
+
+    // A server playlist as it is now.
+    struct Playlist {
+        std::string name;
+        std::string updatedAt;
+        std::vector<std::string> trackIDs; // in position order
+        std::vector<std::string> entryIDs; // likewise
+
+        bool operator==(const Playlist&) const = default;
+    };
+    std::map<std::string, Playlist> playlists() const;
+    // The marked ids of `kind`, in the order they were marked.
+    std::vector<std::string> favorites(const std::string& kind) const;
 
     // ---- History ----
     // `playedAt` in ISO 8601.

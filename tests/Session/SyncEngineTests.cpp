@@ -5,29 +5,18 @@
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/SyncRoutes.hpp"
 #include "Session/SyncEngine.hpp"
+#include "Session/SyncWorld.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Support/ErrorThrownBy.hpp"
-#include "Support/SignedInStore.hpp"
-#include "Support/TableRows.hpp"
-#include "Support/TempDir.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <ostream>
 
 namespace lyrelle {
-
-void PrintTo(const SyncReport& report, std::ostream* out) {
-    *out << "{full " << report.full << ", tracksChanged " << report.tracksChanged << ", removed "
-         << report.removed << ", operationsSent " << report.operationsSent << ", operationsWaiting "
-         << report.operationsWaiting << ", conflicts " << report.conflicts << ", playsSent "
-         << report.playsSent << ", downloadsQueued " << report.downloadsQueued << "}";
-}
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,21 +25,10 @@ using test::Rows;
 using test::SyncRoutes;
 using test::tableRows;
 
-constexpr Timestamp now{1'700'000'000};
+constexpr Timestamp now = test::SyncWorld::start;
 
-// An engine over a fresh store, signed in to the server double, whose catalogue holds 2 artists,
-// 3 albums (al0 with t0-t2, al1 with t3-t4, al2 with t5-t6) and 7 tracks in pages of 3 tracks: the
-// full pull asks "since" 0, 5 and 11 and ends at revision 12. No download manager and no artwork
-// store unless a test makes its own engine.
-class SyncEngineTest : public ::testing::Test {
+class SyncEngineTest : public ::testing::Test, protected test::SyncWorld {
 protected:
-    SyncEngineTest() {
-        routes.setPageSize(3);
-        routes.addCatalogue(2, 3, 7);
-    }
-
-    SyncReport syncNow(bool full = false) { return engine->sync(full).get(); }
-
     // The "since" queries of the pages asked for, in order.
     std::vector<std::string> pageQueries() const {
         std::vector<std::string> queries;
@@ -83,18 +61,6 @@ protected:
                                      .source = i % 3 == 0 ? "local" : "stream"});
         }
     }
-
-    test::ServerDouble server;
-    SyncRoutes routes{server};
-    Connectivity connectivity;
-    APIClient client{server.baseURL(), test::signedInStore(server.baseURL()), connectivity};
-    test::TempDir temp;
-    FakeClock clock{now};
-    LibraryStore store{temp / "library.sqlite", clock};
-    std::stop_source session;
-    // Last, so that it goes first: its threads use everything above.
-    std::unique_ptr<SyncEngine> engine = std::make_unique<SyncEngine>(
-        store, client, nullptr, std::weak_ptr<ArtworkStore>(), session.get_token(), clock);
 };
 
 TEST_F(SyncEngineTest, AFirstPassPullsEverythingAndRemovesWhatTheServerLacks) {
@@ -318,6 +284,9 @@ TEST_F(SyncEngineTest, WaitingOperationsKeepTheUserSnapshotOut) {
         tableRows(store, "SELECT playlist_id || '|' || track_id FROM playlist_entries ORDER BY position"),
         (Rows{"pl1|t0", "pl1|t1", "pl1|t0"}));
 
+    // The favourite fails and waits for the next pass.
+    server.on("PUT", std::string(SyncRoutes::favoritesPath) + "/track/t2",
+              test::Answer::envelope(500, "failure", "Échec voulu par le test"));
     store.setFavorite("track", "t2", true);
     routes.favorite("album", "al0");
     server.clearRequests();
