@@ -109,7 +109,8 @@ std::string LibrarySession::accountKey(std::string_view baseURL, std::string_vie
     const auto url = URLParts::of(baseURL);
     std::string key = url ? url->host : "server";
     if (url && url->port) {
-        key += "-" + std::to_string(*url->port);
+        key += '-';
+        key += std::to_string(*url->port);
     }
     key += "_";
     key += accountID;
