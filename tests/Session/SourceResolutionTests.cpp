@@ -284,9 +284,8 @@ TEST_F(SourceResolutionTest, StreamsAskForTheOriginalOrTheRenditionAndFillTheCac
     ResolvedSource streamed = session->resolveSource(original, false);
     EXPECT_EQ(streamed.kind, SourceKind::stream);
     EXPECT_EQ(readAll(*streamed.source), bytes);
-    auto* progressive = dynamic_cast<ProgressiveHTTPSource*>(streamed.source.get());
-    ASSERT_NE(progressive, nullptr);
-    EXPECT_TRUE(test::eventually([&] { return progressive->isComplete(); }, 20s));
+    // Verified, then marked done: a complete copy in the cache.
+    EXPECT_TRUE(test::eventually([&] { return session->isAvailableOffline(original); }, 20s));
     streamed.source->cancel();
     auto requests = server.requestsTo(route.path());
     ASSERT_EQ(requests.size(), 1u);
