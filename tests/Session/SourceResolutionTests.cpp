@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace lyrelle {
 namespace {
@@ -58,6 +59,25 @@ protected:
         session->store().setLoudness("a1", -20, 0.5);
     }
 
+    // Every stream's fetch thread ends before the client it uses goes.
+    ~SourceResolutionTest() override {
+        for (const auto& weak : made) {
+            if (const auto source = weak.lock()) {
+                source->cancel();
+            }
+        }
+        for (const auto& weak : made) {
+            EXPECT_TRUE(test::eventually([&] { return weak.expired(); }, test::realTimeLimit));
+        }
+    }
+
+    // resolveSource, keeping track of the source.
+    ResolvedSource resolveKept(const Track& track, bool withGain) {
+        ResolvedSource resolved = session->resolveSource(track, withGain);
+        made.push_back(resolved.source);
+        return resolved;
+    }
+
     // Makes the track's files as `copies` says and returns the track as the store would give it.
     Track prepare(Track track, const Copies& copies) {
         if (copies.external != Copies::External::none) {
@@ -93,7 +113,7 @@ protected:
 
     std::string resolve(const Track& track, bool withGain = true) {
         try {
-            const ResolvedSource resolved = session->resolveSource(track, withGain);
+            const ResolvedSource resolved = resolveKept(track, withGain);
             resolved.source->cancel();
             return outcome(resolved.kind, resolved.isRendition, resolved.gainDB);
         } catch (const PlaybackError& error) {
@@ -110,6 +130,8 @@ protected:
                      .sizeBytes = 1000,
                      .compatSizeBytes = 500};
     }
+
+    std::vector<std::weak_ptr<ByteSource>> made;
 };
 
 // Offline, isAvailableOffline must answer exactly whether resolution finds a copy.
@@ -281,7 +303,7 @@ TEST_F(SourceResolutionTest, StreamsAskForTheOriginalOrTheRenditionAndFillTheCac
     Track original = track("t1");
     original.sizeBytes = std::int64_t(bytes.size());
     original.sha256 = sha;
-    ResolvedSource streamed = session->resolveSource(original, false);
+    ResolvedSource streamed = resolveKept(original, false);
     EXPECT_EQ(streamed.kind, SourceKind::stream);
     EXPECT_EQ(readAll(*streamed.source), bytes);
     // Verified, then marked done: a complete copy in the cache.
@@ -300,7 +322,7 @@ TEST_F(SourceResolutionTest, StreamsAskForTheOriginalOrTheRenditionAndFillTheCac
     server.clearRequests();
     Track opus = track("t1", "opus");
     opus.compatSizeBytes = std::int64_t(bytes.size());
-    ResolvedSource rendition = session->resolveSource(opus, false);
+    ResolvedSource rendition = resolveKept(opus, false);
     EXPECT_TRUE(rendition.isRendition);
     EXPECT_EQ(rendition.typeHint, audioFileType::m4a);
     EXPECT_EQ(readAll(*rendition.source), bytes);
@@ -316,7 +338,7 @@ TEST_F(SourceResolutionTest, AStreamThatCannotReachTheServerMarksItUnreachable) 
     auto states = connectivity.states();
     ASSERT_EQ(states.next(), true);
 
-    ResolvedSource streamed = session->resolveSource(track("t1"), false);
+    ResolvedSource streamed = resolveKept(track("t1"), false);
     std::uint8_t byte = 0;
     std::thread reader([&] {
         try {
