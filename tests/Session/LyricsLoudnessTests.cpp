@@ -5,7 +5,6 @@
 #include "Support/LoudnessOracle.hpp"
 #include "Support/TableRows.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -42,7 +41,8 @@ protected:
         return stored ? std::optional(stored->state) : std::nullopt;
     }
 
-    // A downloaded track with its own album; `file` (none: no file) is copied to its place.
+    // A downloaded track of album al0 in a folder of its own; `file` (none: no file) is copied to its
+    // place.
     void addDownload(const std::string& trackID, const std::string& assetID,
                      const std::optional<fs::path>& file, const std::string& extension = "flac") {
         const std::string path = "Ann/" + trackID + "/01." + extension;
@@ -169,9 +169,8 @@ TEST_F(LyricsLoudnessTest, MeasuresEachDownloadedAssetOnce) {
     ASSERT_TRUE(garbage);
     EXPECT_NEAR(session->resolveSource(*garbage, true).gainDB, -0.3, 1e-4);
 
-    writeFile(session->storage().root() / "Ann/t-missing/01.flac", "");
-    fs::copy_file(wav.path, session->storage().root() / "Ann/t-missing/01.flac",
-                  fs::copy_options::overwrite_existing);
+    fs::create_directories(session->storage().root() / "Ann/t-missing");
+    fs::copy_file(wav.path, session->storage().root() / "Ann/t-missing/01.flac");
     session->analyzeLoudness(10);
     EXPECT_EQ(measuredAssets(), (Rows{"a-flac", "a-garbage", "a-missing", "a-wav"}));
     expectMeasurement("a-missing", *wavTruth.lufs, wavTruth.peak);
