@@ -38,8 +38,7 @@ double bestMilliseconds(const std::function<void()>& work, int times = repetitio
 }
 
 std::int64_t decodeWithAudioDecoder(const std::filesystem::path& path) {
-    AudioDecoder decoder(std::make_shared<LocalFileSource>(path),
-                         AudioDecoder::typeHintForExtension(path.extension().string().substr(1)));
+    AudioDecoder decoder(std::make_shared<LocalFileSource>(path), AudioDecoder::typeHintForFile(path));
     // The engine's buffer: a quarter of a second.
     PCMBuffer buffer(decoder.processingFormat(), std::int64_t(decoder.info().sampleRate / 4));
     std::int64_t frames = 0;

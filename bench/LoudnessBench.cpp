@@ -1,13 +1,21 @@
 // Measures 5 minutes of 44.1 kHz stereo PCM that is already decoded, with our meter and, in the same
 // run on the same samples, with libebur128 as the reference. Decoding is left out of both.
+// Then analyses a 5-minute 44.1 kHz FLAC file as the library session does (decoding included),
+// against decoding the same file into the same buffers without measuring it.
+#include "Audio/AudioDecoder.hpp"
+#include "Audio/LocalFileSource.hpp"
+#include "Audio/LoudnessAnalyzer.hpp"
 #include "Audio/LoudnessMeter.hpp"
 #include "BenchReport.hpp"
+#include "Support/AudioFixtures.hpp"
+#include "Support/TempDir.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ebur128.h>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -36,9 +44,9 @@ std::vector<std::vector<float>> material() {
     return planes;
 }
 
-template <typename Work> double bestMilliseconds(Work work) {
+template <int times = rounds, typename Work> double bestMilliseconds(Work work) {
     double best = HUGE_VAL;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < times; ++round) {
         const auto start = std::chrono::steady_clock::now();
         work();
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
@@ -83,5 +91,35 @@ int main() {
         return 1;
     }
     lyrelle::bench::report("loudness 5 min 44.1 kHz stereo", oursMs, "ms", referenceMs, "ratio <=", 1.0);
+
+    const lyrelle::test::TempDir folder;
+    const auto flac = lyrelle::test::makeAudioFixture(folder.path(), {.frames = std::int64_t(frames)});
+    const auto open = [&] { return std::make_shared<lyrelle::LocalFileSource>(flac.path); };
+    double analyzed = 0;
+    std::int64_t decoded = 0;
+    double analysisMs = HUGE_VAL;
+    double decodeMs = HUGE_VAL;
+    // Alternating, so that a change in the machine's load falls on both.
+    for (int round = 0; round < rounds; ++round) {
+        analysisMs =
+            std::min(analysisMs, bestMilliseconds<1>([&] {
+                         analyzed =
+                             lyrelle::LoudnessAnalyzer::analyze(open(), lyrelle::audioFileType::flac).lufs;
+                     }));
+        decodeMs = std::min(decodeMs, bestMilliseconds<1>([&] {
+                                lyrelle::AudioDecoder decoder(open(), lyrelle::audioFileType::flac);
+                                lyrelle::PCMBuffer buffer(decoder.processingFormat(), bufferFrames);
+                                decoded = 0;
+                                while (decoder.read(buffer) > 0) {
+                                    decoded += buffer.frameLength();
+                                }
+                            }));
+    }
+    if (decoded != std::int64_t(frames) || !(analyzed > -70)) {
+        std::fputs("loudness: the file was not read whole\n", stderr);
+        return 1;
+    }
+    lyrelle::bench::report("loudness analysis of a 5 min FLAC, vs decoding it", analysisMs, "ms", decodeMs,
+                           "ratio <=", 1.3);
     return 0;
 }

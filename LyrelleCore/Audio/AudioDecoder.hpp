@@ -6,6 +6,7 @@
 #include "Audio/PCMBuffer.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -54,6 +55,8 @@ public:
                                     std::string_view codec);
     // The hint for a file name extension (without the dot).
     static AudioFileTypeID typeHintForExtension(std::string_view extension);
+    // The hint for the extension of a file's name.
+    static AudioFileTypeID typeHintForFile(const std::filesystem::path& file);
 
 private:
     class Stream;

@@ -72,4 +72,9 @@ AudioFileTypeID AudioDecoder::typeHintForExtension(std::string_view extension) {
     return audioFileType::none;
 }
 
+AudioFileTypeID AudioDecoder::typeHintForFile(const std::filesystem::path& file) {
+    const std::string extension = file.extension().string();
+    return typeHintForExtension(std::string_view(extension).substr(extension.empty() ? 0 : 1));
+}
+
 } // namespace lyrelle

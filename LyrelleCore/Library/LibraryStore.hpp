@@ -365,6 +365,9 @@ public:
     // Tracks still on the server, covered by a library, album or playlist pin, without a downloads
     // row in any state.
     std::vector<std::string> missingPinnedTrackIDs();
+    // Those of `trackIDs` that no library, album or playlist pin covers, in their order; none on a
+    // database error, so that nothing is deleted on a guess.
+    std::vector<std::string> unpinnedTrackIDs(std::span<const std::string> trackIDs);
     // Each figure is 0 when its own query fails. `artists` counts the artists that artists(false)
     // lists.
     LibraryStats stats();
@@ -416,7 +419,8 @@ public:
 
         friend bool operator==(const UnmeasuredFile&, const UnmeasuredFile&) = default;
     };
-    // Finished downloads with an asset id and a path whose asset has no measurement, in no order.
+    // Finished downloads with an asset id and a path whose asset has no measurement, in the order
+    // their rows were made.
     std::vector<UnmeasuredFile> downloadedAssetsWithoutLoudness(std::int64_t limit);
 
     // A text for the user. Signals, so the application model takes it.

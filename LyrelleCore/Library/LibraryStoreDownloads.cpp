@@ -25,6 +25,15 @@ constexpr std::string_view listingOrder =
 // queue even when the clock does not move.
 constexpr double enqueueSpacing = 0.0001;
 
+// Whether a pin covers the track `t`: the library pin, its album's pin or the pin of a playlist
+// holding it. The pinned playlists' tracks and the pinned albums are each gathered once (uncorrelated
+// IN subqueries), instead of searching the pinned playlists' entries again for every track.
+constexpr std::string_view pinCoversTrack =
+    "(EXISTS (SELECT 1 FROM pins WHERE kind = 'library')\n"
+    "  OR t.album_id IN (SELECT id FROM pins WHERE kind = 'album')\n"
+    "  OR t.id IN (SELECT e.track_id FROM pins p JOIN playlist_entries e ON e.playlist_id = p.id WHERE "
+    "p.kind = 'playlist'))";
+
 DownloadItem readItem(const SQLRow& row) {
     const auto completedAt = row.optDouble(10);
     return DownloadItem{
@@ -262,18 +271,27 @@ bool LibraryStore::isPinned(PinKind kind, std::string_view id) {
 }
 
 std::vector<std::string> LibraryStore::missingPinnedTrackIDs() {
-    // The pinned playlists' tracks and the pinned albums are each gathered once (uncorrelated IN
-    // subqueries), instead of searching the pinned playlists' entries again for every track.
     return readOr(*this, std::vector<std::string>{}, [](SQLiteConnection& db) {
         return db.query("SELECT t.id FROM tracks t WHERE t.removed_remote = 0 AND NOT EXISTS (SELECT 1 FROM "
-                        "downloads d WHERE "
-                        "d.track_id = t.id) AND (\n"
-                        "  EXISTS (SELECT 1 FROM pins WHERE kind = 'library')\n"
-                        "  OR t.album_id IN (SELECT id FROM pins WHERE kind = 'album')\n"
-                        "  OR t.id IN (SELECT e.track_id FROM pins p JOIN playlist_entries e ON "
-                        "e.playlist_id = p.id WHERE "
-                        "p.kind = 'playlist'))",
+                        "downloads d WHERE d.track_id = t.id) AND " +
+                            std::string(pinCoversTrack),
                         {}, [](const SQLRow& row) { return row.text(0); });
+    });
+}
+
+std::vector<std::string> LibraryStore::unpinnedTrackIDs(std::span<const std::string> trackIDs) {
+    std::string ids;
+    try {
+        ids = Json(std::vector<std::string>(trackIDs.begin(), trackIDs.end())).dump();
+    } catch (const Json::type_error&) {
+        return {}; // an id that is not UTF-8 names no track of the catalogue
+    }
+    // One statement for the whole list, so the pinned tracks are gathered once.
+    return readOr(*this, std::vector<std::string>{}, [&](SQLiteConnection& db) {
+        return db.query("SELECT j.value FROM json_each(?) j WHERE NOT EXISTS (SELECT 1 FROM tracks t WHERE "
+                        "t.id = j.value AND " +
+                            std::string(pinCoversTrack) + ") ORDER BY j.key",
+                        {ids}, [](const SQLRow& row) { return row.text(0); });
     });
 }
 

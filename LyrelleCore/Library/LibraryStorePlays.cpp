@@ -171,7 +171,7 @@ std::vector<LibraryStore::UnmeasuredFile> LibraryStore::downloadedAssetsWithoutL
         return db.query(
             "SELECT d.track_id, d.asset_id, d.rel_path FROM downloads d WHERE d.state = 'done' AND "
             "d.asset_id IS NOT NULL AND d.rel_path IS NOT NULL AND NOT EXISTS (SELECT 1 FROM loudness l "
-            "WHERE l.asset_id = d.asset_id) LIMIT ?",
+            "WHERE l.asset_id = d.asset_id) ORDER BY d.rowid LIMIT ?",
             {limit}, [](const SQLRow& row) {
                 return UnmeasuredFile{row.text(0), row.text(1), row.text(2)};
             });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <charconv>
 #include <libpsl.h>
 
 namespace lyrelle {
@@ -38,7 +39,16 @@ std::optional<URLParts> URLParts::of(std::string_view url) {
     if (!scheme || !host || host->empty()) {
         return std::nullopt;
     }
-    return URLParts{lowered(*scheme), lowered(*host), path && !path->empty() ? *path : "/"};
+    // Without CURLU_DEFAULT_PORT libcurl gives only a port the URL names, already checked to be 0 to
+    // 65535 in digits.
+    std::optional<int> port;
+    if (const auto text = part(handle.get(), CURLUPART_PORT)) {
+        int value = 0;
+        if (std::from_chars(text->data(), text->data() + text->size(), value).ec == std::errc()) {
+            port = value;
+        }
+    }
+    return URLParts{lowered(*scheme), lowered(*host), path && !path->empty() ? *path : "/", port};
 }
 
 bool isIPAddress(std::string_view host) {

@@ -6,11 +6,12 @@
 
 namespace lyrelle {
 
-// The pieces of an absolute URL that cookies and relying parties are judged by.
+// The pieces of an absolute URL that cookies, relying parties and account folders are judged by.
 struct URLParts {
-    std::string scheme; // lower case
-    std::string host;   // lower case; an IPv6 address keeps its brackets
-    std::string path;   // "/" at least
+    std::string scheme;        // lower case
+    std::string host;          // lower case; an IPv6 address keeps its brackets
+    std::string path;          // "/" at least
+    std::optional<int> port{}; // only when the URL names one
 
     // None for text that is not an absolute URL with a host.
     static std::optional<URLParts> of(std::string_view url);

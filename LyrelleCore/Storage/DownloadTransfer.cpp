@@ -5,6 +5,7 @@
 #include "Library/LibraryStore.hpp"
 #include "Server/APIClient.hpp"
 #include "Server/ContentRange.hpp"
+#include "Server/EntityTag.hpp"
 #include "Server/HTTPByteStream.hpp"
 #include "Server/TransportError.hpp"
 #include "Storage/ArtworkStore.hpp"
@@ -43,15 +44,6 @@ constexpr std::size_t suffixIDLength = 8;
 // time of four transfers running at once.
 constexpr std::size_t receiveBufferBytes = 256 * 1024;
 constexpr std::size_t receiveQueueBytes = 2 * receiveBufferBytes;
-
-// Whether `id` can stand between the quotes of an entity tag: visible ASCII but the quote, and bytes
-// beyond ASCII. Anything else could end the If-Range line and add a header of the server's choosing.
-bool isEntityTagText(std::string_view id) {
-    return !id.empty() && std::ranges::all_of(id, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte == 0x21 || (byte >= 0x23 && byte != 0x7f);
-    });
-}
 
 // None when nothing can be read at `path`.
 std::optional<std::int64_t> sizeOf(const fs::path& path) {
@@ -189,7 +181,7 @@ Track DownloadTransfer::downloadableTrack(const std::string& trackID) const {
         throw DownloadFailure::notFound();
     }
     // An asset id that no If-Range can carry cannot be resumed or checked against an ETag either.
-    if (!track->assetID || !isEntityTagText(*track->assetID)) {
+    if (!track->assetID || !assetEntityTag(*track->assetID)) {
         throw DownloadFailure::noAsset();
     }
     if (!storage_.isRootAvailable()) {
@@ -234,7 +226,7 @@ void DownloadTransfer::checkSpace(std::int64_t needed) const {
 
 void DownloadTransfer::receive(const Track& track, const fs::path& partial, std::int64_t have,
                                std::stop_token stop, const DownloadManager::ProgressReport& report) {
-    const std::string entityTag = "\"" + *track.assetID + "\"";
+    const std::string entityTag = assetEntityTag(*track.assetID).value();
     HttpRequest request = api_.authorizedRequest("stream/" + APIClient::segment(track.id), {}, "GET");
     request.timeout = requestTimeout;
     request.receiveBufferBytes = receiveBufferBytes;

@@ -45,7 +45,7 @@ std::shared_ptr<ByteSource> openFile(const std::filesystem::path& path) {
 }
 
 AudioFileTypeID hintFor(const std::filesystem::path& path) {
-    return AudioDecoder::typeHintForExtension(path.extension().string().substr(1));
+    return AudioDecoder::typeHintForFile(path);
 }
 
 Samples decodeAll(AudioDecoder& decoder, std::int64_t bufferFrames = 4096) {

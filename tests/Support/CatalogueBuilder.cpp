@@ -28,8 +28,8 @@ void CatalogueWriter::add(const TrackRow& row) {
 }
 
 void CatalogueWriter::add(const DownloadRow& row) {
-    db_.run("INSERT INTO downloads (track_id, state, rel_path, queued_at) VALUES (?, ?, ?, 0)",
-            {row.trackID, row.state, SQLValue::of(row.relativePath)});
+    db_.run("INSERT INTO downloads (track_id, state, rel_path, asset_id, queued_at) VALUES (?, ?, ?, ?, 0)",
+            {row.trackID, row.state, SQLValue::of(row.relativePath), SQLValue::of(row.assetID)});
 }
 
 void CatalogueWriter::favoriteTrack(const std::string& trackID, double createdAt) {

@@ -50,6 +50,7 @@ struct DownloadRow {
     std::string trackID{};
     std::string state{}; // stored as given, so a test can write a text the store does not know
     std::optional<std::string> relativePath{};
+    std::optional<std::string> assetID{};
 };
 
 // Inserts rows through a connection, normally inside LibraryStore::transaction.

@@ -1,0 +1,173 @@
+#include "Session/LibrarySession.hpp"
+
+#include "Library/LibraryStore.hpp"
+#include "Library/PathGuard.hpp"
+#include "Server/TransportError.hpp"
+#include "Server/URLParts.hpp"
+#include "Session/SyncEngine.hpp"
+#include "Storage/ArtworkStore.hpp"
+#include "Storage/DownloadManager.hpp"
+#include "Storage/DownloadTransfer.hpp"
+#include "Storage/LibraryMoveError.hpp"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lyrelle {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int accountKeyLength = 110;
+constexpr int libraryNameLength = 60;
+constexpr std::string_view productFolderName = "Lyrelle";
+// The lowest priority a thread can take for itself; the kernel derives its disk priority from it.
+constexpr int loudnessNiceness = 19;
+
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return home;
+    }
+    // HOME unset, as under some service managers: the account's own entry.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir) {
+        return found->pw_dir;
+    }
+    return "/";
+}
+
+// The stored library folder, when it is one: an absolute path. Anything else (an empty text) would
+// put the library under the process's working folder.
+std::optional<fs::path> storedRoot(const std::optional<std::string>& text) {
+    if (!text || !fs::path(*text).is_absolute()) {
+        return std::nullopt;
+    }
+    return fs::path(*text);
+}
+
+// Releases the session's move flag when the move ends, however it ends.
+class MoveTurn {
+public:
+    explicit MoveTurn(std::atomic<bool>& moving) : moving_(moving) {}
+    ~MoveTurn() { moving_ = false; }
+    MoveTurn(const MoveTurn&) = delete;
+    MoveTurn& operator=(const MoveTurn&) = delete;
+
+private:
+    std::atomic<bool>& moving_;
+};
+
+} // namespace
+
+std::shared_ptr<LibrarySession> LibrarySession::open(APIClient& api, Account account,
+                                                     const Options& options) {
+    return std::make_shared<LibrarySession>(Token{}, api, std::move(account), options);
+}
+
+LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Options& options)
+    : api_(api), account_(std::move(account)), auth_(api), loudnessWorker_("lyrelle.loudness", 1) {
+    // The worker's only thread takes this first. Lowering a priority is always allowed; should it
+    // fail anyway, the analysis merely runs at the normal one.
+    loudnessWorker_.post(
+        [] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), loudnessNiceness); });
+
+    const std::string key = accountKey(api_.baseURL(), account_.id);
+    const fs::path folder = options.dataDirectory / accountsFolderName / key;
+    fs::create_directories(folder);
+    store_ = std::make_unique<LibraryStore>(folder / databaseName);
+
+    const auto stored = storedRoot(store_->value(libraryRootKey));
+    const fs::path root = options.libraryRoot ? *options.libraryRoot
+                          : stored            ? *stored
+                                              : defaultLibraryRoot(account_, options.musicFolder);
+    storage_ = std::make_unique<StorageManager>(folder, root, key);
+    std::error_code ignored;
+    if (options.libraryRoot || !stored || fs::exists(root, ignored)) {
+        try {
+            storage_->prepareRoot();
+        } catch (const std::exception&) {
+            // Whether downloads can use the folder is the download manager's own test.
+        }
+    }
+    store_->setValue(libraryRootKey, root.string());
+
+    artwork_ = std::make_shared<ArtworkStore>(api_, storage_->artworkDirectory());
+    transfer_ = std::make_unique<DownloadTransfer>(*store_, api_, *storage_, *artwork_);
+    downloads_ = std::make_unique<DownloadManager>(
+        *store_, api_.connectivity(), *storage_, transfer_->fetchFunction(), options.maxConcurrentDownloads);
+    sync_ = std::make_unique<SyncEngine>(*store_, api_, downloads_.get(), artwork_, cancel_.get_token());
+}
+
+LibrarySession::~LibrarySession() = default;
+
+std::string LibrarySession::accountKey(std::string_view baseURL, std::string_view accountID) {
+    const auto url = URLParts::of(baseURL);
+    std::string key = url ? url->host : "server";
+    if (url && url->port) {
+        key += '-';
+        key += std::to_string(*url->port);
+    }
+    key += "_";
+    key += accountID;
+    return PathGuard::safeComponent(key, "account", accountKeyLength);
+}
+
+fs::path LibrarySession::defaultLibraryRoot(const Account& account, const fs::path& musicFolder) {
+    const fs::path music = musicFolder.empty() ? homeFolder() / "Music" : musicFolder;
+    const std::string& name = account.displayName.empty() ? account.email : account.displayName;
+    return music / productFolderName / PathGuard::safeComponent(name, "Bibliothèque", libraryNameLength);
+}
+
+void LibrarySession::pin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs) {
+    store_->setPinned(kind, id, true);
+    downloads_->enqueue(trackIDs);
+}
+
+void LibrarySession::unpin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs) {
+    store_->setPinned(kind, id, false);
+    downloads_->removeMany(store_->unpinnedTrackIDs(trackIDs));
+}
+
+std::int64_t LibrarySession::enqueueDownloads(std::span<const std::string> trackIDs) {
+    return downloads_->enqueue(trackIDs);
+}
+
+void LibrarySession::moveLibrary(const fs::path& to, const StorageManager::MoveProgress& progress) {
+    if (closed_) {
+        // The store no longer lists the downloads: a move now would leave them all behind.
+        throw CancelledError();
+    }
+    // Refused before pausing: resuming after the refusal would let downloads into the folder that
+    // the running move is copying.
+    if (moving_.exchange(true)) {
+        throw LibraryMoveError::alreadyRunning();
+    }
+    const MoveTurn turn(moving_);
+    downloads_->pauseAll();
+    std::vector<StorageManager::LibraryFile> files;
+    for (const auto& file : store_->downloadedFiles()) {
+        files.push_back({file.relativePath, file.sizeBytes});
+    }
+    try {
+        storage_->moveLibrary(to, files, progress);
+    } catch (...) {
+        downloads_->resumeAll();
+        throw;
+    }
+    store_->setValue(libraryRootKey, storage_->root().string());
+    downloads_->resumeAll();
+}
+
+void LibrarySession::close() {
+    closed_ = true;
+    downloads_->stop();
+    cancel_.request_stop();
+    store_->close();
+}
+
+} // namespace lyrelle

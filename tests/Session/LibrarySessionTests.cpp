@@ -1,0 +1,284 @@
+#include "Library/LibraryStore.hpp"
+#include "Server/TransportError.hpp"
+#include "Session/SessionWorld.hpp"
+#include "Storage/DownloadManager.hpp"
+#include "Storage/LibraryMoveError.hpp"
+#include "Storage/StorageError.hpp"
+#include "Support/ErrorThrownBy.hpp"
+#include "Support/TableRows.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lyrelle {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Rows;
+using test::tableRows;
+
+class LibrarySessionTest : public ::testing::Test, protected test::SessionWorld {
+protected:
+    // Tracks "t0"… of album "al0" by "ar0", each with an asset and a size.
+    void addTracks(int count) {
+        add(test::ArtistRow{"ar0", "Ann"}, test::AlbumRow{.id = "al0", .title = "Blue", .artistID = "ar0"});
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "t" + std::to_string(i);
+            add(test::TrackRow{.id = id,
+                               .title = "Song " + id,
+                               .artistID = "ar0",
+                               .albumID = "al0",
+                               .assetID = "asset-" + id,
+                               .sizeBytes = 1000});
+        }
+    }
+
+    // A finished download of the track with its file in the library folder.
+    void addDownloaded(const std::string& trackID) {
+        const std::string path = "Ann/Blue/" + trackID + ".flac";
+        add(test::DownloadRow{trackID, "done", path});
+        writeFile(session->storage().root() / path, "bytes of " + trackID);
+    }
+
+    Rows pins() {
+        return tableRows(session->store(), "SELECT kind || ' ' || id FROM pins ORDER BY kind, id");
+    }
+    Rows downloads() {
+        return tableRows(session->store(),
+                         "SELECT track_id || ' ' || state FROM downloads ORDER BY track_id");
+    }
+
+    static void store(const fs::path& database, const std::string& key, const std::string& value) {
+        LibraryStore(database).setValue(key, value);
+    }
+};
+
+TEST(LibrarySessionNames, AccountKeys) {
+    const struct {
+        const char* baseURL;
+        std::string accountID;
+        std::string expected;
+    } rows[] = {
+        {"https://nas:8443/", "42", "nas-8443_42"},
+        {"https://nas/", "42", "nas_42"},
+        {"https://NAS.example.org/lyrelle/", "42", "nas.example.org_42"},
+        {"no host at all", "42", "server_42"},
+        {"https://nas/", "a/b:c", "nas_a-b-c"},
+        {"https://nas/", std::string(200, '7'), "nas_" + std::string(106, '7')},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(LibrarySession::accountKey(row.baseURL, row.accountID), row.expected) << row.baseURL;
+    }
+}
+
+TEST(LibrarySessionNames, DefaultLibraryRoots) {
+    const fs::path music = "/media/music";
+    const struct {
+        Account account;
+        fs::path expected;
+    } rows[] = {
+        {{"1", "ann@example.org", "Ann Lee", "listener", false}, music / "Lyrelle" / "Ann Lee"},
+        {{"1", "ann@example.org", "", "listener", false}, music / "Lyrelle" / "ann@example.org"},
+        {{"1", "ann@example.org", "AC/DC: Live", "listener", false}, music / "Lyrelle" / "AC-DC- Live"},
+        {{"1", "", "...", "listener", false}, music / "Lyrelle" / "Bibliothèque"},
+        {{"1", "", std::string(70, 'x'), "listener", false}, music / "Lyrelle" / std::string(60, 'x')},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(LibrarySession::defaultLibraryRoot(row.account, music), row.expected)
+            << row.account.displayName;
+    }
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(LibrarySession::defaultLibraryRoot(rows[0].account, {}),
+              fs::path(home) / "Music" / "Lyrelle" / "Ann Lee");
+}
+
+// Where the library folder comes from, and which folder is prepared (made, with its marker) and
+// stored: a folder on a detached disk is neither recreated nor forgotten.
+TEST_F(LibrarySessionTest, TheLibraryFolderIsTheOverrideTheStoredOneOrTheDefault) {
+    const fs::path stored = base / "External" / "Lyrelle";
+    const fs::path chosen = base / "Chosen";
+    const struct {
+        const char* name;
+        std::optional<fs::path> storedRoot;
+        bool storedExists;
+        std::optional<fs::path> override;
+        fs::path expected;
+        bool prepared;
+    } cases[] = {
+        {"nothing stored", std::nullopt, false, std::nullopt, defaultRoot(), true},
+        {"stored, its disk detached", stored, false, std::nullopt, stored, false},
+        {"stored and present", stored, true, std::nullopt, stored, true},
+        {"an override wins over the stored one", stored, true, chosen, chosen, true},
+        {"a stored text that is no absolute path", "Musique", false, std::nullopt, defaultRoot(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(base);
+        fs::create_directories(base);
+        fs::create_directories(accountFolder());
+        if (c.storedRoot) {
+            store(databasePath(), "library.root", c.storedRoot->string());
+        }
+        if (c.storedExists) {
+            fs::create_directories(*c.storedRoot);
+        }
+        options.libraryRoot = c.override;
+
+        open();
+
+        EXPECT_EQ(session->storage().root(), c.expected);
+        EXPECT_EQ(session->storage().isRootAvailable(), c.prepared);
+        EXPECT_EQ(fs::exists(c.expected), c.prepared);
+        EXPECT_EQ(session->store().value("library.root"), c.expected.string());
+        EXPECT_TRUE(fs::exists(databasePath()));
+        session.reset();
+    }
+}
+
+TEST_F(LibrarySessionTest, AnAccountFolderThatCannotBeMadeFailsTheOpening) {
+    writeFile(options.dataDirectory, "a file where the data folder should be");
+    EXPECT_THROW(open(), fs::filesystem_error);
+}
+
+// Pinning queues the tracks, whose transfers wait at the server: the manager starts as many as its
+// clamped limit allows.
+TEST_F(LibrarySessionTest, TheDownloadLimitIsClamped) {
+    auto gate = std::make_shared<test::Gate>();
+    server.on("GET", "/api/v1/stream/*", test::Answer::empty(503).heldBeforeHead(gate));
+    for (const auto& [asked, running] : {std::pair{0, 1}, std::pair{20, 8}, std::pair{3, 3}}) {
+        SCOPED_TRACE(asked);
+        options.maxConcurrentDownloads = asked;
+        options.dataDirectory = base / ("data" + std::to_string(asked));
+        open();
+        addTracks(10);
+        std::vector<std::string> ids;
+        for (int i = 0; i < 10; ++i) {
+            ids.push_back("t" + std::to_string(i));
+        }
+
+        session->pin(PinKind::library, "all", ids);
+
+        EXPECT_EQ(session->downloads().activeCount(), running);
+        session->close();
+        session.reset();
+    }
+}
+
+TEST_F(LibrarySessionTest, PinningTwiceKeepsOnePinAndSignalsTwice) {
+    open();
+    auto changes = session->store().changes();
+
+    session->pin(PinKind::album, "al0", {});
+    EXPECT_TRUE(changes.tryNext());
+    session->pin(PinKind::album, "al0", {});
+    EXPECT_TRUE(changes.tryNext());
+
+    EXPECT_EQ(pins(), (Rows{"album al0"}));
+    session->unpin(PinKind::album, "al0", {});
+    EXPECT_TRUE(changes.tryNext());
+    EXPECT_EQ(pins(), Rows{});
+}
+
+// t0 is on the pinned album and in the pinned playlist, t5 only in the playlist: unpinning the
+// playlist keeps t0's file and removes t5's.
+TEST_F(LibrarySessionTest, UnpinningRemovesOnlyTheDownloadsNoOtherPinCovers) {
+    open();
+    addTracks(6);
+    add(test::AlbumRow{.id = "al1", .title = "Red", .artistID = "ar0"});
+    session->store().transaction(
+        [](SQLiteConnection& db) { db.run("UPDATE tracks SET album_id = 'al1' WHERE id = 't5'"); });
+    const std::vector<std::string> listed{"t0", "t5"};
+    const std::string playlist = session->store().createPlaylist("Mix", listed);
+    session->pin(PinKind::album, "al0", {});
+    session->pin(PinKind::playlist, playlist, {});
+    addDownloaded("t0");
+    addDownloaded("t5");
+
+    session->unpin(PinKind::playlist, playlist, listed);
+
+    EXPECT_EQ(pins(), (Rows{"album al0"}));
+    EXPECT_EQ(downloads(), (Rows{"t0 done"}));
+    EXPECT_TRUE(fs::exists(session->storage().root() / "Ann/Blue/t0.flac"));
+    EXPECT_FALSE(fs::exists(session->storage().root() / "Ann/Blue/t5.flac"));
+
+    // With the library pinned every track stays; without any pin every listed one goes.
+    session->pin(PinKind::library, "all", {});
+    session->unpin(PinKind::album, "al0", listed);
+    EXPECT_EQ(downloads(), (Rows{"t0 done"}));
+    session->unpin(PinKind::library, "all", listed);
+    EXPECT_EQ(downloads(), Rows{});
+}
+
+// A failed move leaves the stored folder and resumes the downloads; a second move while one runs
+// is refused without touching the downloads; a move that succeeds stores its folder.
+TEST_F(LibrarySessionTest, MovingTheLibrary) {
+    open();
+    addTracks(1);
+    addDownloaded("t0");
+    const fs::path oldRoot = session->storage().root();
+
+    const fs::path occupied = base / "Occupied";
+    writeFile(occupied / "notes.txt", "not a library");
+    const auto refused = test::errorThrownBy<StorageError>([&] { session->moveLibrary(occupied, {}); },
+                                                           StorageError::notManaged());
+    EXPECT_EQ(refused, StorageError::destinationNotEmpty());
+    EXPECT_EQ(session->store().value("library.root"), oldRoot.string());
+    EXPECT_FALSE(session->downloads().isPausedAll());
+
+    const fs::path target = base / "Moved";
+    std::optional<LibraryMoveError> second;
+    bool pausedMeanwhile = false;
+    session->moveLibrary(target, [&](std::int64_t, std::int64_t) {
+        if (!second) {
+            pausedMeanwhile = session->downloads().isPausedAll();
+            second = test::errorThrownBy<LibraryMoveError>([&] { session->moveLibrary(base / "Other", {}); },
+                                                           LibraryMoveError::writeFailed());
+            pausedMeanwhile = pausedMeanwhile && session->downloads().isPausedAll();
+        }
+    });
+    EXPECT_EQ(second, LibraryMoveError::alreadyRunning());
+    EXPECT_TRUE(pausedMeanwhile);
+    EXPECT_FALSE(fs::exists(base / "Other"));
+    EXPECT_EQ(session->storage().root(), target);
+    EXPECT_EQ(session->store().value("library.root"), target.string());
+    EXPECT_TRUE(fs::exists(target / "Ann/Blue/t0.flac"));
+    EXPECT_FALSE(session->downloads().isPausedAll());
+}
+
+// Whatever still holds the session after close reaches a closed store: nothing crashes and nothing
+// is written, and a move, which would leave every download behind, is refused.
+TEST_F(LibrarySessionTest, AfterCloseNothingIsWritten) {
+    open();
+    addTracks(2);
+    addDownloaded("t0");
+    session->close();
+
+    session->pin(PinKind::album, "al0", std::vector<std::string>{"t1"});
+    session->unpin(PinKind::album, "al0", std::vector<std::string>{"t0"});
+    session->store().addPlay(PlayRecord{.id = "p1", .trackID = "t0", .listenedMs = 1000, .source = "local"});
+    session->store().setValue("playback", "{}");
+    session->analyzeLoudness(10);
+    EXPECT_EQ(session->lyrics(Track{.id = "t0"}), std::nullopt);
+    EXPECT_EQ(session->store().track("t0"), std::nullopt);
+    EXPECT_THROW(session->moveLibrary(base / "Moved", {}), CancelledError);
+    session.reset();
+
+    LibraryStore reopened(databasePath());
+    EXPECT_EQ(tableRows(reopened, "SELECT kind FROM pins"), Rows{});
+    EXPECT_EQ(tableRows(reopened, "SELECT id FROM plays"), Rows{});
+    EXPECT_EQ(tableRows(reopened, "SELECT asset_id FROM loudness"), Rows{});
+    EXPECT_EQ(tableRows(reopened, "SELECT track_id || ' ' || state FROM downloads"), (Rows{"t0 done"}));
+    EXPECT_EQ(reopened.value("playback"), std::nullopt);
+    EXPECT_TRUE(fs::exists(defaultRoot() / "Ann/Blue/t0.flac"));
+    EXPECT_FALSE(fs::exists(base / "Moved"));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+} // namespace
+} // namespace lyrelle
