@@ -59,43 +59,46 @@ void UserDefaults::registerDefault(const QString& key, bool value) {
     registered_[key] = flagText(value);
 }
 
-std::optional<QString> UserDefaults::text(const QString& key) const {
-    if (settings_.contains(key)) {
-        const QVariant value = settings_.value(key);
-        if (value.typeId() != QMetaType::QString) {
-            return std::nullopt;
+std::optional<QString> UserDefaults::stored(const QString& key) const {
+    const QVariant value = settings_.value(key);
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+template <class T, class Parse> std::optional<T> UserDefaults::read(const QString& key, Parse parse) const {
+    if (const auto text = stored(key)) {
+        if (auto value = parse(*text)) {
+            return value;
         }
-        return value.toString();
     }
-    if (const auto found = registered_.find(key); found != registered_.end()) {
-        return found->second;
-    }
-    return std::nullopt;
+    const auto found = registered_.find(key);
+    return found != registered_.end() ? parse(found->second) : std::nullopt;
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const {
-    return text(key);
+    return read<QString>(key, [](const QString& text) { return std::optional(text); });
 }
 
 std::optional<double> UserDefaults::number(const QString& key) const {
-    const auto stored = text(key);
-    return stored ? parseNumber(*stored) : std::nullopt;
+    return read<double>(key, parseNumber);
 }
 
 std::optional<std::int64_t> UserDefaults::integer(const QString& key) const {
-    const auto stored = text(key);
-    return stored ? parse<std::int64_t>(*stored) : std::nullopt;
+    return read<std::int64_t>(key, parse<std::int64_t>);
 }
 
 std::optional<bool> UserDefaults::flag(const QString& key) const {
-    const auto stored = text(key);
-    if (stored == QStringLiteral("true")) {
-        return true;
-    }
-    if (stored == QStringLiteral("false")) {
-        return false;
-    }
-    return std::nullopt;
+    return read<bool>(key, [](const QString& text) -> std::optional<bool> {
+        if (text == QStringLiteral("true")) {
+            return true;
+        }
+        if (text == QStringLiteral("false")) {
+            return false;
+        }
+        return std::nullopt;
+    });
 }
 
 void UserDefaults::setString(const QString& key, const QString& value) {

@@ -13,7 +13,8 @@ namespace lyrelle {
 //
 // The settings file loses types, so every value is stored as text written canonically (numbers in
 // their shortest locale-independent form, "true" and "false") and read strictly: text that is not
-// exactly such a value, or a value of another kind, reads as absent.
+// exactly such a value, or a value of another kind, reads as absent, and the registered default
+// answers instead.
 //
 // Threading: main thread only.
 class UserDefaults {
@@ -44,7 +45,8 @@ public:
     static std::optional<double> parseNumber(const QString& text);
 
 private:
-    std::optional<QString> text(const QString& key) const;
+    std::optional<QString> stored(const QString& key) const;
+    template <class T, class Parse> std::optional<T> read(const QString& key, Parse parse) const;
 
     QSettings& settings_;
     std::map<QString, QString> registered_;
