@@ -97,6 +97,11 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
             completion(std::make_exception_ptr(PlaybackError::noFile()));
         },
         [](const Track&) { return false; }, [] { return true; });
+    playback_->observe([this](PlaybackProperty property) {
+        if (property == PlaybackProperty::queue) {
+            queueEdited_ = true;
+        }
+    });
     playback_->start();
     connectivity_->setForcedOffline(settings_->forcedOffline());
     playback_->apply(settings_->audioConfig());
@@ -209,6 +214,13 @@ void AppModel::matchSampleRate() {
 }
 
 void AppModel::savePlaybackSnapshot() {
+    // The player announces every change of its queue, current item and modes; while they stand
+    // still only the position can call for a save, so a long queue's ids are not copied every tick.
+    if (lastSavedSnapshot_ && !queueEdited_ &&
+        std::abs(playback_->position() - lastSavedSnapshot_->position) < snapshotPositionStep) {
+        return;
+    }
+    queueEdited_ = false;
     PlaybackSnapshot snapshot = playback_->snapshot();
     if (lastSavedSnapshot_ && savedAlready(*lastSavedSnapshot_, snapshot)) {
         return;

@@ -323,6 +323,8 @@ private:
 
     bool started_ = false;
     std::optional<PlaybackSnapshot> lastSavedSnapshot_;
+    // The queue changed since the last snapshot was taken.
+    bool queueEdited_ = true;
     std::optional<DecoderInfo> lastMatchedInfo_;
     QTimer tickTimer_;
 

@@ -238,5 +238,21 @@ TEST_F(TickTest, TheSnapshotIsTakenAgainAfterFiveSecondsOrAnyOtherChange) {
     EXPECT_EQ(model->lastSavedSnapshot()->index, 1);
 }
 
+TEST_F(TickTest, PlayingOnIsSavedEveryFiveSeconds) {
+    const DecoderInfo cd{44100, 2, 16, 44100 * 200, "flac"};
+    plays("t0", cd);
+    const auto at = [&](double position) {
+        engine->currentStatus =
+            EngineStatus{.token = engine->loads.back().token, .position = position, .info = cd};
+        model->playback().poll();
+        tick();
+        return model->lastSavedSnapshot()->position;
+    };
+    EXPECT_EQ(at(0), 0);
+    EXPECT_EQ(at(4.9), 0);
+    EXPECT_EQ(at(5), 5);
+    EXPECT_EQ(at(9.5), 5);
+}
+
 } // namespace
 } // namespace lyrelle
