@@ -31,21 +31,21 @@ QString flagText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-} // namespace
-
-QString UserDefaults::numberText(double value) {
+QString numberText(double value) {
     std::array<char, 32> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
-std::optional<double> UserDefaults::parseNumber(const QString& text) {
+std::optional<double> parseNumber(const QString& text) {
     const auto value = parse<double>(text);
     if (!value || !std::isfinite(*value)) {
         return std::nullopt;
     }
     return value;
 }
+
+} // namespace
 
 void UserDefaults::registerDefault(const QString& key, double value) {
     registered_[key] = numberText(value);
@@ -115,10 +115,6 @@ void UserDefaults::setInteger(const QString& key, std::int64_t value) {
 
 void UserDefaults::setFlag(const QString& key, bool value) {
     settings_.setValue(key, flagText(value));
-}
-
-void UserDefaults::remove(const QString& key) {
-    settings_.remove(key);
 }
 
 } // namespace lyrelle

@@ -38,11 +38,6 @@ public:
     void setNumber(const QString& key, double value);
     void setInteger(const QString& key, std::int64_t value);
     void setFlag(const QString& key, bool value);
-    void remove(const QString& key);
-
-    // The canonical texts, shared with other stored forms.
-    static QString numberText(double value);
-    static std::optional<double> parseNumber(const QString& text);
 
 private:
     std::optional<QString> stored(const QString& key) const;

@@ -74,7 +74,7 @@ TEST_F(StartupTest, TheDataFolderComesFromLyrelleDataDirInEveryBuild) {
         if (configured) {
             defaults.setString(QStringLiteral("LyrelleDataDir"), *configured);
         } else {
-            defaults.remove(QStringLiteral("LyrelleDataDir"));
+            settings.remove(QStringLiteral("LyrelleDataDir"));
         }
         EXPECT_EQ(AppModel::dataDirectory(defaults), expected);
     }
