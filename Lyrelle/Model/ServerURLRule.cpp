@@ -1,5 +1,7 @@
 #include "Model/ServerURLRule.hpp"
 
+#include "Server/URLParts.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
@@ -47,6 +49,9 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 bool isLocalNetworkHost(std::string_view host) {
     std::string name(host);
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+    }
     if (name.size() > 1 && name.back() == '.') {
         name.pop_back();
     }
@@ -68,15 +73,16 @@ bool isLocalNetworkHost(std::string_view host) {
 }
 
 std::optional<QString> serverURLRefusal(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))) {
+    // Read as the server client will read it, so that an address accepted here is one it accepts.
+    const std::optional<URLParts> parts =
+        url.isValid() ? URLParts::of(url.toString(QUrl::FullyEncoded).toStdString()) : std::nullopt;
+    if (!parts || (parts->scheme != "https" && parts->scheme != "http")) {
         return QStringLiteral("L’adresse du serveur n’est pas valide : elle doit commencer par https://.");
     }
-    if (scheme == QStringLiteral("http") && !isLocalNetworkHost(url.host().toStdString())) {
+    if (parts->scheme == "http" && !isLocalNetworkHost(parts->host)) {
         return QStringLiteral(
-            "Connexion non chiffrée refusée : un serveur hors du réseau local doit être joint en "
-            "https://.");
+            "Connexion non chiffrée refusée : un serveur hors du réseau local doit être joint "
+            "en https://.");
     }
     return std::nullopt;
 }

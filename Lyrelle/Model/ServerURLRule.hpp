@@ -11,9 +11,9 @@ namespace lyrelle {
 // assertions travel with every request, so they must never cross the internet in the clear: https
 // always, plain http only for this computer and the local network.
 
-// True for loopback and private-network hosts: "localhost", 127.0.0.0/8, ::1, RFC 1918 addresses,
-// link-local addresses (169.254.0.0/16, fe80::/10), IPv6 unique-local addresses (fc00::/7), names
-// ending in ".local" and single-label names.
+// True for loopback and private-network hosts (an IPv6 address with or without its brackets):
+// "localhost", 127.0.0.0/8, ::1, RFC 1918 addresses, link-local addresses (169.254.0.0/16,
+// fe80::/10), IPv6 unique-local addresses (fc00::/7), names ending in ".local" and single-label names.
 bool isLocalNetworkHost(std::string_view host);
 
 // The French reason why `url` cannot be the server's address, or none when it can: an absolute

@@ -206,6 +206,7 @@ TEST(ServerURLRule, AllowsPlainHttpOnlyOnThisComputerAndTheLocalNetwork) {
         {"::1", true},
         {"fd12:3456::1", true},
         {"fe80::1", true},
+        {"[::1]", true},
         {"::ffff:192.168.1.1", true},
         {"::ffff:8.8.8.8", false},
         {"2001:db8::1", false},
