@@ -39,7 +39,6 @@ class Executor;
 class PlaybackController;
 class PlaybackEngine;
 class UserDefaults;
-struct Credential;
 
 // Running downloads by track id.
 using LiveProgressMap = std::map<std::string, LiveProgress>;
