@@ -17,6 +17,10 @@ pkg_check_modules(HttpLib REQUIRED IMPORTED_TARGET cpp-httplib)
 # Only tests/ and bench/ link it; the product measures loudness with its own code.
 pkg_check_modules(Ebur128 REQUIRED IMPORTED_TARGET libebur128)
 
+# The application and its model; the core never links Qt.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick DBus)
+
 if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
     find_package(GTest REQUIRED)
 endif()

@@ -615,6 +615,7 @@ PlaybackSnapshot PlaybackController::snapshot() const {
     saved.repeatMode = std::string(text(queue_.repeatMode()));
     std::int64_t keptBeforeCurrent = 0;
     const auto& items = queue_.items();
+    saved.trackIDs.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].track.externalFileURL) {
             continue;

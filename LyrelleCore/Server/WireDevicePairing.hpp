@@ -20,6 +20,8 @@ struct WireDeviceStart {
     std::int64_t interval = 0;  // seconds between polls
 
     static WireDeviceStart fromJson(const Json& value);
+
+    bool operator==(const WireDeviceStart&) const = default;
 };
 
 // Answer to one "auth/device/poll". The tokens come only once the pairing is approved.

@@ -1,4 +1,5 @@
 #include "Server/Connectivity.hpp"
+#include "Support/FakePathMonitor.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -10,33 +11,8 @@ namespace lyrelle {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FakePathMonitor;
 using SteadyClock = std::chrono::steady_clock;
-
-// A path the test sets by hand; it reports on the test's thread.
-class FakePathMonitor final : public PathMonitor {
-public:
-    void start(Handler handler) override {
-        std::lock_guard lock(mutex_);
-        handler_ = std::move(handler);
-        handler_(satisfied_);
-    }
-    void stop() override {
-        std::lock_guard lock(mutex_);
-        handler_ = nullptr;
-    }
-    void report(bool satisfied) {
-        std::lock_guard lock(mutex_);
-        satisfied_ = satisfied;
-        if (handler_) {
-            handler_(satisfied);
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    Handler handler_;
-    bool satisfied_ = true;
-};
 
 // Answers from a script (the last answer repeats) and records when it was asked.
 class FakeProbe {

@@ -1,0 +1,362 @@
+#pragma once
+
+#include "Audio/DecoderInfo.hpp"
+#include "Audio/OutputDevice.hpp"
+#include "Audio/PlaybackSnapshot.hpp"
+#include "Base/Timestamp.hpp"
+#include "Library/Account.hpp"
+#include "Library/Playlist.hpp"
+#include "Model/MainThread.hpp"
+#include "Model/Route.hpp"
+#include "Model/SidebarItem.hpp"
+#include "Model/Timings.hpp"
+#include "Model/Toast.hpp"
+#include "Server/WireDevicePairing.hpp"
+#include "Storage/LiveProgress.hpp"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lyrelle {
+
+class APIClient;
+class AppSettings;
+class AudioOutputs;
+class Connectivity;
+class CredentialStore;
+class Executor;
+class PlaybackController;
+class PlaybackEngine;
+class UserDefaults;
+
+// Running downloads by track id.
+using LiveProgressMap = std::map<std::string, LiveProgress>;
+
+// The state of the running application that every window, menu and view follows, and the
+// collaborators it owns for the life of the process.
+//
+// Every observable value is a property with a change signal; assigning a value equal to the current
+// one (a NaN is never equal) stores it and announces nothing.
+//
+// Threading: main thread only. Blocking work (the credential store, the network, the output
+// device's rate) runs on the `work` executor; its results come back through the main thread's event
+// loop and are dropped once the model is gone. The destructor stops every thread that could still
+// post to the model before its members go.
+class AppModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    Q_PROPERTY(std::optional<lyrelle::Account> account READ account WRITE setAccount NOTIFY accountChanged)
+    Q_PROPERTY(bool isOnline READ isOnline WRITE setIsOnline NOTIFY isOnlineChanged)
+    Q_PROPERTY(bool sessionExpired READ sessionExpired WRITE setSessionExpired NOTIFY sessionExpiredChanged)
+    Q_PROPERTY(
+        qint64 libraryRevision READ libraryRevision WRITE setLibraryRevision NOTIFY libraryRevisionChanged)
+    Q_PROPERTY(
+        std::vector<lyrelle::Playlist> playlists READ playlists WRITE setPlaylists NOTIFY playlistsChanged)
+    Q_PROPERTY(lyrelle::LiveProgressMap liveProgress READ liveProgress WRITE setLiveProgress NOTIFY
+                   liveProgressChanged)
+    Q_PROPERTY(double downloadSpeed READ downloadSpeed WRITE setDownloadSpeed NOTIFY downloadSpeedChanged)
+    Q_PROPERTY(
+        int activeDownloads READ activeDownloads WRITE setActiveDownloads NOTIFY activeDownloadsChanged)
+    Q_PROPERTY(
+        bool downloadsPaused READ downloadsPaused WRITE setDownloadsPaused NOTIFY downloadsPausedChanged)
+    Q_PROPERTY(bool syncing READ syncing WRITE setSyncing NOTIFY syncingChanged)
+    Q_PROPERTY(
+        std::optional<lyrelle::Timestamp> lastSync READ lastSync WRITE setLastSync NOTIFY lastSyncChanged)
+    Q_PROPERTY(qint64 pendingChanges READ pendingChanges WRITE setPendingChanges NOTIFY pendingChangesChanged)
+    Q_PROPERTY(QList<lyrelle::Toast> toasts READ toasts WRITE setToasts NOTIFY toastsChanged)
+    Q_PROPERTY(std::optional<lyrelle::SidebarItem> selection READ selection WRITE setSelection NOTIFY
+                   selectionChanged)
+    Q_PROPERTY(QList<lyrelle::Route> path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool showNowPlaying READ showNowPlaying WRITE setShowNowPlaying NOTIFY showNowPlayingChanged)
+    Q_PROPERTY(bool showQueue READ showQueue WRITE setShowQueue NOTIFY showQueueChanged)
+    Q_PROPERTY(std::vector<lyrelle::OutputDevice> outputDevices READ outputDevices WRITE setOutputDevices
+                   NOTIFY outputDevicesChanged)
+    Q_PROPERTY(bool libraryRootAvailable READ libraryRootAvailable WRITE setLibraryRootAvailable NOTIFY
+                   libraryRootAvailableChanged)
+    Q_PROPERTY(std::optional<lyrelle::WireDeviceStart> deviceLink READ deviceLink WRITE setDeviceLink NOTIFY
+                   deviceLinkChanged)
+    Q_PROPERTY(
+        std::optional<QString> signInError READ signInError WRITE setSignInError NOTIFY signInErrorChanged)
+    Q_PROPERTY(bool signingIn READ signingIn WRITE setSigningIn NOTIFY signingInChanged)
+    Q_PROPERTY(
+        std::optional<double> moveProgress READ moveProgress WRITE setMoveProgress NOTIFY moveProgressChanged)
+
+public:
+    // Which root screen shows: a spinner until start-up decides, the welcome screen, the main window.
+    enum class Phase { launching, signedOut, ready };
+    Q_ENUM(Phase)
+
+    // What the model is built over; main() passes the system's objects, tests their own.
+    struct Parts {
+        std::unique_ptr<Connectivity> connectivity;
+        std::unique_ptr<PlaybackEngine> engine;
+        // Moves `engine`'s sound between devices; goes before it.
+        std::unique_ptr<AudioOutputs> outputs;
+        std::unique_ptr<CredentialStore> credentials;
+        // Runs blocking work in the order it is posted, off the main thread.
+        std::unique_ptr<Executor> work;
+        Timings timings;
+    };
+
+#ifdef LYRELLE_DEBUG_BUILD
+    static constexpr bool isDebugBuild = true;
+#else
+    static constexpr bool isDebugBuild = false;
+#endif
+
+    // `LyrelleDataDir` with a leading "~" expanded, in every build; otherwise the XDG data folder
+    // followed by "Lyrelle" ("Lyrelle Debug" in a debug build). Creates nothing.
+    static std::filesystem::path dataDirectory(const UserDefaults& defaults);
+    // The development file "dev-session.json" in the data folder in a debug build with
+    // `LyrelleDataDir` set; otherwise the Secret Service item of the application.
+    static std::unique_ptr<CredentialStore> makeCredentialStore(const UserDefaults& defaults);
+    // The French text shown for a failure; callers put their own prefix in front of it.
+    static QString errorMessage(const std::exception_ptr& error);
+
+    // Reads the settings from `defaults` (which must outlive the model), applies the forced-offline
+    // and audio settings and starts the player. The phase is `launching`.
+    AppModel(UserDefaults& defaults, Parts parts, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Loads the stored credential (and, in a debug build, confirms a development token) off the main
+    // thread, then starts watching the server, the online state and the output devices, starts the
+    // tick, and leaves `launching`. Called once.
+    void start();
+    // One beat of the 0.5 s tick: sample-rate matching and the playback snapshot.
+    void tick();
+
+    // Appends a toast and removes it after its delay; only the newest three stay.
+    void toast(const QString& text, bool isError);
+    // Closes the now-playing panel and pushes `route` unless it is already on top.
+    void navigate(const Route& route);
+    // Lists the output devices; when the chosen one has gone, falls back to the system's output.
+    void refreshOutputDevices();
+
+    AppSettings& settings() const {
+        return *settings_;
+    }
+    Connectivity& connectivity() const {
+        return *connectivity_;
+    }
+    PlaybackController& playback() const {
+        return *playback_;
+    }
+    AudioOutputs& outputs() const {
+        return *outputs_;
+    }
+    // None until start has loaded the stored credential.
+    APIClient* api() const {
+        return api_.get();
+    }
+    const std::optional<PlaybackSnapshot>& lastSavedSnapshot() const {
+        return lastSavedSnapshot_;
+    }
+
+    Phase phase() const {
+        return phase_;
+    }
+    const std::optional<Account>& account() const {
+        return account_;
+    }
+    bool isOnline() const {
+        return isOnline_;
+    }
+    bool sessionExpired() const {
+        return sessionExpired_;
+    }
+    qint64 libraryRevision() const {
+        return libraryRevision_;
+    }
+    const std::vector<Playlist>& playlists() const {
+        return playlists_;
+    }
+    const LiveProgressMap& liveProgress() const {
+        return liveProgress_;
+    }
+    double downloadSpeed() const {
+        return downloadSpeed_;
+    }
+    int activeDownloads() const {
+        return activeDownloads_;
+    }
+    bool downloadsPaused() const {
+        return downloadsPaused_;
+    }
+    bool syncing() const {
+        return syncing_;
+    }
+    const std::optional<Timestamp>& lastSync() const {
+        return lastSync_;
+    }
+    qint64 pendingChanges() const {
+        return pendingChanges_;
+    }
+    const QList<Toast>& toasts() const {
+        return toasts_;
+    }
+    const std::optional<SidebarItem>& selection() const {
+        return selection_;
+    }
+    const QList<Route>& path() const {
+        return path_;
+    }
+    const QString& searchText() const {
+        return searchText_;
+    }
+    bool showNowPlaying() const {
+        return showNowPlaying_;
+    }
+    bool showQueue() const {
+        return showQueue_;
+    }
+    const std::vector<OutputDevice>& outputDevices() const {
+        return outputDevices_;
+    }
+    bool libraryRootAvailable() const {
+        return libraryRootAvailable_;
+    }
+    const std::optional<WireDeviceStart>& deviceLink() const {
+        return deviceLink_;
+    }
+    const std::optional<QString>& signInError() const {
+        return signInError_;
+    }
+    bool signingIn() const {
+        return signingIn_;
+    }
+    const std::optional<double>& moveProgress() const {
+        return moveProgress_;
+    }
+
+    void setPhase(Phase phase);
+    void setAccount(const std::optional<Account>& account);
+    void setIsOnline(bool online);
+    void setSessionExpired(bool expired);
+    void setLibraryRevision(qint64 revision);
+    void setPlaylists(const std::vector<Playlist>& playlists);
+    void setLiveProgress(const LiveProgressMap& progress);
+    void setDownloadSpeed(double bytesPerSecond);
+    void setActiveDownloads(int count);
+    void setDownloadsPaused(bool paused);
+    void setSyncing(bool syncing);
+    void setLastSync(const std::optional<Timestamp>& time);
+    void setPendingChanges(qint64 count);
+    void setToasts(const QList<Toast>& toasts);
+    void setSelection(const std::optional<SidebarItem>& item);
+    void setPath(const QList<Route>& path);
+    void setSearchText(const QString& text);
+    void setShowNowPlaying(bool show);
+    void setShowQueue(bool show);
+    void setOutputDevices(const std::vector<OutputDevice>& devices);
+    void setLibraryRootAvailable(bool available);
+    void setDeviceLink(const std::optional<WireDeviceStart>& link);
+    void setSignInError(const std::optional<QString>& text);
+    void setSigningIn(bool signingIn);
+    void setMoveProgress(const std::optional<double>& progress);
+
+signals:
+    void phaseChanged();
+    void accountChanged();
+    void isOnlineChanged();
+    void sessionExpiredChanged();
+    void libraryRevisionChanged();
+    void playlistsChanged();
+    void liveProgressChanged();
+    void downloadSpeedChanged();
+    void activeDownloadsChanged();
+    void downloadsPausedChanged();
+    void syncingChanged();
+    void lastSyncChanged();
+    void pendingChangesChanged();
+    void toastsChanged();
+    void selectionChanged();
+    void pathChanged();
+    void searchTextChanged();
+    void showNowPlayingChanged();
+    void showQueueChanged();
+    void outputDevicesChanged();
+    void libraryRootAvailableChanged();
+    void deviceLinkChanged();
+    void signInErrorChanged();
+    void signingInChanged();
+    void moveProgressChanged();
+
+private:
+    struct Started;
+
+    template <class T> void assign(T& field, const T& value, void (AppModel::*changed)());
+    void finishStart(Started& started);
+    void startOnlineMirror();
+    void noteOnline(bool online);
+    void matchSampleRate();
+    void savePlaybackSnapshot();
+    // Where the library session of a stored account opens (with the library session itself); until
+    // then a stored account is left unopened and the phase stays `launching`.
+    void openSession(const Account& account);
+    // Where the account is confirmed with the server once a session is open (with the library
+    // session); nothing to do without one.
+    void refreshAccount();
+
+    UserDefaults& defaults_;
+    const Timings timings_;
+    std::unique_ptr<AppSettings> settings_;
+    MainThreadExecutor mainThread_;
+    std::unique_ptr<Connectivity> connectivity_;
+    std::unique_ptr<PlaybackEngine> engine_;
+    std::unique_ptr<PlaybackController> playback_;
+    std::unique_ptr<AudioOutputs> outputs_;
+    std::unique_ptr<CredentialStore> credentials_;
+    std::unique_ptr<APIClient> api_;
+
+    bool started_ = false;
+    std::optional<PlaybackSnapshot> lastSavedSnapshot_;
+    // The queue changed since the last snapshot was taken.
+    bool queueEdited_ = true;
+    std::optional<DecoderInfo> lastMatchedInfo_;
+    QTimer tickTimer_;
+
+    Phase phase_ = Phase::launching;
+    std::optional<Account> account_;
+    bool isOnline_ = true;
+    bool sessionExpired_ = false;
+    qint64 libraryRevision_ = 0;
+    std::vector<Playlist> playlists_;
+    LiveProgressMap liveProgress_;
+    double downloadSpeed_ = 0;
+    int activeDownloads_ = 0;
+    bool downloadsPaused_ = false;
+    bool syncing_ = false;
+    std::optional<Timestamp> lastSync_;
+    qint64 pendingChanges_ = 0;
+    QList<Toast> toasts_;
+    std::optional<SidebarItem> selection_ = SidebarItem{};
+    QList<Route> path_;
+    QString searchText_;
+    bool showNowPlaying_ = false;
+    bool showQueue_ = false;
+    std::vector<OutputDevice> outputDevices_;
+    bool libraryRootAvailable_ = true;
+    std::optional<WireDeviceStart> deviceLink_;
+    std::optional<QString> signInError_;
+    bool signingIn_ = false;
+    std::optional<double> moveProgress_;
+
+    // Last, so that they stop first: the threads that post to the model or use its collaborators.
+    std::stop_source stopping_;
+    std::jthread onlineMirror_;
+    std::unique_ptr<Executor> work_;
+};
+
+} // namespace lyrelle

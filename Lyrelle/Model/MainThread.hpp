@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Base/Executor.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <functional>
+#include <utility>
+
+namespace lyrelle {
+
+// Runs `work(receiver)` on the main thread's event loop, unless `receiver` is gone by then: a result
+// of core work that arrives after teardown is dropped. May be called from any thread while
+// `receiver` is still alive (its owner stops the threads that call this before it goes).
+template <class Receiver, class Work> void postToMain(Receiver* receiver, Work work) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard = QPointer<Receiver>(receiver), work = std::move(work)]() mutable {
+            if (guard) {
+                work(*guard);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// The main thread's event loop as an executor for core objects confined to it.
+// Threading: post may be called from any thread; tasks run on the main thread.
+class MainThreadExecutor final : public Executor {
+public:
+    void post(std::function<void()> task) override {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+    }
+};
+
+} // namespace lyrelle
