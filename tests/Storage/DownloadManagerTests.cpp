@@ -385,6 +385,8 @@ TEST_F(DownloadManagerTest, StopRequeuesRunningRowsAndCutsBackOffsShortWithAttem
     transfers.script("t03", {thrown(DownloadFailure::http(500))});
     make(3);
     manager->start();
+    // Every transfer has begun before the stop, so each row's requeue comes from a running one.
+    EXPECT_EQ(sortedFrom(transfers.awaitStarts(3), 0), (Ids{"t01", "t02", "t03"}));
     EXPECT_EQ(sleeper.awaitSleep(), 4s);
     EXPECT_EQ(awaitRow("t03", "paused|Le serveur a répondu 500.|1"), "paused|Le serveur a répondu 500.|1");
     transfers.report("t01", LiveProgress{1, 100, 1.0});
