@@ -10,8 +10,8 @@
 #include "Base/Uuid.hpp"
 #include "BenchReport.hpp"
 #include "Model/AppModel.hpp"
-#include "Model/AudioOutputs.hpp"
 #include "Model/UserDefaults.hpp"
+#include "NoOutputs.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/MemoryCredentialStore.hpp"
 #include "Support/TempDir.hpp"
@@ -29,18 +29,6 @@ constexpr int tracks = 10'000;
 constexpr int calls = 200;
 constexpr int rounds = 7;
 
-// No device to list or switch: the tick of this benchmark never asks for one.
-class NoOutputs final : public AudioOutputs {
-public:
-    std::vector<OutputDevice> outputDevices() const override { return {}; }
-    std::uint32_t defaultOutputID() const override { return 0; }
-    std::optional<OutputDevice> device(std::string_view) const override { return std::nullopt; }
-    double sampleRate(std::uint32_t) const override { return 0; }
-    bool setSampleRate(std::uint32_t, double) override { return false; }
-    bool setOutputDevice(std::uint32_t) override { return false; }
-    void observe(std::function<void()>) override {}
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -51,7 +39,7 @@ int main(int argc, char* argv[]) {
     AppModel model(defaults, AppModel::Parts{
                                  .connectivity = std::make_unique<Connectivity>(),
                                  .engine = std::make_unique<AudioEngine>(AudioEngine::AudioFormat{44100}),
-                                 .outputs = std::make_unique<NoOutputs>(),
+                                 .outputs = std::make_unique<bench::NoOutputs>(),
                                  .credentials = std::make_unique<MemoryCredentialStore>(),
                                  .work = std::make_unique<ManualExecutor>(),
                                  .timings = Timings{},

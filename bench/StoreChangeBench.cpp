@@ -8,8 +8,8 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
-#include "Model/AudioOutputs.hpp"
 #include "Model/UserDefaults.hpp"
+#include "NoOutputs.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/MemoryCredentialStore.hpp"
 #include "Session/LibrarySession.hpp"
@@ -29,17 +29,6 @@ using namespace std::chrono_literals;
 constexpr int burstSignals = 1000;
 constexpr auto burst = 100ms;
 constexpr int rounds = 5;
-
-class NoOutputs final : public AudioOutputs {
-public:
-    std::vector<OutputDevice> outputDevices() const override { return {}; }
-    std::uint32_t defaultOutputID() const override { return 0; }
-    std::optional<OutputDevice> device(std::string_view) const override { return std::nullopt; }
-    double sampleRate(std::uint32_t) const override { return 0; }
-    bool setSampleRate(std::uint32_t, double) override { return false; }
-    bool setOutputDevice(std::uint32_t) override { return false; }
-    void observe(std::function<void()>) override {}
-};
 
 // Runs the main thread's events for `span`.
 void runEvents(std::chrono::milliseconds span) {
@@ -85,7 +74,7 @@ int main(int argc, char* argv[]) {
     AppModel model(defaults, AppModel::Parts{
                                  .connectivity = std::make_unique<Connectivity>(),
                                  .engine = std::make_unique<AudioEngine>(AudioEngine::AudioFormat{44100}),
-                                 .outputs = std::make_unique<NoOutputs>(),
+                                 .outputs = std::make_unique<bench::NoOutputs>(),
                                  .credentials = std::make_unique<MemoryCredentialStore>(Credential{
                                      server, "tok", "csrf",
                                      Account{"u1", "a@example.org", "Ann", "listener", false}, std::nullopt}),

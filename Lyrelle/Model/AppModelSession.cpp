@@ -10,7 +10,7 @@
 #include "Model/DownloadNotifier.hpp"
 #include "Model/OpenSession.hpp"
 #include "Model/UserDefaults.hpp"
-#include "Server/APIError.hpp"
+#include "Server/APIClient.hpp"
 #include "Server/Connectivity.hpp"
 #include "Session/SyncEngine.hpp"
 #include "Storage/DownloadManager.hpp"
@@ -23,16 +23,6 @@ namespace {
 
 // Downloaded files measured per idle event.
 constexpr std::int64_t loudnessBatch = 200;
-
-bool isUnauthenticated(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError& error) {
-        return error.kind() == APIError::Kind::unauthenticated;
-    } catch (...) {
-    }
-    return false;
-}
 
 struct PlaylistsRead {
     std::vector<Playlist> playlists;
@@ -87,6 +77,9 @@ std::shared_ptr<LibrarySession> AppModel::session() const {
 }
 
 void AppModel::openSession(const Account& account) {
+    if (!api_) {
+        return; // start has not loaded the client yet
+    }
     LibrarySession::Options options{
         .dataDirectory = dataDirectory(defaults_),
         .libraryRoot = std::nullopt,
@@ -210,7 +203,7 @@ void AppModel::refreshAccount() {
                 model.setAccount(outcome.account);
                 model.setSessionExpired(false);
                 model.performSync(false);
-            } else if (isUnauthenticated(outcome.failure)) {
+            } else if (APIClient::isUnauthenticated(outcome.failure)) {
                 model.setSessionExpired(true);
             }
         });
@@ -247,7 +240,7 @@ void AppModel::performSync(bool full, std::function<void()> done) {
                                     "Une liste modifiée ici et ailleurs a été conservée en deux versions."),
                                 false);
                 }
-            } else if (isUnauthenticated(outcome.failure)) {
+            } else if (APIClient::isUnauthenticated(outcome.failure)) {
                 model.setSessionExpired(true);
             } else if (!APIClient::isOffline(outcome.failure)) {
                 model.toast(QStringLiteral("Synchronisation impossible : ") + errorMessage(outcome.failure),

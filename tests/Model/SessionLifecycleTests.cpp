@@ -353,5 +353,17 @@ TEST_F(SessionLifecycleTest, TeardownEndsTheRunningPassWithoutALateWrite) {
     EXPECT_EQ(lastSync.count() + syncing.count() + toasts.count(), 0);
 }
 
+TEST_F(SessionLifecycleTest, ADownloadGivenUpShowsItsReasonAsAnErrorToast) {
+    openSynced();
+    // The server has no stream route: the file is missing, and that is given up at once.
+    const std::vector<std::string> ids{"t0"};
+    model->session()->enqueueDownloads(ids);
+    waitUntil([&] { return !model->toasts().isEmpty(); }, "the failure shows");
+    EXPECT_EQ(model->toasts().first().text,
+              QStringLiteral("Téléchargement : Ce titre n’est plus disponible sur le serveur."));
+    EXPECT_TRUE(model->toasts().first().isError);
+    EXPECT_EQ(model->activeDownloads(), 0);
+}
+
 } // namespace
 } // namespace lyrelle
