@@ -56,8 +56,8 @@ using LiveProgressMap = std::map<std::string, LiveProgress>;
 // Threading: main thread only. Blocking work (the credential store, the network, the output
 // device's rate, opening and closing a library session) runs on the `work` executor, and the open
 // session's calls on that session's own workers; results come back through the main thread's event
-// loop and are dropped once the model, or for a session's calls that session, is gone. The destructor stops every thread that could still
-// post to the model before its members go.
+// loop and are dropped once the model (or, for a session's calls, that session) is gone. The
+// destructor stops every thread that could still post to the model before its members go.
 class AppModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase WRITE setPhase NOTIFY phaseChanged)
