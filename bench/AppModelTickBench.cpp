@@ -4,20 +4,15 @@
 // copying the queue's 10,000 ids once, which taking a snapshot must do anyway. While the queue stands
 // still the tick takes no snapshot at all.
 
-#include "Audio/AudioEngine.hpp"
 #include "Audio/PlaybackController.hpp"
 #include "Base/Executor.hpp"
 #include "Base/Uuid.hpp"
 #include "BenchReport.hpp"
 #include "Model/AppModel.hpp"
-#include "Model/UserDefaults.hpp"
-#include "NoOutputs.hpp"
-#include "Server/Connectivity.hpp"
+#include "ModelBench.hpp"
 #include "Server/MemoryCredentialStore.hpp"
-#include "Support/TempDir.hpp"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <string>
 #include <vector>
 
@@ -33,17 +28,9 @@ constexpr int rounds = 7;
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    const test::TempDir folder;
-    QSettings settings(QString::fromStdString((folder / "Lyrelle.conf").string()), QSettings::IniFormat);
-    UserDefaults defaults(settings);
-    AppModel model(defaults, AppModel::Parts{
-                                 .connectivity = std::make_unique<Connectivity>(),
-                                 .engine = std::make_unique<AudioEngine>(AudioEngine::AudioFormat{44100}),
-                                 .outputs = std::make_unique<bench::NoOutputs>(),
-                                 .credentials = std::make_unique<MemoryCredentialStore>(),
-                                 .work = std::make_unique<ManualExecutor>(),
-                                 .timings = Timings{},
-                             });
+    bench::ModelHome home;
+    AppModel model(home.defaults, bench::modelParts(std::make_unique<MemoryCredentialStore>(),
+                                                    std::make_unique<ManualExecutor>()));
 
     // Server ids are UUIDs, too long to be kept inside a string.
     PlaybackSnapshot queued;

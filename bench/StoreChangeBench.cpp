@@ -3,20 +3,15 @@
 // pass reloads the playlists, the pending count and the notices; the burst must collapse into at
 // most two passes (one running when the burst starts, one for everything that came meanwhile).
 
-#include "Audio/AudioEngine.hpp"
 #include "Base/Executor.hpp"
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
-#include "Model/UserDefaults.hpp"
-#include "NoOutputs.hpp"
-#include "Server/Connectivity.hpp"
+#include "ModelBench.hpp"
 #include "Server/MemoryCredentialStore.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Support/TempDir.hpp"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -59,9 +54,9 @@ qint64 passesFor(AppModel& model, LibraryStore& store, int count, std::chrono::m
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    const test::TempDir folder;
-    QSettings settings(QString::fromStdString((folder / "Lyrelle.conf").string()), QSettings::IniFormat);
-    UserDefaults defaults(settings);
+    bench::ModelHome home;
+    UserDefaults& defaults = home.defaults;
+    const test::TempDir& folder = home.folder;
     // Offline: nothing but the benchmark writes to the store.
     const std::string server = "http://127.0.0.1:9/";
     defaults.setString(QStringLiteral("serverURL"), QString::fromStdString(server));
@@ -71,16 +66,11 @@ int main(int argc, char* argv[]) {
     defaults.setFlag(QStringLiteral("forcedOffline"), true);
     auto work = std::make_unique<ManualExecutor>();
     ManualExecutor& steps = *work;
-    AppModel model(defaults, AppModel::Parts{
-                                 .connectivity = std::make_unique<Connectivity>(),
-                                 .engine = std::make_unique<AudioEngine>(AudioEngine::AudioFormat{44100}),
-                                 .outputs = std::make_unique<bench::NoOutputs>(),
-                                 .credentials = std::make_unique<MemoryCredentialStore>(Credential{
+    AppModel model(defaults, bench::modelParts(
+                                 std::make_unique<MemoryCredentialStore>(Credential{
                                      server, "tok", "csrf",
                                      Account{"u1", "a@example.org", "Ann", "listener", false}, std::nullopt}),
-                                 .work = std::move(work),
-                                 .timings = Timings{},
-                             });
+                                 std::move(work)));
     model.start();
     while (model.phase() != AppModel::Phase::ready) {
         steps.runPending();
