@@ -4,6 +4,7 @@
 // copying the queue's 10,000 ids once, which taking a snapshot must do anyway. While the queue stands
 // still the tick takes no snapshot at all.
 
+#include "Audio/AudioEngine.hpp"
 #include "Audio/PlaybackController.hpp"
 #include "Base/Executor.hpp"
 #include "Base/Uuid.hpp"

@@ -3,6 +3,7 @@
 // pass reloads the playlists, the pending count and the notices; the burst must collapse into at
 // most two passes (one running when the burst starts, one for everything that came meanwhile).
 
+#include "Audio/AudioEngine.hpp"
 #include "Base/Executor.hpp"
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
