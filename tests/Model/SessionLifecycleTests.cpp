@@ -23,6 +23,8 @@ protected:
     SessionLifecycleTest() {
         timings.syncDebounce = 150ms;
         timings.storeChangePause = 60ms;
+        // Toasts stay until the test has read them.
+        timings.toast = timings.errorToast = 1h;
         auth.addSession("sess-1", "csrf-1");
         routes.addCatalogue(2, 3, 7);
         defaults.setString(QStringLiteral("LyrelleDataDir"), QString::fromStdString(folder.path().string()));
@@ -363,6 +365,26 @@ TEST_F(SessionLifecycleTest, ADownloadGivenUpShowsItsReasonAsAnErrorToast) {
               QStringLiteral("Téléchargement : Ce titre n’est plus disponible sur le serveur."));
     EXPECT_TRUE(model->toasts().first().isError);
     EXPECT_EQ(model->activeDownloads(), 0);
+}
+
+TEST_F(SessionLifecycleTest, APassWithConflictsShowsTheConflictToastOnce) {
+    routes.putPlaylist("pl1", "Soirée", {"t0", "t1"});
+    routes.putPlaylist("pl2", "Matin", {"t2"});
+    openSynced();
+    // Renamed here and changed elsewhere: two conflicts in one pass.
+    routes.putPlaylist("pl1", "Soirée dansante", {"t0"});
+    routes.putPlaylist("pl2", "Matin calme", {"t2"});
+    model->session()->store().renamePlaylist("pl1", "Nuit");
+    model->session()->store().renamePlaylist("pl2", "Aube");
+    const QString conflict =
+        QStringLiteral("Une liste modifiée ici et ailleurs a été conservée en deux versions.");
+    model->setToasts({});
+    model->performSync(false);
+    waitUntil([&] { return !model->syncing(); }, "the pass ends");
+    const auto shown = std::count_if(model->toasts().begin(), model->toasts().end(),
+                                     [&](const Toast& toast) { return toast.text == conflict; });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(model->pendingChanges(), 0);
 }
 
 } // namespace
