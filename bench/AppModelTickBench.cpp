@@ -10,14 +10,10 @@
 #include "Base/Uuid.hpp"
 #include "BenchReport.hpp"
 #include "Model/AppModel.hpp"
-#include "Model/AudioOutputs.hpp"
-#include "Model/UserDefaults.hpp"
-#include "Server/Connectivity.hpp"
+#include "ModelBench.hpp"
 #include "Server/MemoryCredentialStore.hpp"
-#include "Support/TempDir.hpp"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <string>
 #include <vector>
 
@@ -29,33 +25,13 @@ constexpr int tracks = 10'000;
 constexpr int calls = 200;
 constexpr int rounds = 7;
 
-// No device to list or switch: the tick of this benchmark never asks for one.
-class NoOutputs final : public AudioOutputs {
-public:
-    std::vector<OutputDevice> outputDevices() const override { return {}; }
-    std::uint32_t defaultOutputID() const override { return 0; }
-    std::optional<OutputDevice> device(std::string_view) const override { return std::nullopt; }
-    double sampleRate(std::uint32_t) const override { return 0; }
-    bool setSampleRate(std::uint32_t, double) override { return false; }
-    bool setOutputDevice(std::uint32_t) override { return false; }
-    void observe(std::function<void()>) override {}
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    const test::TempDir folder;
-    QSettings settings(QString::fromStdString((folder / "Lyrelle.conf").string()), QSettings::IniFormat);
-    UserDefaults defaults(settings);
-    AppModel model(defaults, AppModel::Parts{
-                                 .connectivity = std::make_unique<Connectivity>(),
-                                 .engine = std::make_unique<AudioEngine>(AudioEngine::AudioFormat{44100}),
-                                 .outputs = std::make_unique<NoOutputs>(),
-                                 .credentials = std::make_unique<MemoryCredentialStore>(),
-                                 .work = std::make_unique<ManualExecutor>(),
-                                 .timings = Timings{},
-                             });
+    bench::ModelHome home;
+    AppModel model(home.defaults, bench::modelParts(std::make_unique<MemoryCredentialStore>(),
+                                                    std::make_unique<ManualExecutor>()));
 
     // Server ids are UUIDs, too long to be kept inside a string.
     PlaybackSnapshot queued;

@@ -2,13 +2,14 @@
 
 #include "Audio/PlaybackController.hpp"
 #include "Audio/PlaybackEngine.hpp"
-#include "Audio/PlaybackError.hpp"
 #include "Base/ErrorText.hpp"
 #include "Base/Executor.hpp"
-#include "Base/Log.hpp"
 #include "Base/Uuid.hpp"
+#include "Library/LibraryStore.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/AudioOutputs.hpp"
+#include "Model/DownloadNotifier.hpp"
+#include "Model/OpenSession.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Platform/KeychainCredentialStore.hpp"
 #include "Server/APIClient.hpp"
@@ -33,13 +34,6 @@ bool savedAlready(const PlaybackSnapshot& saved, const PlaybackSnapshot& now) {
            std::abs(saved.position - now.position) < snapshotPositionStep && saved.trackIDs == now.trackIDs;
 }
 
-std::filesystem::path expandingTilde(const QString& path) {
-    if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/"))) {
-        return std::filesystem::path((QDir::homePath() + path.mid(1)).toStdString());
-    }
-    return std::filesystem::path(path.toStdString());
-}
-
 } // namespace
 
 // What the start-up work hands back to the main thread.
@@ -47,6 +41,13 @@ struct AppModel::Started {
     std::unique_ptr<APIClient> api;
     std::optional<Credential> credential;
 };
+
+std::filesystem::path AppModel::expandingTilde(const QString& path) {
+    if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/"))) {
+        return std::filesystem::path((QDir::homePath() + path.mid(1)).toStdString());
+    }
+    return std::filesystem::path(path.toStdString());
+}
 
 std::filesystem::path AppModel::dataDirectory(const UserDefaults& defaults) {
     if (const auto configured = defaults.string(QStringLiteral("LyrelleDataDir"))) {
@@ -89,14 +90,12 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
     : QObject(parent), defaults_(defaults), timings_(parts.timings),
       settings_(std::make_unique<AppSettings>(defaults)), connectivity_(std::move(parts.connectivity)),
       engine_(std::move(parts.engine)), outputs_(std::move(parts.outputs)),
-      credentials_(std::move(parts.credentials)), work_(std::move(parts.work)) {
-    // Until a library session opens nothing can be resolved or played offline.
+      credentials_(std::move(parts.credentials)), notifier_(std::move(parts.notifier)),
+      work_(std::move(parts.work)) {
     playback_ = std::make_unique<PlaybackController>(
-        mainThread_, *engine_, Clock::system(),
-        [](const Track&, std::function<void(PlaybackController::Resolution)> completion) {
-            completion(std::make_exception_ptr(PlaybackError::noFile()));
-        },
-        [](const Track&) { return false; }, [] { return true; });
+        mainThread_, *engine_, Clock::system(), PlaybackController::Resolver{},
+        PlaybackController::OfflineCheck{}, PlaybackController::OnlineCheck{});
+    installPlaceholderResolvers();
     playback_->observe([this](PlaybackProperty property) {
         if (property == PlaybackProperty::queue) {
             queueEdited_ = true;
@@ -107,11 +106,20 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
     playback_->apply(settings_->audioConfig());
     tickTimer_.setInterval(timings_.tick);
     connect(&tickTimer_, &QTimer::timeout, this, &AppModel::tick);
+    syncDebounce_.setSingleShot(true);
+    syncDebounce_.setInterval(timings_.syncDebounce);
+    connect(&syncDebounce_, &QTimer::timeout, this, [this] { performSync(false); });
 }
 
 AppModel::~AppModel() {
     // Blocking work gives up, and the probe, which uses the client, ends before the client goes.
     stopping_.request_stop();
+    if (open_) {
+        // The session's work ends soon once it is closed; its workers are joined here, while the
+        // player and its executor, to which resolutions still report, are there.
+        open_->session->close();
+        open_.reset();
+    }
     connectivity_->stop();
 }
 
@@ -185,12 +193,6 @@ void AppModel::noteOnline(bool online) {
     }
 }
 
-void AppModel::openSession(const Account&) {
-    Log::info("app", "an account is stored; opening its library is not built yet");
-}
-
-void AppModel::refreshAccount() {}
-
 void AppModel::tick() {
     matchSampleRate();
     savePlaybackSnapshot();
@@ -214,6 +216,11 @@ void AppModel::matchSampleRate() {
 }
 
 void AppModel::savePlaybackSnapshot() {
+    // Until the session's saved playback is restored, the player's queue is not the session's: it
+    // would be saved over the stored one.
+    if (open_ && !open_->restored) {
+        return;
+    }
     // The player announces every change of its queue, current item and modes; while they stand
     // still only the position can call for a save, so a long queue's ids are not copied every tick.
     if (lastSavedSnapshot_ && !queueEdited_ &&
@@ -226,6 +233,11 @@ void AppModel::savePlaybackSnapshot() {
         return;
     }
     lastSavedSnapshot_ = std::move(snapshot);
+    if (open_) {
+        open_->work->post([session = open_->session, text = lastSavedSnapshot_->text()] {
+            session->store().setValue(PlaybackSnapshot::storeKey, text);
+        });
+    }
 }
 
 void AppModel::toast(const QString& text, bool isError) {

@@ -6,6 +6,7 @@
 #include "Base/Timestamp.hpp"
 #include "Library/Account.hpp"
 #include "Library/Playlist.hpp"
+#include "Model/DownloadNotifier.hpp"
 #include "Model/MainThread.hpp"
 #include "Model/Route.hpp"
 #include "Model/SidebarItem.hpp"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +38,8 @@ class AudioOutputs;
 class Connectivity;
 class CredentialStore;
 class Executor;
+class LibrarySession;
+class OpenSession;
 class PlaybackController;
 class PlaybackEngine;
 class UserDefaults;
@@ -50,9 +54,10 @@ using LiveProgressMap = std::map<std::string, LiveProgress>;
 // one (a NaN is never equal) stores it and announces nothing.
 //
 // Threading: main thread only. Blocking work (the credential store, the network, the output
-// device's rate) runs on the `work` executor; its results come back through the main thread's event
-// loop and are dropped once the model is gone. The destructor stops every thread that could still
-// post to the model before its members go.
+// device's rate, opening and closing a library session) runs on the `work` executor, and the open
+// session's calls on that session's own workers; results come back through the main thread's event
+// loop and are dropped once the model (or, for a session's calls, that session) is gone. The
+// destructor stops every thread that could still post to the model before its members go.
 class AppModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase WRITE setPhase NOTIFY phaseChanged)
@@ -108,6 +113,8 @@ public:
         // Runs blocking work in the order it is posted, off the main thread.
         std::unique_ptr<Executor> work;
         Timings timings;
+        // Told when the downloads ran dry; none: nobody is told.
+        std::unique_ptr<DownloadNotifier> notifier{};
     };
 
 #ifdef LYRELLE_DEBUG_BUILD
@@ -143,6 +150,31 @@ public:
     void navigate(const Route& route);
     // Lists the output devices; when the chosen one has gone, falls back to the system's output.
     void refreshOutputDevices();
+
+    // Opens the account's library off the main thread; a failure shows its text on the welcome
+    // screen. Then wires the session to the player, starts its observers and its periodic sync,
+    // loads the playlists and restores the saved playback (without playing), shows the main window,
+    // starts the downloads and, when the server is reachable, refreshes the account.
+    void openSession(const Account& account);
+    // Loads the playlists and whether the library folder is there; nothing without a session.
+    // `then` runs on the main thread once they are assigned.
+    void reloadPlaylists(std::function<void()> then = {});
+    // Confirms the session with the server, then syncs; 401 marks the session expired, any other
+    // failure changes nothing.
+    void refreshAccount();
+    // One sync pass, unless no session is open, a pass runs, the server is out of reach or the
+    // session expired: then nothing changes. Reports its outcome as toasts and prunes the stream
+    // cache after a success. `done` runs on the main thread once the pass's outcome is applied (or at
+    // once when nothing ran), unless the session closed meanwhile.
+    void performSync(bool full, std::function<void()> done = {});
+    // A sync pass once `syncDebounce` passed without a further request.
+    void scheduleSync();
+    // Ends the open session: its observers, timers and work stop, playback stops, the player goes
+    // back to playing opened files only, the session closes off the main thread, and the account,
+    // playlists, live progress and navigation are reset.
+    void teardownSession();
+    // The open session, or none.
+    std::shared_ptr<LibrarySession> session() const;
 
     AppSettings& settings() const {
         return *settings_;
@@ -302,12 +334,19 @@ private:
     void noteOnline(bool online);
     void matchSampleRate();
     void savePlaybackSnapshot();
-    // Where the library session of a stored account opens (with the library session itself); until
-    // then a stored account is left unopened and the phase stays `launching`.
-    void openSession(const Account& account);
-    // Where the account is confirmed with the server once a session is open (with the library
-    // session); nothing to do without one.
-    void refreshAccount();
+    static std::filesystem::path expandingTilde(const QString& path);
+    void failOpening(const std::exception_ptr& failure);
+    void installSession(const std::shared_ptr<LibrarySession>& session, const Account& account,
+                        bool rootAvailable);
+    void restorePlayback(std::function<void()> then);
+    void installResolvers(const OpenSession& opened);
+    void installPlaceholderResolvers();
+    void startSessionTasks(OpenSession& opened);
+    void noteStoreChange(OpenSession& opened);
+    void runStorePass(OpenSession& opened);
+    // Runs `job(session)` on the session's workers and hands its result to `apply(model, result)` on
+    // the main thread, unless the session was torn down meanwhile.
+    template <class Job, class Apply> void inSession(Job job, Apply apply);
 
     UserDefaults& defaults_;
     const Timings timings_;
@@ -326,6 +365,10 @@ private:
     bool queueEdited_ = true;
     std::optional<DecoderInfo> lastMatchedInfo_;
     QTimer tickTimer_;
+    std::unique_ptr<DownloadNotifier> notifier_;
+    std::unique_ptr<OpenSession> open_;
+    // Survives teardown: a request pending then syncs the next session, or finds none.
+    QTimer syncDebounce_;
 
     Phase phase_ = Phase::launching;
     std::optional<Account> account_;

@@ -101,6 +101,7 @@ AppSettings::AppSettings(UserDefaults& defaults, QObject* parent) : QObject(pare
     crossfade_ = defaults_.number(key("crossfade")).value_or(0);
     directMode_ = defaults_.flag(key("directMode")).value_or(false);
     normalize_ = defaults_.flag(key("normalize")).value_or(false);
+    mirrorGainRule();
     matchSampleRate_ = defaults_.flag(key("matchSampleRate")).value_or(false);
     outputDeviceUID_ = defaults_.string(key("outputDeviceUID")).value_or(QString());
     maxConcurrentDownloads_ =
@@ -171,11 +172,17 @@ void AppSettings::setCrossfade(double seconds) {
 void AppSettings::setDirectMode(bool on) {
     assign(directMode_, on, &AppSettings::directModeChanged,
            [this](bool value) { writeFlag("directMode", value); });
+    mirrorGainRule();
 }
 
 void AppSettings::setNormalize(bool on) {
     assign(normalize_, on, &AppSettings::normalizeChanged,
            [this](bool value) { writeFlag("normalize", value); });
+    mirrorGainRule();
+}
+
+void AppSettings::mirrorGainRule() {
+    appliesGain_.store(normalize_ && !directMode_, std::memory_order_relaxed);
 }
 
 void AppSettings::setMatchSampleRate(bool on) {

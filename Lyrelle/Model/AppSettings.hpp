@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,7 +22,7 @@ class UserDefaults;
 // key at every assignment. Assigning a value equal to the current one writes it again and announces
 // nothing (a NaN is never equal).
 //
-// Threading: main thread only.
+// Threading: main thread only, but for appliesGain.
 class AppSettings final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QUrl serverURL READ serverURL NOTIFY serverURLChanged)
@@ -100,6 +101,9 @@ public:
     // Assigns and saves the shortcuts.
     void setShortcuts(const ShortcutMap& shortcuts);
 
+    // Whether a track's normalisation gain applies: normalize on and direct mode off. Any thread may
+    // ask; the player resolves its tracks off the main thread.
+    bool appliesGain() const { return appliesGain_.load(std::memory_order_relaxed); }
     // The engine settings the current values stand for.
     EngineSettings audioConfig() const;
     // The stream cache's limit in bytes: streamCacheLimitGB × 2^30, the registered 2.0 for a value
@@ -134,6 +138,7 @@ private:
     void assign(T& field, T value, void (AppSettings::*changed)(), Write write);
     void writeNumber(const char* key, double value);
     void writeFlag(const char* key, bool value);
+    void mirrorGainRule();
 
     UserDefaults& defaults_;
     QUrl serverURL_;
@@ -152,6 +157,8 @@ private:
     bool forcedOffline_ = false;
     bool notifyDownloads_ = false;
     ShortcutMap shortcuts_;
+    // normalize_ && !directMode_, kept for the player's loading threads.
+    std::atomic<bool> appliesGain_ = false;
 };
 
 } // namespace lyrelle

@@ -14,9 +14,15 @@ namespace lyrelle {
 // of core work that arrives after teardown is dropped. May be called from any thread while
 // `receiver` is still alive (its owner stops the threads that call this before it goes).
 template <class Receiver, class Work> void postToMain(Receiver* receiver, Work work) {
+    postToMain(QPointer<Receiver>(receiver), std::move(work));
+}
+
+// The same with a guard taken earlier on the main thread: any thread may call this, also once the
+// receiver is gone.
+template <class Receiver, class Work> void postToMain(QPointer<Receiver> guard, Work work) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [guard = QPointer<Receiver>(receiver), work = std::move(work)]() mutable {
+        [guard = std::move(guard), work = std::move(work)]() mutable {
             if (guard) {
                 work(*guard);
             }

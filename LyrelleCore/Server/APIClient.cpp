@@ -344,4 +344,17 @@ bool APIClient::isOffline(const std::exception_ptr& error) {
     }
 }
 
+bool APIClient::isUnauthenticated(const std::exception_ptr& error) {
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& caught) {
+        return caught.kind() == APIError::Kind::unauthenticated;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace lyrelle

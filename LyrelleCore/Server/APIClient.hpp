@@ -128,6 +128,8 @@ public:
     // false for everything else, cancellation included.
     static bool isOffline(const std::exception& error);
     static bool isOffline(const std::exception_ptr& error);
+    // True for APIError::unauthenticated: the server refused the session.
+    static bool isUnauthenticated(const std::exception_ptr& error);
 
 private:
     template <class T> struct OptionalOf : std::false_type {};

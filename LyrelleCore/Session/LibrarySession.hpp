@@ -132,6 +132,9 @@ public:
     // such file; offline: libraryFolderMissing when the original of a downloaded track is gone, else
     // notAvailableOffline), SourceError from opening a file, APIError when no request can be made.
     ResolvedSource resolveSource(const Track& track, bool withGain);
+    // A file opened from disk as it plays, without a gain; also what plays while no session is open.
+    // Throws SourceError when the file cannot be opened.
+    static ResolvedSource openedFileSource(const std::filesystem::path& file);
 
     // A progressive stream of "stream/<track id>" with `query`, over the stream-cache files of
     // `key`. Throws APIError when no request can be built (forced offline, no credential) and

@@ -61,11 +61,14 @@ float LibrarySession::normalisationGain(const Track& track) const {
                     : 0;
 }
 
+ResolvedSource LibrarySession::openedFileSource(const fs::path& file) {
+    return {std::make_shared<LocalFileSource>(file), AudioDecoder::typeHintForFile(file), SourceKind::file, 0,
+            false};
+}
+
 ResolvedSource LibrarySession::resolveSource(const Track& track, bool withGain) {
     if (track.externalFileURL) {
-        const fs::path& file = *track.externalFileURL;
-        return {std::make_shared<LocalFileSource>(file), AudioDecoder::typeHintForFile(file),
-                SourceKind::file, 0, false};
+        return openedFileSource(*track.externalFileURL);
     }
     const AudioFileTypeID hint = originalTypeHint(track);
     const float gain = withGain ? normalisationGain(track) : 0;

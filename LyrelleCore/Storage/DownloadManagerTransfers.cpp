@@ -25,16 +25,6 @@ bool isCancelledError(const std::exception_ptr& failure) {
     }
 }
 
-bool isUnauthenticated(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError& error) {
-        return error.kind() == APIError::Kind::unauthenticated;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // ---- Pump
@@ -274,7 +264,7 @@ void DownloadManager::Core::settle(const Transfer& transfer, std::optional<StopR
         store_.setDownloadState(trackID, DownloadState::queued, std::nullopt, false);
         return;
     }
-    if (isUnauthenticated(failure)) {
+    if (APIClient::isUnauthenticated(failure)) {
         {
             const std::lock_guard lock(mutex_);
             authBlocked_ = true;
