@@ -171,10 +171,12 @@ TEST_F(CurlTransportTest, StopEndsAWaitingRequestAtOnce) {
 }
 
 TEST_F(CurlTransportTest, AStreamThatKeepsMovingOutlivesTheIdleTimeout) {
-    const std::string body(20, 'x');
+    const std::string body(40, 'x');
     server.on("GET", "/trickle", Answer::text(200, body).inPieces(1, 60ms));
     HttpRequest trickle = request("GET", "trickle");
-    trickle.timeout = 1s; // libcurl's idle window counts whole seconds, so this test takes over one
+    // libcurl measures the speed once per clock second, so a one-second window can see a stale zero
+    // before the first byte; two seconds cannot, and the trickle lasts longer than that.
+    trickle.timeout = 2s;
     EXPECT_EQ(transport.send(trickle, {}).body, body);
 }
 
