@@ -373,13 +373,9 @@ TEST_F(SessionLifecycleTest, ADownloadGivenUpShowsItsReasonAsAnErrorToast) {
 }
 
 // Counts the times the user is told that the downloads ran dry.
-class CountingNotifier : public DownloadNotifier {
-public:
-    explicit CountingNotifier(int& calls) : calls_(calls) {}
-    void notifyDownloadsFinished(std::int64_t) override { ++calls_; }
-
-private:
-    int& calls_;
+struct CountingNotifier : DownloadNotifier {
+    void notifyDownloadsFinished(std::int64_t) override { ++calls; }
+    int calls = 0;
 };
 
 TEST_F(SessionLifecycleTest, DownloadsRunningDryNotifyAndMeasureAsTheSettingsSay) {
@@ -406,20 +402,21 @@ TEST_F(SessionLifecycleTest, DownloadsRunningDryNotifyAndMeasureAsTheSettingsSay
         streams.push_back(std::make_unique<test::StreamRoute>(server, "/api/v1/stream/", row.trackID, bytes,
                                                               "\"asset-" + row.trackID + "\""));
     }
-    int notified = 0;
-    notifier = std::make_unique<CountingNotifier>(notified);
+    auto counting = std::make_unique<CountingNotifier>();
+    const CountingNotifier& told = *counting;
+    notifier = std::move(counting);
     openSynced();
 
     for (const Row& row : rows) {
-        notified = 0;
+        const int toldBefore = told.calls;
         model->settings().setNotifyDownloads(row.notifyDownloads);
         model->settings().setNormalize(row.normalize);
         LibraryStore& store = model->session()->store();
         const std::string assetID = "asset-" + row.trackID;
         model->session()->enqueueDownloads(std::vector<std::string>{row.trackID});
         // Either effect shows that the queue ran dry; the other setting is off, so nothing comes later.
-        waitUntil([&] { return notified > 0 || store.loudness(assetID).has_value(); }, row.name);
-        EXPECT_EQ(notified, row.notified) << row.name;
+        waitUntil([&] { return told.calls > toldBefore || store.loudness(assetID).has_value(); }, row.name);
+        EXPECT_EQ(told.calls - toldBefore, row.notified) << row.name;
         EXPECT_EQ(store.loudness(assetID).has_value(), row.measured) << row.name;
         EXPECT_TRUE(model->toasts().isEmpty()) << row.name;
     }
