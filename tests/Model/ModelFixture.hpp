@@ -47,6 +47,7 @@ protected:
                           .credentials = std::move(store),
                           .work = std::move(ownWork),
                           .timings = timings,
+                          .notifier = std::move(notifier),
                       });
         return *model;
     }
@@ -62,6 +63,8 @@ protected:
     QSettings settings{QString::fromStdString((folder / "Lyrelle.conf").string()), QSettings::IniFormat};
     UserDefaults defaults{settings};
     ServerDouble server;
+    // Handed to the next model built.
+    std::unique_ptr<DownloadNotifier> notifier;
     Timings timings{.tick = std::chrono::hours(1),
                     .toast = std::chrono::milliseconds(40),
                     .errorToast = std::chrono::milliseconds(70)};

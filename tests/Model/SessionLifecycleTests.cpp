@@ -1,14 +1,19 @@
 #include "Audio/PlaybackController.hpp"
+#include "Base/Sha256.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Model/DownloadNotifier.hpp"
 #include "Model/ModelFixture.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
+#include "ServerDouble/StreamRoute.hpp"
 #include "ServerDouble/SyncRoutes.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Storage/StorageManager.hpp"
+#include "Support/AudioFixtures.hpp"
 #include "Support/Eventually.hpp"
 
 #include <QSignalSpy>
 #include <fstream>
+#include <iterator>
 
 namespace lyrelle {
 namespace {
@@ -365,6 +370,56 @@ TEST_F(SessionLifecycleTest, ADownloadGivenUpShowsItsReasonAsAnErrorToast) {
               QStringLiteral("Téléchargement : Ce titre n’est plus disponible sur le serveur."));
     EXPECT_TRUE(model->toasts().first().isError);
     EXPECT_EQ(model->activeDownloads(), 0);
+}
+
+// Counts the times the user is told that the downloads ran dry.
+struct CountingNotifier : DownloadNotifier {
+    void notifyDownloadsFinished(std::int64_t) override { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(SessionLifecycleTest, DownloadsRunningDryNotifyAndMeasureAsTheSettingsSay) {
+    struct Row {
+        const char* name;
+        std::string trackID;
+        bool notifyDownloads;
+        bool normalize;
+        int notified;
+        bool measured;
+    };
+    const Row rows[] = {
+        {"notify only", "t0", true, false, 1, false},
+        {"normalize only", "t1", false, true, 0, true},
+    };
+    // Each row downloads a track of its own, served as a real file its catalogue row describes.
+    const test::AudioFixture audio =
+        test::makeAudioFixture(folder / "served", {.format = test::FixtureFormat::flac16});
+    std::ifstream file(audio.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    std::vector<std::unique_ptr<test::StreamRoute>> streams;
+    for (const Row& row : rows) {
+        routes.setFile(row.trackID, sha256(audio.path), bytes.size());
+        streams.push_back(std::make_unique<test::StreamRoute>(server, "/api/v1/stream/", row.trackID, bytes,
+                                                              "\"asset-" + row.trackID + "\""));
+    }
+    auto counting = std::make_unique<CountingNotifier>();
+    const CountingNotifier& told = *counting;
+    notifier = std::move(counting);
+    openSynced();
+
+    for (const Row& row : rows) {
+        const int toldBefore = told.calls;
+        model->settings().setNotifyDownloads(row.notifyDownloads);
+        model->settings().setNormalize(row.normalize);
+        LibraryStore& store = model->session()->store();
+        const std::string assetID = "asset-" + row.trackID;
+        model->session()->enqueueDownloads(std::vector<std::string>{row.trackID});
+        // Either effect shows that the queue ran dry; the other setting is off, so nothing comes later.
+        waitUntil([&] { return told.calls > toldBefore || store.loudness(assetID).has_value(); }, row.name);
+        EXPECT_EQ(told.calls - toldBefore, row.notified) << row.name;
+        EXPECT_EQ(store.loudness(assetID).has_value(), row.measured) << row.name;
+        EXPECT_TRUE(model->toasts().isEmpty()) << row.name;
+    }
 }
 
 TEST_F(SessionLifecycleTest, APassWithConflictsShowsTheConflictToastOnce) {

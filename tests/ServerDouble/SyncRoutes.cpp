@@ -485,6 +485,14 @@ void SyncRoutes::putTrack(const std::string& id, const std::string& title, const
     state_->putTrack(id, title, albumID, artistID, static_cast<std::size_t>(state_->revision));
 }
 
+void SyncRoutes::setFile(const std::string& trackID, const std::string& sha256, std::size_t sizeBytes) {
+    const std::lock_guard lock(state_->mutex);
+    Json track = Json::parse(state_->changes.at(state_->live.at({"track", trackID})).json);
+    track["file"]["sha256"] = sha256;
+    track["file"]["sizeBytes"] = sizeBytes;
+    state_->put("track", trackID, std::move(track));
+}
+
 void SyncRoutes::remove(const std::string& kind, const std::string& id) {
     const std::lock_guard lock(state_->mutex);
     state_->remove(kind, id);
