@@ -336,8 +336,7 @@ private:
     void savePlaybackSnapshot();
     static std::filesystem::path expandingTilde(const QString& path);
     void failOpening(const std::exception_ptr& failure);
-    void installSession(const std::shared_ptr<LibrarySession>& session, const Account& account,
-                        bool rootAvailable);
+    void installSession(const std::shared_ptr<LibrarySession>& session, const Account& account);
     void restorePlayback(std::function<void()> then);
     void installResolvers(const OpenSession& opened);
     void installPlaceholderResolvers();

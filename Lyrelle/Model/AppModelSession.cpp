@@ -92,10 +92,7 @@ void AppModel::openSession(const Account& account) {
     work_->post([this, &api = *api_, account, options] {
         try {
             std::shared_ptr<LibrarySession> session = LibrarySession::open(api, account, options);
-            const bool rootAvailable = session->storage().isRootAvailable();
-            postToMain(this, [session, account, rootAvailable](AppModel& model) {
-                model.installSession(session, account, rootAvailable);
-            });
+            postToMain(this, [session, account](AppModel& model) { model.installSession(session, account); });
         } catch (...) {
             postToMain(this,
                        [failure = std::current_exception()](AppModel& model) { model.failOpening(failure); });
@@ -109,14 +106,13 @@ void AppModel::failOpening(const std::exception_ptr& failure) {
     setPhase(Phase::signedOut);
 }
 
-void AppModel::installSession(const std::shared_ptr<LibrarySession>& session, const Account& account,
-                              bool rootAvailable) {
+void AppModel::installSession(const std::shared_ptr<LibrarySession>& session, const Account& account) {
     open_ = std::make_unique<OpenSession>(session);
     setAccount(account);
     setSessionExpired(false);
-    setLibraryRootAvailable(rootAvailable);
     installResolvers(*open_);
     startSessionTasks(*open_);
+    // Also reads whether the library folder is there, before the main window shows.
     reloadPlaylists([this] {
         restorePlayback([this] {
             open_->restored = true;

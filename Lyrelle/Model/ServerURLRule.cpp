@@ -1,5 +1,6 @@
 #include "Model/ServerURLRule.hpp"
 
+#include "Base/AsciiCase.hpp"
 #include "Server/URLParts.hpp"
 
 #include <algorithm>
@@ -41,10 +42,6 @@ bool isLocalIPv6(const std::array<std::uint8_t, 16>& bytes) {
     return uniqueLocal || linkLocal;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 } // namespace
 
 bool isLocalNetworkHost(std::string_view host) {
@@ -66,10 +63,8 @@ bool isLocalNetworkHost(std::string_view host) {
     if (inet_pton(AF_INET6, name.c_str(), bytes.data()) == 1) {
         return isLocalIPv6(bytes);
     }
-    for (char& c : name) {
-        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return name == "localhost" || endsWith(name, ".local") || name.find('.') == std::string::npos;
+    const std::string lower = asciiLowercased(name);
+    return lower == "localhost" || lower.ends_with(".local") || lower.find('.') == std::string::npos;
 }
 
 std::optional<QString> serverURLRefusal(const QUrl& url) {

@@ -21,20 +21,15 @@ template <class Number> std::optional<Number> parse(const QString& text) {
     return value;
 }
 
-QString integerText(std::int64_t value) {
-    std::array<char, 24> buffer{};
+// The shortest text that parse reads back as `value`.
+template <class Number> QString numberText(Number value) {
+    std::array<char, 32> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
 QString flagText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString numberText(double value) {
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
 std::optional<double> parseNumber(const QString& text) {
@@ -52,7 +47,7 @@ void UserDefaults::registerDefault(const QString& key, double value) {
 }
 
 void UserDefaults::registerDefault(const QString& key, std::int64_t value) {
-    registered_[key] = integerText(value);
+    registered_[key] = numberText(value);
 }
 
 void UserDefaults::registerDefault(const QString& key, bool value) {
@@ -110,7 +105,7 @@ void UserDefaults::setNumber(const QString& key, double value) {
 }
 
 void UserDefaults::setInteger(const QString& key, std::int64_t value) {
-    settings_.setValue(key, integerText(value));
+    settings_.setValue(key, numberText(value));
 }
 
 void UserDefaults::setFlag(const QString& key, bool value) {
