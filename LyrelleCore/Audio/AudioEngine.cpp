@@ -297,6 +297,11 @@ void AudioEngine::cancelNext() {
 
 void AudioEngine::dropNext() {
     const Lock lock(lock_);
+    dropIdleDeck();
+}
+
+// The idle deck's track goes, also when it was already starting (lock held).
+void AudioEngine::dropIdleDeck() {
     if (transitioning_) {
         abandonTransition();
     } else {
@@ -329,10 +334,8 @@ void AudioEngine::failDeck(Deck& deck, const std::exception_ptr& error) {
     if (&deck == &activeDeck()) {
         deck.failed = true; // the completions of buffers still queued must not report it again
         failCurrent(deck, error);
-    } else if (transitioning_) {
-        abandonTransition();
     } else {
-        resetDeck(deck);
+        dropIdleDeck();
     }
 }
 

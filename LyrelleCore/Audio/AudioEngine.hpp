@@ -126,6 +126,7 @@ private:
     void failCurrent(Deck& deck, const std::exception_ptr& error);
     void failDeck(Deck& deck, const std::exception_ptr& error);
     void abandonTransition();
+    void dropIdleDeck();
     void seekDeck(Deck& deck, double seconds);
     double deckPosition(Deck& deck);
 

@@ -1,18 +1,13 @@
 #include "Audio/FailureMessage.hpp"
 
 #include "Audio/PlaybackFailure.hpp"
-#include "Server/APIError.hpp"
+#include "Server/APIClient.hpp"
 
 namespace lyrelle {
 
 std::string failureMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& apiError) {
-        if (apiError.kind() == APIError::Kind::unauthenticated) {
-            return "Session expirée : reconnectez-vous pour écouter en continu.";
-        }
-    } catch (...) {
+    if (APIClient::isUnauthenticated(error)) {
+        return "Session expirée : reconnectez-vous pour écouter en continu.";
     }
     return playbackErrorMessage(error);
 }
