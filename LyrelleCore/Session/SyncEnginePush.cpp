@@ -32,11 +32,8 @@ Json idList(std::span<const std::string> ids) {
 // or the user signed out or quit. Cancelling is no fault of the operation either, and counting it
 // would let a few interrupted passes abandon an edit.
 bool stopsThePush(const std::exception& error) {
-    if (APIClient::isOffline(error) || dynamic_cast<const CancelledError*>(&error)) {
-        return true;
-    }
-    const auto* api = dynamic_cast<const APIError*>(&error);
-    return api && api->kind() == APIError::Kind::unauthenticated;
+    return APIClient::isOffline(error) || APIClient::isUnauthenticated(error) ||
+           dynamic_cast<const CancelledError*>(&error);
 }
 
 // A local stamp that is not the server's says the playlist changed elsewhere since this device last
