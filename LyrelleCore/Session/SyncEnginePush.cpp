@@ -252,7 +252,6 @@ void SyncEngine::pushOrder(const PendingOp& op, const std::string& playlistID, S
         }
     }
 
-    bool conflict = false;
     try {
         const auto answer = api_.send<WireUpdated>(
             "PUT", playlistPath(playlistID) + "/order",
@@ -263,9 +262,6 @@ void SyncEngine::pushOrder(const PendingOp& op, const std::string& playlistID, S
         if (!error.isConflict()) {
             throw;
         }
-        conflict = true;
-    }
-    if (conflict) {
         createConflictCopy(local->name, op.list, report);
     }
     playlistSnapshot_.reset();
