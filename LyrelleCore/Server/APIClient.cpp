@@ -344,14 +344,19 @@ bool APIClient::isOffline(const std::exception_ptr& error) {
     }
 }
 
+bool APIClient::isUnauthenticated(const std::exception& error) {
+    const auto* api = dynamic_cast<const APIError*>(&error);
+    return api && api->kind() == APIError::Kind::unauthenticated;
+}
+
 bool APIClient::isUnauthenticated(const std::exception_ptr& error) {
     if (!error) {
         return false;
     }
     try {
         std::rethrow_exception(error);
-    } catch (const APIError& caught) {
-        return caught.kind() == APIError::Kind::unauthenticated;
+    } catch (const std::exception& caught) {
+        return isUnauthenticated(caught);
     } catch (...) {
         return false;
     }

@@ -129,6 +129,7 @@ public:
     static bool isOffline(const std::exception& error);
     static bool isOffline(const std::exception_ptr& error);
     // True for APIError::unauthenticated: the server refused the session.
+    static bool isUnauthenticated(const std::exception& error);
     static bool isUnauthenticated(const std::exception_ptr& error);
 
 private:

@@ -78,7 +78,6 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
 
     const std::string key = accountKey(api_.baseURL(), account_.id);
     const fs::path folder = options.dataDirectory / accountsFolderName / key;
-    fs::create_directories(folder);
     store_ = std::make_unique<LibraryStore>(folder / databaseName);
 
     const auto stored = storedRoot(store_->value(libraryRootKey));

@@ -32,11 +32,8 @@ Json idList(std::span<const std::string> ids) {
 // or the user signed out or quit. Cancelling is no fault of the operation either, and counting it
 // would let a few interrupted passes abandon an edit.
 bool stopsThePush(const std::exception& error) {
-    if (APIClient::isOffline(error) || dynamic_cast<const CancelledError*>(&error)) {
-        return true;
-    }
-    const auto* api = dynamic_cast<const APIError*>(&error);
-    return api && api->kind() == APIError::Kind::unauthenticated;
+    return APIClient::isOffline(error) || APIClient::isUnauthenticated(error) ||
+           dynamic_cast<const CancelledError*>(&error);
 }
 
 // A local stamp that is not the server's says the playlist changed elsewhere since this device last
@@ -255,7 +252,6 @@ void SyncEngine::pushOrder(const PendingOp& op, const std::string& playlistID, S
         }
     }
 
-    bool conflict = false;
     try {
         const auto answer = api_.send<WireUpdated>(
             "PUT", playlistPath(playlistID) + "/order",
@@ -266,9 +262,6 @@ void SyncEngine::pushOrder(const PendingOp& op, const std::string& playlistID, S
         if (!error.isConflict()) {
             throw;
         }
-        conflict = true;
-    }
-    if (conflict) {
         createConflictCopy(local->name, op.list, report);
     }
     playlistSnapshot_.reset();

@@ -17,11 +17,6 @@ constexpr std::chrono::seconds longestBackoff{60};
 using GiveUpAt = std::optional<std::int64_t>;
 constexpr GiveUpAt atOnce = 1;
 
-struct Rule {
-    std::string message;
-    GiveUpAt giveUpAt;
-};
-
 GiveUpAt giveUpAt(const DownloadFailure& failure) {
     switch (failure.errorCase()) {
     case DownloadFailure::Case::integrity:
@@ -51,10 +46,6 @@ GiveUpAt giveUpAt(const std::exception_ptr& error) {
     }
 }
 
-Rule ruleFor(const std::exception_ptr& error) {
-    return {localizedDescription(error), giveUpAt(error)};
-}
-
 // min(2^(attempts + 1), 60) seconds.
 std::chrono::seconds backoff(std::int64_t attempts) {
     const std::int64_t exponent = std::clamp<std::int64_t>(attempts + 1, 2, 6);
@@ -64,11 +55,11 @@ std::chrono::seconds backoff(std::int64_t attempts) {
 } // namespace
 
 DownloadFailureVerdict DownloadFailureVerdict::of(const std::exception_ptr& error, std::int64_t attempts) {
-    Rule rule = ruleFor(error);
-    if (rule.giveUpAt && attempts >= *rule.giveUpAt) {
-        return {std::move(rule.message), true, std::chrono::seconds{0}};
+    std::string message = localizedDescription(error);
+    if (const GiveUpAt last = giveUpAt(error); last && attempts >= *last) {
+        return {std::move(message), true, std::chrono::seconds{0}};
     }
-    return {std::move(rule.message), false, backoff(attempts)};
+    return {std::move(message), false, backoff(attempts)};
 }
 
 } // namespace lyrelle
