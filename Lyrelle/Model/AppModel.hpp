@@ -425,7 +425,6 @@ private:
     // Applies a store edit in order; scheduleSync (and `then`) only when it did not throw.
     template <class Edit> void editLibrary(Edit edit, std::function<void()> then = {});
     void reportMoveProgress(std::int64_t copied, std::int64_t total);
-    static QString moveFailureText(const std::exception_ptr& failure);
 
     UserDefaults& defaults_;
     const Timings timings_;

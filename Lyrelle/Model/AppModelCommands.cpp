@@ -3,16 +3,14 @@
 
 #include "Audio/PlaybackController.hpp"
 #include "Base/Characters.hpp"
-#include "Base/ErrorText.hpp"
 #include "Base/Uuid.hpp"
-#include "Library/Format.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AppModelTasks.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/AudioOutputs.hpp"
+#include "Model/LibraryMoveFailureText.hpp"
 #include "Storage/DownloadManager.hpp"
-#include "Storage/StorageError.hpp"
 
 #include <algorithm>
 
@@ -51,10 +49,6 @@ std::vector<std::string> entryTrackIDs(LibraryStore& store, const std::string& p
 
 std::string playlistName(const QString& name, Blanks blanks) {
     return firstCharacters(trimmed(name.toStdString(), blanks), playlistNameLength);
-}
-
-QString fromUTF8(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -236,7 +230,7 @@ void AppModel::deletePlaylist(const std::string& playlistID) {
     if (!open_) {
         return;
     }
-    const QString id = fromUTF8(playlistID);
+    const QString id = QString::fromStdString(playlistID);
     if (selection_ == SidebarItem{SidebarItem::Kind::playlist, id}) {
         setSelection(SidebarItem{});
     }
@@ -401,7 +395,7 @@ void AppModel::moveLibrary(const std::filesystem::path& folder, std::function<vo
         [done = std::move(done)](AppModel& model, const std::pair<std::exception_ptr, bool>& outcome) {
             const auto& [failure, rootAvailable] = outcome;
             if (failure) {
-                model.toast(moveFailureText(failure), true);
+                model.toast(libraryMoveFailureText(failure), true);
             } else {
                 model.setLibraryRootAvailable(rootAvailable);
                 model.setLibraryRevision(model.libraryRevision_ + 1);
@@ -420,24 +414,6 @@ void AppModel::reportMoveProgress(std::int64_t copied, std::int64_t total) {
         return;
     }
     setMoveProgress(total > 0 ? double(copied) / double(total) : 1.0);
-}
-
-QString AppModel::moveFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StorageError& error) {
-        if (error.errorCase() == StorageError::Case::insufficientSpace) {
-            return QStringLiteral("Espace insuffisant : ") + fromUTF8(Format::bytes(error.needed())) +
-                   QStringLiteral(" nécessaires, ") + fromUTF8(Format::bytes(error.free())) +
-                   QStringLiteral(" libres.");
-        }
-        if (error.errorCase() == StorageError::Case::destinationNotEmpty) {
-            return QStringLiteral("Ce dossier contient déjà des fichiers. Choisissez un dossier vide.");
-        }
-    } catch (...) {
-    }
-    return QStringLiteral("Le déplacement a échoué ; rien n’a été supprimé. ") +
-           fromUTF8(localizedDescription(failure));
 }
 
 } // namespace lyrelle
