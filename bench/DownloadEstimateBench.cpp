@@ -56,11 +56,10 @@ int run() {
     LibraryStore store(folder / "library.sqlite");
     test::buildSyntheticCatalogue(store);
     store.transaction([](SQLiteConnection& db) {
-        db.exec(
-            "INSERT INTO downloads (track_id, state, rel_path, queued_at) SELECT id, 'done', id || '.flac', "
-            "rowid FROM tracks WHERE rowid % 3 = 0;"
-            "INSERT INTO downloads (track_id, state, queued_at) SELECT id, 'queued', rowid FROM tracks "
-            "WHERE rowid % 3 <> 0 AND rowid % 7 = 0");
+        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
+                "SELECT id, 'done', id || '.flac', rowid FROM tracks WHERE rowid % 3 = 0;"
+                "INSERT OR REPLACE INTO downloads (track_id, state, queued_at) "
+                "SELECT id, 'queued', rowid FROM tracks WHERE rowid % 3 <> 0 AND rowid % 7 = 0");
     });
     std::printf("catalogue: %lld tracks\n", static_cast<long long>(store.trackCount(false)));
 
