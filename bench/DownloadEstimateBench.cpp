@@ -18,24 +18,7 @@
 namespace lyrelle {
 namespace {
 
-constexpr int runs = 5;
-
-template <class Work> double elapsedMs(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Median wall time of `runs` calls after one warm-up call, in milliseconds.
-template <class Work> double medianMs(Work&& work) {
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        times.push_back(elapsedMs(work));
-    }
-    std::ranges::sort(times);
-    return times[times.size() / 2];
-}
+constexpr int runs = 7;
 
 LibraryStore::DownloadBacklog aggregate(LibraryStore& store) {
     return store.withConnection([](SQLiteConnection& db) {
@@ -63,12 +46,22 @@ int run() {
     });
     std::printf("catalogue: %lld tracks\n", static_cast<long long>(store.trackCount(false)));
 
+    // Timed in turns, so that a change of the machine's load weighs on both alike.
     LibraryStore::DownloadBacklog expected;
-    const double reference = medianMs([&] { expected = aggregate(store); });
     LibraryStore::DownloadBacklog backlog;
-    const double value = medianMs([&] { backlog = store.downloadBacklog(); });
+    std::vector<double> referenceTimes;
+    std::vector<double> valueTimes;
+    for (int i = 0; i < runs; ++i) {
+        referenceTimes.push_back(bench::medianMilliseconds(1, [&] { expected = aggregate(store); }));
+        valueTimes.push_back(bench::medianMilliseconds(1, [&] { backlog = store.downloadBacklog(); }));
+    }
+    std::ranges::sort(referenceTimes);
+    std::ranges::sort(valueTimes);
+    const double reference = referenceTimes[runs / 2];
+    const double value = valueTimes[runs / 2];
     std::int64_t loadedBytes = 0;
-    const double loading = medianMs([&] { loadedBytes = store.bytesNeeded(store.allTrackIDs()); });
+    const double loading =
+        bench::medianMilliseconds(3, [&] { loadedBytes = store.bytesNeeded(store.allTrackIDs()); });
     if (backlog != expected || loadedBytes != expected.bytes || expected.tracks == 0) {
         std::fputs("the estimate differs from the aggregate query\n", stderr);
         return 1;
