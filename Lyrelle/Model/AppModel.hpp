@@ -431,11 +431,13 @@ private:
     std::unique_ptr<AppSettings> settings_;
     MainThreadExecutor mainThread_;
     std::unique_ptr<Connectivity> connectivity_;
+    // Before the player and its engine, so that it goes after them: a stream the engine still holds
+    // fetches through it until the engine lets the stream go.
+    std::unique_ptr<APIClient> api_;
     std::unique_ptr<PlaybackEngine> engine_;
     std::unique_ptr<PlaybackController> playback_;
     std::unique_ptr<AudioOutputs> outputs_;
     std::unique_ptr<CredentialStore> credentials_;
-    std::unique_ptr<APIClient> api_;
 
     bool started_ = false;
     std::optional<PlaybackSnapshot> lastSavedSnapshot_;

@@ -33,12 +33,6 @@ protected:
         waitUntil([&] { return created; }, "the commands ran");
     }
 
-    // Whether a sync pass starts within a few debounce periods.
-    bool syncsSoon() {
-        QSignalSpy syncing(model.get(), &AppModel::syncingChanged);
-        return syncing.wait(int(timings.syncDebounce.count()) * 4);
-    }
-
     std::optional<DownloadState> downloadState(const std::string& id) const {
         const auto row = store().download(id);
         return row ? std::optional(row->state) : std::nullopt;
@@ -56,7 +50,8 @@ protected:
     void openOffline() {
         openSynced();
         model->connectivity().setForcedOffline(true);
-        waitUntil([&] { return !model->isOnline(); }, "offline");
+        // No pass starts offline; one that started before ends before the test edits anything.
+        waitUntil([&] { return !model->isOnline() && !model->syncing(); }, "offline");
     }
 
     // A finished download with its file in the library folder; its row says `size` bytes.
@@ -68,8 +63,9 @@ protected:
     }
 };
 
-TEST_F(LibraryCommandTest, FavouritesFollowThePassedValueAndARefusedEditRequestsNoSync) {
-    openSynced();
+TEST_F(LibraryCommandTest, FavouritesFollowThePassedValueAndSkipWhatTheStoreRefuses) {
+    // Offline, no sync pass rewrites the flags while the test reads them.
+    openOffline();
     // Both toggles pass the same stale value: both mark.
     model->toggleFavorite(track("t0"));
     model->toggleFavorite(track("t0"));
@@ -77,14 +73,16 @@ TEST_F(LibraryCommandTest, FavouritesFollowThePassedValueAndARefusedEditRequests
     settle();
     EXPECT_TRUE(track("t0").favorite);
     EXPECT_TRUE(store().album("al1")->favorite);
-    waitUntil([&] { return store().pendingOpCount() == 0 && !model->syncing(); }, "the edits are sent");
 
+    const std::int64_t pending = store().pendingOpCount();
     model->toggleFavorite(openedFile());
     Track unstorable = track("t1");
     unstorable.id = "t1\xff"; // not UTF-8: the store refuses to queue it for the server
     model->toggleFavorite(unstorable);
-    EXPECT_FALSE(syncsSoon());
+    settle();
     EXPECT_FALSE(track("t1").favorite);
+    EXPECT_EQ(store().pendingOpCount(), pending + 1) << "only the barrier's playlist";
+    EXPECT_TRUE(model->toasts().isEmpty());
 }
 
 TEST_F(LibraryCommandTest, AddingTellsHowManyOnlyAfterTheStoreTookThem) {

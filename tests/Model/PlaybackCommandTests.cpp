@@ -14,6 +14,16 @@ namespace {
 // The model's own player over the opened account's catalogue ("t0"… "t6").
 class PlaybackCommandTest : public test::SessionFixture {
 protected:
+    // The account opens and its first sync ends; the player then resolves nothing, so no stream runs
+    // while the test reads the queue.
+    void openQuiet() {
+        openSynced();
+        model->playback().configure(
+            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    }
+
+    test::ManualResolver resolver;
+
     std::vector<Track> tracks(const std::vector<std::string>& ids) const {
         std::vector<Track> found;
         for (const std::string& id : ids) {
@@ -31,7 +41,7 @@ protected:
 
     void goOffline() {
         model->connectivity().setForcedOffline(true);
-        waitUntil([&] { return !model->isOnline(); }, "offline");
+        waitUntil([&] { return !model->isOnline() && !model->syncing(); }, "offline");
     }
 
     std::vector<std::string> queueIDs() const {
@@ -52,7 +62,7 @@ protected:
 };
 
 TEST_F(PlaybackCommandTest, PlayKeepsWhatPlaysOfflineAndStartsAtTheChosenPosition) {
-    openSynced();
+    openQuiet();
     cache("t1");
     cache("t3");
     const QString nothing = QStringLiteral("Aucun de ces titres n’est disponible hors ligne.");
@@ -110,7 +120,7 @@ TEST_F(PlaybackCommandTest, PlayKeepsWhatPlaysOfflineAndStartsAtTheChosenPositio
 }
 
 TEST_F(PlaybackCommandTest, ShuffleTrueStartsAtRandomAndNoneKeepsTheQueuesFlag) {
-    openSynced();
+    openQuiet();
     const std::vector<Track> given = tracks({"t0", "t1", "t2", "t3", "t4", "t5", "t6"});
     model->play(given, 6, true);
     EXPECT_TRUE(model->playback().queue().shuffle());
@@ -126,7 +136,7 @@ TEST_F(PlaybackCommandTest, ShuffleTrueStartsAtRandomAndNoneKeepsTheQueuesFlag) 
 
 TEST_F(PlaybackCommandTest, APlaylistPlaysItsEntriesInOrderWithRepeats) {
     routes.putPlaylist("pl1", "Soirée", {"t2", "t0", "t2"});
-    openSynced();
+    openQuiet();
     model->playPlaylist("pl1", false);
     waitUntil([&] { return queueIDs().size() == 3; }, "the playlist plays");
     EXPECT_EQ(queueIDs(), (std::vector<std::string>{"t2", "t0", "t2"}));
@@ -183,7 +193,7 @@ TEST_F(PlaybackCommandTest, PlaysAreStoredWithTheirSourceAndOneSyncSendsThem) {
 }
 
 TEST_F(PlaybackCommandTest, TheSnapshotIsWrittenToTheSessionOnlyWhenItChanged) {
-    openSynced();
+    openQuiet();
     LibraryStore& store = model->session()->store();
     const auto saved = [&] { return store.value(PlaybackSnapshot::storeKey); };
     model->play(tracks({"t0", "t1"}), 1, false);
