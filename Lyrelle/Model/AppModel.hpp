@@ -3,6 +3,8 @@
 #include "Audio/DecoderInfo.hpp"
 #include "Audio/OutputDevice.hpp"
 #include "Audio/PlaybackSnapshot.hpp"
+#include "Base/Clock.hpp"
+#include "Base/Sleeper.hpp"
 #include "Base/Timestamp.hpp"
 #include "Library/Account.hpp"
 #include "Library/Playlist.hpp"
@@ -12,6 +14,7 @@
 #include "Model/SidebarItem.hpp"
 #include "Model/Timings.hpp"
 #include "Model/Toast.hpp"
+#include "Platform/Authenticator.hpp"
 #include "Server/WireDevicePairing.hpp"
 #include "Storage/LiveProgress.hpp"
 
@@ -19,6 +22,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -40,6 +44,7 @@ class CredentialStore;
 class Executor;
 class LibrarySession;
 class OpenSession;
+class PasskeySignIn;
 class PlaybackController;
 class PlaybackEngine;
 class UserDefaults;
@@ -115,6 +120,14 @@ public:
         Timings timings;
         // Told when the downloads ran dry; none: nobody is told.
         std::unique_ptr<DownloadNotifier> notifier{};
+
+        // Sign-in. The security keys; none: the USB keys of this computer.
+        std::unique_ptr<Authenticator> authenticator{};
+        // Pace the browser pairing's polls and the wait for a security key; must outlive the model.
+        const Clock* clock = &Clock::system();
+        const Sleeper* sleeper = &Sleeper::system();
+        // Shows a pairing's verification page in the browser; none: the desktop's default browser.
+        std::function<void(const QUrl&)> openURL{};
     };
 
 #ifdef LYRELLE_DEBUG_BUILD
@@ -175,6 +188,26 @@ public:
     void teardownSession();
     // The open session, or none.
     std::shared_ptr<LibrarySession> session() const;
+
+    // Sign-in and sign-out. One sign-in flow runs at a time; a second request while one runs does
+    // nothing. Failures end up in `signInError` as French texts; a cancelled flow leaves none.
+
+    // Pairs this computer from a browser: shows the code (`deviceLink`), opens the verification page
+    // when its address is safe to open, and waits for the approval.
+    void signInWithBrowser();
+    // Signs in with a passkey on a security key (`passkeys` shows what the user must do).
+    void signInWithPasskey();
+    // Ends the running sign-in flow without a text.
+    void cancelSignIn();
+    // Renews the open session when `account` is the one signed in, otherwise opens `account`'s,
+    // closing any other first. `done` runs on the main thread at the end.
+    void completeSignIn(const Account& account, std::function<void()> done = {});
+    // Closes the session, tells the server when it can, and forgets the credential; always ends
+    // signed out. The account's library stays on disk.
+    void signOut();
+    PasskeySignIn& passkeys() const {
+        return *passkeys_;
+    }
 
     AppSettings& settings() const {
         return *settings_;
@@ -399,6 +432,18 @@ private:
     std::stop_source stopping_;
     std::jthread onlineMirror_;
     std::unique_ptr<Executor> work_;
+
+    // Sign-in, after the rest: its flow's thread stops (and is joined) first, then the presenter it
+    // uses goes.
+    template <class Flow, class Failure> void runSignIn(Flow flow, Failure failureText);
+    void finishSignIn(const Account& account);
+    void openVerificationURL(const std::string& url);
+    const Clock& clock_;
+    const Sleeper& sleeper_;
+    std::function<void(const QUrl&)> openURL_;
+    std::unique_ptr<Authenticator> authenticator_;
+    std::unique_ptr<PasskeySignIn> passkeys_;
+    std::jthread signInFlow_;
 };
 
 } // namespace lyrelle
