@@ -1,5 +1,6 @@
 #include "Model/PasskeySignIn.hpp"
 
+#include "Base/AsciiCase.hpp"
 #include "Base/Clock.hpp"
 #include "Base/Sha256.hpp"
 #include "Base/Sleeper.hpp"
@@ -62,9 +63,11 @@ PasskeyAssertion PasskeySignIn::assertPasskey(const std::vector<std::uint8_t>& c
     if (!server || !isDomainOf(relyingParty, server->host) || relyingParty.starts_with('.')) {
         throw PasskeyFailure::notAssociated(relyingParty.empty() && server ? server->host : relyingParty);
     }
+    // A domain's case means nothing, but the key hashes the name as it is given.
+    const std::string domain = asciiLowercased(relyingParty);
     const std::string clientData = assertionClientData(challenge, webOrigin(*server));
     const Bytes clientDataBytes(clientData.begin(), clientData.end());
-    const AssertionRequest request{relyingParty, sha256Digest(clientDataBytes)};
+    const AssertionRequest request{domain, sha256Digest(clientDataBytes)};
 
     try {
         waitForKey(cancelled);
@@ -125,18 +128,14 @@ KeyAssertion PasskeySignIn::pickAssertion(std::vector<KeyAssertion> answers, std
         labels.append(accountLabel(answer));
     }
     show({.prompt = Prompt::chooseAccount, .pinRejected = false, .accounts = labels});
-    for (;;) {
-        const std::optional<int> index = awaitAnswer(choice_, stop);
-        if (!index) {
-            throw PasskeyFailure::cancelled();
-        }
-        if (*index >= 0 && std::size_t(*index) < answers.size()) {
-            return std::move(answers[std::size_t(*index)]);
-        }
-        // Not one of the entries shown: keep asking.
-        std::lock_guard lock(mutex_);
-        asked_ = Prompt::chooseAccount;
+    const std::optional<int> index = awaitAnswer(choice_, stop);
+    if (!index) {
+        throw PasskeyFailure::cancelled();
     }
+    if (*index < 0 || std::size_t(*index) >= answers.size()) {
+        throw PasskeyFailure::failed("réponse inattendue du système");
+    }
+    return std::move(answers[std::size_t(*index)]);
 }
 
 template <class T> std::optional<T> PasskeySignIn::awaitAnswer(std::optional<T>& slot, std::stop_token stop) {
@@ -178,7 +177,7 @@ void PasskeySignIn::enterPin(const QString& pin) {
 
 void PasskeySignIn::chooseAccount(int index) {
     std::lock_guard lock(mutex_);
-    if (!busy_ || asked_ != Prompt::chooseAccount) {
+    if (!busy_ || asked_ != Prompt::chooseAccount || index < 0 || index >= accounts_.size()) {
         return;
     }
     choice_ = index;
