@@ -96,7 +96,8 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
       credentials_(std::move(parts.credentials)), notifier_(std::move(parts.notifier)),
       work_(std::move(parts.work)), clock_(*parts.clock), sleeper_(*parts.sleeper),
       openURL_(parts.openURL ? std::move(parts.openURL)
-                             : std::function<void(const QUrl&)>([](const QUrl& url) { QDesktopServices::openUrl(url); })),
+                             : std::function<void(const QUrl&)>(
+                                   [](const QUrl& url) { QDesktopServices::openUrl(url); })),
       authenticator_(parts.authenticator ? std::move(parts.authenticator)
                                          : std::make_unique<Fido2Authenticator>()),
       passkeys_(std::make_unique<PasskeySignIn>(*authenticator_, clock_, sleeper_,

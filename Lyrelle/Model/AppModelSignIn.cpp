@@ -116,8 +116,8 @@ void AppModel::signInWithBrowser() {
 
 void AppModel::openVerificationURL(const std::string& url) {
     const QUrl page(QString::fromStdString(url), QUrl::StrictMode);
-    const bool web = page.isValid() && (page.scheme() == QStringLiteral("https") ||
-                                        page.scheme() == QStringLiteral("http"));
+    const bool web = page.isValid() &&
+                     (page.scheme() == QStringLiteral("https") || page.scheme() == QStringLiteral("http"));
     if (web && mayOpenVerificationURL(url, api_->baseURL())) {
         openURL_(page);
     }

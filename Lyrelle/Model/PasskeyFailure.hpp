@@ -18,7 +18,9 @@ public:
         notAssociated,
     };
 
-    static PasskeyFailure failed(std::string message) { return PasskeyFailure(Kind::failed, std::move(message)); }
+    static PasskeyFailure failed(std::string message) {
+        return PasskeyFailure(Kind::failed, std::move(message));
+    }
     static PasskeyFailure cancelled() { return PasskeyFailure(Kind::cancelled, {}); }
     static PasskeyFailure notAssociated(std::string domain) {
         return PasskeyFailure(Kind::notAssociated, std::move(domain));

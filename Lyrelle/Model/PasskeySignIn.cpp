@@ -35,8 +35,9 @@ PasskeySignIn::PasskeySignIn(Authenticator& authenticator, const Clock& clock, c
                              Pacing pacing, QObject* parent)
     : QObject(parent), authenticator_(authenticator), clock_(clock), sleeper_(sleeper), pacing_(pacing) {}
 
-PasskeyAssertion PasskeySignIn::assertPasskey(const std::vector<std::uint8_t>& challenge, const std::string& relyingParty,
-                                              const std::string& serverURL, std::stop_token stop) {
+PasskeyAssertion PasskeySignIn::assertPasskey(const std::vector<std::uint8_t>& challenge,
+                                              const std::string& relyingParty, const std::string& serverURL,
+                                              std::stop_token stop) {
     std::stop_source ownStop;
     {
         std::lock_guard lock(mutex_);
@@ -79,7 +80,8 @@ PasskeyAssertion PasskeySignIn::assertPasskey(const std::vector<std::uint8_t>& c
         if (error.kind() == Kind::cancelled || cancelled.stop_requested()) {
             throw PasskeyFailure::cancelled();
         }
-        throw PasskeyFailure::failed(error.kind() == Kind::noKey ? noKeyMessage : error.localizedDescription());
+        throw PasskeyFailure::failed(error.kind() == Kind::noKey ? noKeyMessage
+                                                                 : error.localizedDescription());
     }
 }
 
@@ -110,7 +112,9 @@ std::vector<KeyAssertion> PasskeySignIn::askKey(const AssertionRequest& request,
             if (error.kind() != Kind::pinRequired && error.kind() != Kind::pinInvalid) {
                 throw;
             }
-            show({.prompt = Prompt::enterPin, .pinRejected = error.kind() == Kind::pinInvalid, .accounts = {}});
+            show({.prompt = Prompt::enterPin,
+                  .pinRejected = error.kind() == Kind::pinInvalid,
+                  .accounts = {}});
             pin = awaitAnswer(pin_, stop);
             if (!pin) {
                 throw PasskeyFailure::cancelled();

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,8 +55,9 @@ public:
     // `notAssociated` when the relying party is neither the server's host nor a registrable domain
     // it belongs to; `cancelled` when the user or `stop` cancels; `failed` with a French message
     // otherwise, also at once when another request runs.
-    PasskeyAssertion assertPasskey(const std::vector<std::uint8_t>& challenge, const std::string& relyingParty,
-                                   const std::string& serverURL, std::stop_token stop);
+    PasskeyAssertion assertPasskey(const std::vector<std::uint8_t>& challenge,
+                                   const std::string& relyingParty, const std::string& serverURL,
+                                   std::stop_token stop);
 
     Prompt prompt() const { return prompt_; }
     // With `enterPin`: the last PIN was wrong.

@@ -36,16 +36,16 @@ struct KeyAssertion {
 class AuthenticatorError : public Error {
 public:
     enum class Kind {
-        noKey,           // no security key is plugged in
-        pinRequired,     // the key is protected by a PIN and none was given
-        pinInvalid,      // the PIN was wrong; the key allows more attempts
-        pinBlocked,      // too many wrong PINs: the key refuses until it is reset or replugged
-        pinNotSet,       // the key can verify the user only with a PIN, and none was set on it
-        cancelled,       // the request was cancelled, on the key or by `cancel`
-        noCredentials,   // the key holds no passkey for the relying party
-        timedOut,        // the user did not touch the key in time
-        unsupported,     // not a FIDO2 key, or one that cannot verify the user
-        failed,          // anything else: a transport error, an unexpected answer
+        noKey,         // no security key is plugged in
+        pinRequired,   // the key is protected by a PIN and none was given
+        pinInvalid,    // the PIN was wrong; the key allows more attempts
+        pinBlocked,    // too many wrong PINs: the key refuses until it is reset or replugged
+        pinNotSet,     // the key can verify the user only with a PIN, and none was set on it
+        cancelled,     // the request was cancelled, on the key or by `cancel`
+        noCredentials, // the key holds no passkey for the relying party
+        timedOut,      // the user did not touch the key in time
+        unsupported,   // not a FIDO2 key, or one that cannot verify the user
+        failed,        // anything else: a transport error, an unexpected answer
     };
 
     explicit AuthenticatorError(Kind kind, std::string detail = {});

@@ -58,8 +58,8 @@ Bytes copied(const unsigned char* data, std::size_t size) {
 KeyAssertion assertionAt(const fido_assert_t* assert, std::size_t index) {
     KeyAssertion answer;
     answer.credentialID = copied(fido_assert_id_ptr(assert, index), fido_assert_id_len(assert, index));
-    std::optional<Bytes> authenticatorData = cborByteString(
-        {fido_assert_authdata_ptr(assert, index), fido_assert_authdata_len(assert, index)});
+    std::optional<Bytes> authenticatorData =
+        cborByteString({fido_assert_authdata_ptr(assert, index), fido_assert_authdata_len(assert, index)});
     if (!authenticatorData) {
         throw AuthenticatorError(Kind::failed, "authenticator data is not a CBOR byte string");
     }

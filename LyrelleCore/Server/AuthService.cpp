@@ -55,8 +55,9 @@ Account AuthService::adoptSession(const std::string& sessionToken, const std::st
 }
 
 WireDeviceStart AuthService::startDeviceLink(std::stop_token stop) {
-    return api_->send<WireDeviceStart>("POST", "auth/device/start", Json{{"deviceName", UserAgent::computerName()}},
-                                       {}, false, std::move(stop));
+    return api_->send<WireDeviceStart>("POST", "auth/device/start",
+                                       Json{{"deviceName", UserAgent::computerName()}}, {}, false,
+                                       std::move(stop));
 }
 
 std::optional<Account> AuthService::pollDeviceLink(const WireDeviceStart& start, std::stop_token stop) {

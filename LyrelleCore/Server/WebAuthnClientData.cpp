@@ -7,8 +7,8 @@ namespace lyrelle {
 
 std::string webOrigin(const URLParts& server) {
     std::string origin = server.scheme + "://" + server.host;
-    const bool defaultPort = (server.scheme == "https" && server.port == 443) ||
-                             (server.scheme == "http" && server.port == 80);
+    const bool defaultPort =
+        (server.scheme == "https" && server.port == 443) || (server.scheme == "http" && server.port == 80);
     if (server.port && !defaultPort) {
         origin += ":" + std::to_string(*server.port);
     }

@@ -68,8 +68,8 @@ TEST_F(PasskeySignInTest, ASignedAssertionCarriesTheClientDataItSigned) {
     EXPECT_EQ(assertion.credentialID, ann.credentialID);
     EXPECT_EQ(std::string(assertion.clientDataJSON.begin(), assertion.clientDataJSON.end()), clientData);
     EXPECT_EQ(assertion.userHandle, Bytes({'u', '1'}));
-    const auto rpIdHash = sha256Digest(Bytes{'m', 'u', 's', 'i', 'c', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e',
-                                             '.', 'o', 'r', 'g'});
+    const auto rpIdHash = sha256Digest(
+        Bytes{'m', 'u', 's', 'i', 'c', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 'o', 'r', 'g'});
     ASSERT_EQ(assertion.authenticatorData.size(), 37u);
     EXPECT_TRUE(std::equal(rpIdHash.begin(), rpIdHash.end(), assertion.authenticatorData.begin()));
     awaitPrompt(Prompt::none);
@@ -86,9 +86,10 @@ TEST_F(PasskeySignInTest, OnlyTheServersHostOrARegistrableDomainOfItMaySign) {
         std::string relyingParty;
         bool signs;
     };
-    for (const Row& row : {Row{"music.example.org", true}, Row{"MUSIC.example.org", true}, Row{"example.org", true},
-                           Row{"org", false}, Row{"other.com", false}, Row{"", false}, Row{".example.org", false},
-                           Row{"music.example.org.evil.com", false}}) {
+    for (const Row& row :
+         {Row{"music.example.org", true}, Row{"MUSIC.example.org", true}, Row{"example.org", true},
+          Row{"org", false}, Row{"other.com", false}, Row{"", false}, Row{".example.org", false},
+          Row{"music.example.org.evil.com", false}}) {
         auto running = request(row.relyingParty);
         if (row.signs) {
             EXPECT_NO_THROW(running.get()) << row.relyingParty;
@@ -148,8 +149,10 @@ TEST_F(PasskeySignInTest, CancellingEndsTheRequestWhereverItWaits) {
         std::function<void()> cancel;
     };
     const Row rows[] = {
-        {"touch, by the view", [&] { key.setTouchHeld(true); }, Prompt::touchKey, [&] { presenter.cancel(); }},
-        {"touch, by the caller", [&] { key.setTouchHeld(true); }, Prompt::touchKey, [&] { stop.request_stop(); }},
+        {"touch, by the view", [&] { key.setTouchHeld(true); }, Prompt::touchKey,
+         [&] { presenter.cancel(); }},
+        {"touch, by the caller", [&] { key.setTouchHeld(true); }, Prompt::touchKey,
+         [&] { stop.request_stop(); }},
         {"PIN", [&] { key.setPin("1234"); }, Prompt::enterPin, [&] { presenter.cancel(); }},
         {"no key", [&] { key.setPlugged(false); }, Prompt::insertKey, [&] { presenter.cancel(); }},
     };
@@ -171,8 +174,8 @@ TEST_F(PasskeySignInTest, SeveralPasskeysOnTheKeyLetTheUserChoose) {
     const auto bob = key.addPasskey("music.example.org", {0xC3}, Bytes{'u', '2'}, "bob@example.org", "");
     auto running = request();
     awaitPrompt(Prompt::chooseAccount);
-    EXPECT_EQ(presenter.accounts(), (QStringList{QStringLiteral("Ann (ann@example.org)"),
-                                                  QStringLiteral("bob@example.org")}));
+    EXPECT_EQ(presenter.accounts(),
+              (QStringList{QStringLiteral("Ann (ann@example.org)"), QStringLiteral("bob@example.org")}));
     presenter.chooseAccount(7); // not an entry: ignored
     presenter.chooseAccount(1);
     const PasskeyAssertion chosen = running.get();
@@ -185,7 +188,8 @@ TEST_F(PasskeySignInTest, ASecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn) 
     auto first = request();
     awaitPrompt(Prompt::touchKey);
     auto second = request();
-    EXPECT_EQ(failureOf(second), PasskeyFailure::failed("Une autre demande de clé d’accès est déjà en cours."));
+    EXPECT_EQ(failureOf(second),
+              PasskeyFailure::failed("Une autre demande de clé d’accès est déjà en cours."));
     key.touch();
     EXPECT_EQ(first.get().credentialID, ann.credentialID);
     // Once it ended the next one runs.
@@ -196,8 +200,9 @@ TEST_F(PasskeySignInTest, ASecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn) 
 TEST_F(PasskeySignInTest, AKeyWithoutAPasskeyOfTheRelyingPartySaysSo) {
     // The key holds Ann's passkey of music.example.org only.
     auto running = request("example.org");
-    EXPECT_EQ(failureOf(running),
-              PasskeyFailure::failed("Cette clé de sécurité ne contient aucune clé d’accès pour ce serveur."));
+    EXPECT_EQ(
+        failureOf(running),
+        PasskeyFailure::failed("Cette clé de sécurité ne contient aucune clé d’accès pour ce serveur."));
 }
 
 } // namespace

@@ -29,7 +29,8 @@ protected:
         defaults.setString(QStringLiteral("LyrelleLibraryRoot"),
                            QString::fromStdString((folder / "Music").string()));
         const std::string base = server.baseURL();
-        const auto passkey = authenticator.addPasskey("127.0.0.1", {0xC1, 0xFF}, Bytes{'u', '1'}, "ann", "Ann");
+        const auto passkey =
+            authenticator.addPasskey("127.0.0.1", {0xC1, 0xFF}, Bytes{'u', '1'}, "ann", "Ann");
         auth.registerPasskey(base64URLEncode(passkey.credentialID), passkey.publicKey, "127.0.0.1",
                              base.substr(0, base.size() - 1));
     }
@@ -119,10 +120,16 @@ TEST_F(SignInFlowTest, PairingFailuresShowTheirTextAndClearTheCode) {
          [&] { server.on("POST", "/api/v1/auth/device/poll", test::Answer::envelope(403, "denied", "Non")); },
          QStringLiteral("La demande a été refusée dans le navigateur.")},
         {"expired on the server",
-         [&] { server.on("POST", "/api/v1/auth/device/poll", test::Answer::envelope(410, "expired", "Trop tard")); },
+         [&] {
+             server.on("POST", "/api/v1/auth/device/poll",
+                       test::Answer::envelope(410, "expired", "Trop tard"));
+         },
          QStringLiteral("Le code a expiré. Recommencez.")},
         {"too many attempts",
-         [&] { server.on("POST", "/api/v1/auth/device/poll", test::Answer::envelope(429, "slow_down", "Doucement")); },
+         [&] {
+             server.on("POST", "/api/v1/auth/device/poll",
+                       test::Answer::envelope(429, "slow_down", "Doucement"));
+         },
          QStringLiteral("Trop de tentatives. Réessayez dans quelques minutes.")},
         {"another failure",
          [&] { server.on("POST", "/api/v1/auth/device/poll", test::Answer::envelope(500, "boom", "Panne")); },
@@ -146,8 +153,9 @@ TEST_F(SignInFlowTest, PairingFailuresShowTheirTextAndClearTheCode) {
 TEST_F(SignInFlowTest, APairingExpiresByItsOwnDeadlineAndLivesThroughAnUnreachableServer) {
     startModel(false);
     server.on("POST", "/api/v1/auth/device/start",
-              test::Answer::json(200, R"({"deviceCode":"dev-1","userCode":"C","verificationUrl":"https://x.org/",)"
-                                      R"("expiresIn":10,"interval":5})"));
+              test::Answer::json(200,
+                                 R"({"deviceCode":"dev-1","userCode":"C","verificationUrl":"https://x.org/",)"
+                                 R"("expiresIn":10,"interval":5})"));
     startPairing();
     sleeper.release(); // 5 s: the second poll
     sleeper.release(); // 10 s: the deadline, though the server never answered 410
@@ -181,8 +189,8 @@ TEST_F(SignInFlowTest, CancellingThePairingShowsNothing) {
 
 TEST_F(SignInFlowTest, AnUnsafeVerificationPageIsShownButNeverOpened) {
     startModel(false);
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "vnc://host",
-                            "pas une adresse"}) {
+    for (const char* url :
+         {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "vnc://host", "pas une adresse"}) {
         server.on("POST", "/api/v1/auth/device/start",
                   test::Answer::json(200, Json{{"deviceCode", "dev-1"},
                                                {"userCode", "C"},
@@ -217,7 +225,8 @@ TEST(VerificationURLRuleTest, OpensHttpsAndPlainHttpOnlyForALocalServer) {
                            Row{"file:///etc/passwd", "http://127.0.0.1/", false},
                            Row{"ftp://127.0.0.1/pair", "http://127.0.0.1/", false},
                            Row{"https:pair", "https://music.example.org/", false}}) {
-        EXPECT_EQ(mayOpenVerificationURL(row.page, row.server), row.opens) << row.page << " for " << row.server;
+        EXPECT_EQ(mayOpenVerificationURL(row.page, row.server), row.opens)
+            << row.page << " for " << row.server;
     }
 }
 
@@ -245,7 +254,8 @@ TEST_F(SignInFlowTest, PasskeyFailuresShowTheirText) {
         {"offline", [&] { model->connectivity().setForcedOffline(true); }, nothing, unreachable},
         {"cancelled at the key", [&] { authenticator.setTouchHeld(true); },
          [&] {
-             waitUntil([&] { return model->passkeys().prompt() == PasskeySignIn::Prompt::touchKey; }, "touch");
+             waitUntil([&] { return model->passkeys().prompt() == PasskeySignIn::Prompt::touchKey; },
+                       "touch");
              model->passkeys().cancel();
          },
          std::nullopt},
@@ -255,7 +265,8 @@ TEST_F(SignInFlowTest, PasskeyFailuresShowTheirText) {
          QStringLiteral("Connexion refusée : cette clé d’accès n’est pas reconnue.")},
         {"a server failure with its message",
          [&] {
-             server.on("POST", "/api/v1/auth/login/verify", test::Answer::envelope(500, "boom", "Panne du serveur"));
+             server.on("POST", "/api/v1/auth/login/verify",
+                       test::Answer::envelope(500, "boom", "Panne du serveur"));
          },
          nothing, QStringLiteral("La connexion par clé d’accès a échoué : Panne du serveur")},
     };
@@ -289,11 +300,13 @@ TEST_F(SignInFlowTest, TheSameAccountAgainKeepsItsSessionAndSyncs) {
 TEST_F(SignInFlowTest, AnotherAccountClosesTheFirstSessionBeforeOpeningItsOwn) {
     startModel(true);
     const std::weak_ptr<LibrarySession> first = model->session();
-    auth.setSignInUser(R"({"id":"u2","email":"bob@example.org","displayName":"Bob","role":"listener","isOwner":false})");
+    auth.setSignInUser(
+        R"({"id":"u2","email":"bob@example.org","displayName":"Bob","role":"listener","isOwner":false})");
 
     model->signInWithPasskey();
-    waitUntil([&] { return model->phase() == Phase::ready && model->account() && model->account()->id == "u2"; },
-              "the second account opens");
+    waitUntil(
+        [&] { return model->phase() == Phase::ready && model->account() && model->account()->id == "u2"; },
+        "the second account opens");
     EXPECT_TRUE(first.expired()) << "the first session is closed and gone";
     EXPECT_NE(model->session()->account().id, "u1");
     awaitEnd("the sign-in");

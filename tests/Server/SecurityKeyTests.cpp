@@ -1,8 +1,8 @@
 // The pure parts of signing in with a security key: the client data the key signs, and how
 // libfido2's answers are read.
 
-#include "Platform/Fido2Authenticator.hpp"
 #include "Base/Json.hpp"
+#include "Platform/Fido2Authenticator.hpp"
 #include "Server/WebAuthnClientData.hpp"
 
 #include <fido/err.h>
@@ -23,11 +23,11 @@ TEST(WebAuthnClientDataTest, IsWrittenByteForByteWithTheServersOrigin) {
         const char* url;
         const char* origin;
     };
-    for (const Row& row : {Row{"https://Music.Example.org/api/", "https://music.example.org"},
-                           Row{"https://music.example.org:443/", "https://music.example.org"},
-                           Row{"https://music.example.org:8443/x", "https://music.example.org:8443"},
-                           Row{"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
-                           Row{"http://[::1]:80/", "http://[::1]"}}) {
+    for (const Row& row :
+         {Row{"https://Music.Example.org/api/", "https://music.example.org"},
+          Row{"https://music.example.org:443/", "https://music.example.org"},
+          Row{"https://music.example.org:8443/x", "https://music.example.org:8443"},
+          Row{"http://127.0.0.1:8080/", "http://127.0.0.1:8080"}, Row{"http://[::1]:80/", "http://[::1]"}}) {
         EXPECT_EQ(webOrigin(*URLParts::of(row.url)), row.origin) << row.url;
     }
 }
@@ -75,8 +75,9 @@ TEST(Fido2AuthenticatorTest, ReadsAuthenticatorDataOutOfItsCBORByteString) {
     tooShort.pop_back();
     Bytes trailing = short1;
     trailing.push_back(0);
-    for (const Bytes& bad : {Bytes{}, Bytes{0x65, 'a', 'b', 'c', 'd', 'e'} /* a text string */, tooShort,
-                             trailing, Bytes{0x5F, 0x41, 1, 0xFF} /* indefinite length */, Bytes{0x59, 0x00}}) {
+    for (const Bytes& bad :
+         {Bytes{}, Bytes{0x65, 'a', 'b', 'c', 'd', 'e'} /* a text string */, tooShort, trailing,
+          Bytes{0x5F, 0x41, 1, 0xFF} /* indefinite length */, Bytes{0x59, 0x00}}) {
         EXPECT_FALSE(cborByteString(bad)) << bad.size();
     }
 }

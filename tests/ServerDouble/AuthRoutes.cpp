@@ -32,8 +32,8 @@ std::optional<Bytes> base64URL(std::string text) {
         text += '=';
     }
     Bytes out(text.size() / 4 * 3);
-    const int length = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                       int(text.size()));
+    const int length =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
     if (length < 0) {
         return std::nullopt;
     }
@@ -56,8 +56,8 @@ bool signatureVerifies(const Bytes& publicKey, const Bytes& message, const Bytes
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     return key && context &&
            EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
-           EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) ==
-               1;
+           EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(),
+                            message.size()) == 1;
 }
 
 // Why a WebAuthn assertion does not verify, or none when it does.
@@ -85,7 +85,8 @@ std::optional<std::string> assertionRefusal(const std::string& body, const Passk
         client.value("challenge", "") != challenge || client.value("origin", "") != passkey->second.origin) {
         return "client data";
     }
-    const Bytes rpIdHash = sha256(Bytes(passkey->second.relyingParty.begin(), passkey->second.relyingParty.end()));
+    const Bytes rpIdHash =
+        sha256(Bytes(passkey->second.relyingParty.begin(), passkey->second.relyingParty.end()));
     if (!std::equal(rpIdHash.begin(), rpIdHash.end(), authenticatorData->begin()) ||
         ((*authenticatorData)[32] & 0x04) == 0) {
         return "authenticator data";
@@ -176,7 +177,8 @@ void AuthRoutes::setSignInUser(std::string user) {
 void AuthRoutes::registerPasskey(std::string credentialID, std::vector<std::uint8_t> publicKey,
                                  std::string relyingParty, std::string origin) {
     std::lock_guard lock(state_->mutex);
-    state_->passkeys[std::move(credentialID)] = {std::move(publicKey), std::move(relyingParty), std::move(origin)};
+    state_->passkeys[std::move(credentialID)] = {std::move(publicKey), std::move(relyingParty),
+                                                 std::move(origin)};
 }
 
 bool AuthRoutes::knows(const std::string& token) const {

@@ -44,8 +44,8 @@ public:
     void setSignInUser(std::string userJson);
     // Makes login/verify check assertions: `credentialID` (base64url) signs with the P-256 key of
     // `publicKey` (DER SubjectPublicKeyInfo) for `relyingParty`; `origin` is the server's.
-    void registerPasskey(std::string credentialID, std::vector<std::uint8_t> publicKey, std::string relyingParty,
-                         std::string origin);
+    void registerPasskey(std::string credentialID, std::vector<std::uint8_t> publicKey,
+                         std::string relyingParty, std::string origin);
     bool knows(const std::string& token) const;
     void approvePairing();
     // Base64url text of the challenge; "rpId" is left out when `rpId` is none.

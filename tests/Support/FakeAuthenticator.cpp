@@ -39,9 +39,11 @@ struct FakeAuthenticator::Key {
 
     Bytes sign(const Bytes& message) const {
         std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-        check(EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, pkey.get()) == 1, "sign init");
+        check(EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, pkey.get()) == 1,
+              "sign init");
         std::size_t length = 0;
-        check(EVP_DigestSign(context.get(), nullptr, &length, message.data(), message.size()) == 1, "sign size");
+        check(EVP_DigestSign(context.get(), nullptr, &length, message.data(), message.size()) == 1,
+              "sign size");
         Bytes signature(length);
         check(EVP_DigestSign(context.get(), signature.data(), &length, message.data(), message.size()) == 1,
               "sign");
@@ -54,11 +56,11 @@ FakeAuthenticator::FakeAuthenticator() = default;
 FakeAuthenticator::~FakeAuthenticator() = default;
 
 FakeAuthenticator::Passkey FakeAuthenticator::addPasskey(std::string relyingParty, Bytes credentialID,
-                                                         std::optional<Bytes> userHandle, std::string userName,
-                                                         std::string userDisplayName) {
+                                                         std::optional<Bytes> userHandle,
+                                                         std::string userName, std::string userDisplayName) {
     auto key = std::make_shared<Key>();
     check(key->pkey != nullptr, "EVP_EC_gen");
-    Passkey passkey{std::move(relyingParty), std::move(credentialID), std::move(userHandle),
+    Passkey passkey{std::move(relyingParty), std::move(credentialID),    std::move(userHandle),
                     std::move(userName),     std::move(userDisplayName), key->publicKey()};
     std::lock_guard lock(mutex_);
     passkeys_.emplace_back(passkey, std::move(key));
@@ -133,8 +135,8 @@ std::vector<KeyAssertion> FakeAuthenticator::getAssertions(const AssertionReques
         throw AuthenticatorError(Kind::cancelled);
     }
 
-    const std::array<std::uint8_t, 32> rpIdHash = sha256Digest(
-        std::span(reinterpret_cast<const std::uint8_t*>(request.relyingParty.data()), request.relyingParty.size()));
+    const std::array<std::uint8_t, 32> rpIdHash = sha256Digest(std::span(
+        reinterpret_cast<const std::uint8_t*>(request.relyingParty.data()), request.relyingParty.size()));
     std::vector<KeyAssertion> answers;
     for (auto& [passkey, key] : passkeys_) {
         if (passkey.relyingParty != request.relyingParty) {
