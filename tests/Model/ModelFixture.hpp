@@ -8,6 +8,7 @@
 #include "Server/Connectivity.hpp"
 #include "Server/MemoryCredentialStore.hpp"
 #include "ServerDouble/ServerDouble.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/FakeAuthenticator.hpp"
 #include "Support/FakePathMonitor.hpp"
 #include "Support/HeldSleeper.hpp"
@@ -79,6 +80,18 @@ protected:
         model->start();
         work->runPending();
         QCoreApplication::processEvents();
+    }
+
+    // Processes the main thread's events and the model's work until `condition` holds.
+    template <class Condition> void waitUntil(Condition condition, const char* what) {
+        const bool held = test::eventually(
+            [&] {
+                work->runPending();
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            std::chrono::seconds(20));
+        ASSERT_TRUE(held) << what;
     }
 
     TempDir folder;

@@ -49,18 +49,6 @@ protected:
                           .expiresAt = std::nullopt};
     }
 
-    // Processes the main thread's events and the model's work until `condition` holds.
-    template <class Condition> void waitUntil(Condition condition, const char* what) {
-        const bool held = test::eventually(
-            [&] {
-                work->runPending();
-                QCoreApplication::processEvents();
-                return condition();
-            },
-            20s);
-        ASSERT_TRUE(held) << what;
-    }
-
     // Builds the model and opens the stored account's session, up to `ready`.
     void openSession() {
         build(std::make_unique<MemoryCredentialStore>(credential()));

@@ -6,7 +6,6 @@
 #include "ServerDouble/AuthRoutes.hpp"
 #include "ServerDouble/SyncRoutes.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Support/Eventually.hpp"
 
 #include <QCoreApplication>
 
@@ -57,17 +56,6 @@ protected:
         if (signedIn) {
             waitUntil([&] { return model->lastSync().has_value() && !model->syncing(); }, "the first sync");
         }
-    }
-
-    template <class Condition> void waitUntil(Condition condition, const char* what) {
-        const bool held = test::eventually(
-            [&] {
-                work->runPending();
-                QCoreApplication::processEvents();
-                return condition();
-            },
-            20s);
-        ASSERT_TRUE(held) << what;
     }
 
     void awaitEnd(const char* what) {
