@@ -189,26 +189,6 @@ public:
     // The open session, or none.
     std::shared_ptr<LibrarySession> session() const;
 
-    // Sign-in and sign-out. One sign-in flow runs at a time; a second request while one runs does
-    // nothing. Failures end up in `signInError` as French texts; a cancelled flow leaves none.
-
-    // Pairs this computer from a browser: shows the code (`deviceLink`), opens the verification page
-    // when its address is safe to open, and waits for the approval.
-    void signInWithBrowser();
-    // Signs in with a passkey on a security key (`passkeys` shows what the user must do).
-    void signInWithPasskey();
-    // Ends the running sign-in flow without a text.
-    void cancelSignIn();
-    // Renews the open session when `account` is the one signed in, otherwise opens `account`'s,
-    // closing any other first. `done` runs on the main thread at the end.
-    void completeSignIn(const Account& account, std::function<void()> done = {});
-    // Closes the session, tells the server when it can, and forgets the credential; always ends
-    // signed out. The account's library stays on disk.
-    void signOut();
-    PasskeySignIn& passkeys() const {
-        return *passkeys_;
-    }
-
     AppSettings& settings() const {
         return *settings_;
     }
@@ -330,6 +310,28 @@ public:
     void setSignInError(const std::optional<QString>& text);
     void setSigningIn(bool signingIn);
     void setMoveProgress(const std::optional<double>& progress);
+
+    // Sign-in and sign-out. One sign-in flow runs at a time, its exchanges on a thread of its own (a
+    // pairing may wait for minutes); a second request while one runs does nothing. Failures end up
+    // in `signInError` as French texts; a cancelled flow leaves none.
+
+    // Pairs this computer from a browser: shows the code (`deviceLink`), opens the verification page
+    // when its address is safe to open, and waits for the approval.
+    void signInWithBrowser();
+    // Signs in with a passkey on a security key (`passkeys` shows what the user must do).
+    void signInWithPasskey();
+    // Ends the running sign-in flow without a text.
+    void cancelSignIn();
+    // Renews the open session when `account` is the one signed in (then syncs), otherwise closes any
+    // other session and opens `account`'s. `done` runs on the main thread once the sync ended, or
+    // once the new session is on its way (opening reports its own failure).
+    void completeSignIn(const Account& account, std::function<void()> done = {});
+    // Closes the session, tells the server when it can, and forgets the credential; always ends
+    // signed out. The account's library stays on disk.
+    void signOut();
+    PasskeySignIn& passkeys() const {
+        return *passkeys_;
+    }
 
 signals:
     void phaseChanged();

@@ -73,6 +73,7 @@ std::optional<QString> passkeyFailureText(const std::exception_ptr& failure) {
 } // namespace
 
 template <class Flow, class Failure> void AppModel::runSignIn(Flow flow, Failure failureText) {
+    // Without the client start-up has not finished; the flow then reads `api_`, set once for good.
     if (signingIn_ || !api_) {
         return;
     }
@@ -102,8 +103,8 @@ void AppModel::finishSignIn(const Account& account) {
 
 void AppModel::signInWithBrowser() {
     runSignIn(
-        [this, &api = *api_](std::stop_token stop) {
-            AuthService auth(api, clock_, sleeper_);
+        [this](std::stop_token stop) {
+            AuthService auth(*api_, clock_, sleeper_);
             const WireDeviceStart start = auth.startDeviceLink(stop);
             postToMain(this, [start](AppModel& model) {
                 model.setDeviceLink(start);
@@ -125,11 +126,11 @@ void AppModel::openVerificationURL(const std::string& url) {
 
 void AppModel::signInWithPasskey() {
     runSignIn(
-        [this, &api = *api_](std::stop_token stop) {
-            AuthService auth(api, clock_, sleeper_);
+        [this](std::stop_token stop) {
+            AuthService auth(*api_, clock_, sleeper_);
             const PasskeyChallenge challenge = auth.passkeyChallenge(stop);
             const PasskeyAssertion assertion =
-                passkeys_->assertPasskey(challenge.challenge, challenge.relyingParty, api.baseURL(), stop);
+                passkeys_->assertPasskey(challenge.challenge, challenge.relyingParty, api_->baseURL(), stop);
             return auth.passkeyVerify(challenge, assertion, stop);
         },
         passkeyFailureText);
