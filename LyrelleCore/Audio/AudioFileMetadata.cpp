@@ -1,0 +1,101 @@
+#include "Audio/AudioFileMetadata.hpp"
+
+#include "Audio/AudioDecoder.hpp"
+#include "Audio/LocalFileSource.hpp"
+
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/wavfile.h>
+
+namespace lyrelle {
+namespace {
+
+std::string text(const TagLib::String& value) {
+    return value.to8Bit(true);
+}
+
+std::string bytes(const TagLib::ByteVector& data) {
+    return {data.data(), data.size()};
+}
+
+void addPictures(const TagLib::ID3v2::Tag* tag, std::vector<std::string>& pictures) {
+    if (!tag) {
+        return;
+    }
+    for (const TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
+        if (const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+            pictures.push_back(bytes(picture->picture()));
+        }
+    }
+}
+
+// TagLib has no common interface for pictures: each format keeps them its own way.
+std::vector<std::string> picturesOf(TagLib::File* file) {
+    std::vector<std::string> pictures;
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        for (const TagLib::FLAC::Picture* picture : flac->pictureList()) {
+            pictures.push_back(bytes(picture->data()));
+        }
+    } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        addPictures(mpeg->ID3v2Tag(), pictures);
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        if (const TagLib::MP4::Tag* tag = mp4->tag(); tag && tag->contains("covr")) {
+            for (const TagLib::MP4::CoverArt& cover : tag->item("covr").toCoverArtList()) {
+                pictures.push_back(bytes(cover.data()));
+            }
+        }
+    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        addPictures(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr, pictures);
+    } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
+        addPictures(aiff->hasID3v2Tag() ? aiff->tag() : nullptr, pictures);
+    }
+    return pictures;
+}
+
+std::optional<AudioFileMetadata> decoded(const std::filesystem::path& file) {
+    try {
+        return AudioDecoder(std::make_shared<LocalFileSource>(file), AudioDecoder::typeHintForFile(file))
+            .metadata();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<AudioFileMetadata> AudioFileMetadata::read(const std::filesystem::path& file) {
+    try {
+        const TagLib::FileRef reference(file.c_str());
+        if (reference.isNull()) {
+            return decoded(file);
+        }
+        AudioFileMetadata metadata;
+        if (const TagLib::Tag* tag = reference.tag()) {
+            metadata.title = text(tag->title());
+            metadata.artist = text(tag->artist());
+            metadata.album = text(tag->album());
+        }
+        metadata.pictures = picturesOf(reference.file());
+        if (const TagLib::AudioProperties* properties = reference.audioProperties()) {
+            metadata.durationMs = properties->lengthInMilliseconds();
+        }
+        if (metadata.durationMs <= 0) {
+            // A file TagLib cannot time may still play: the decoder tells.
+            const auto fallback = decoded(file);
+            if (!fallback) {
+                return std::nullopt;
+            }
+            metadata.durationMs = fallback->durationMs;
+        }
+        return metadata;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace lyrelle
