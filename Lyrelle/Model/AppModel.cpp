@@ -9,6 +9,7 @@
 #include "Model/AppSettings.hpp"
 #include "Model/AudioOutputs.hpp"
 #include "Model/DownloadNotifier.hpp"
+#include "Model/ExternalArtwork.hpp"
 #include "Model/OpenSession.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Platform/KeychainCredentialStore.hpp"
@@ -91,7 +92,7 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
       settings_(std::make_unique<AppSettings>(defaults)), connectivity_(std::move(parts.connectivity)),
       engine_(std::move(parts.engine)), outputs_(std::move(parts.outputs)),
       credentials_(std::move(parts.credentials)), notifier_(std::move(parts.notifier)),
-      work_(std::move(parts.work)) {
+      externalArtwork_(std::make_shared<ExternalArtwork>()), work_(std::move(parts.work)) {
     playback_ = std::make_unique<PlaybackController>(
         mainThread_, *engine_, Clock::system(), PlaybackController::Resolver{},
         PlaybackController::OfflineCheck{}, PlaybackController::OnlineCheck{});

@@ -6,6 +6,7 @@
 #include "Base/Timestamp.hpp"
 #include "Library/Account.hpp"
 #include "Library/Playlist.hpp"
+#include "Library/Track.hpp"
 #include "Model/DownloadNotifier.hpp"
 #include "Model/MainThread.hpp"
 #include "Model/Route.hpp"
@@ -15,10 +16,14 @@
 #include "Server/WireDevicePairing.hpp"
 #include "Storage/LiveProgress.hpp"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -38,6 +43,7 @@ class AudioOutputs;
 class Connectivity;
 class CredentialStore;
 class Executor;
+class ExternalArtwork;
 class LibrarySession;
 class OpenSession;
 class PlaybackController;
@@ -298,6 +304,30 @@ public:
     void setSigningIn(bool signingIn);
     void setMoveProgress(const std::optional<double>& progress);
 
+    // Audio files opened from disk. They play without a session and live in memory only.
+
+    // A file's track, and the picture it embeds (null when none decodes).
+    struct ExternalFile {
+        Track track;
+        QImage artwork;
+    };
+    // The lower-cased file name extensions that openFiles accepts.
+    static const QSet<QString>& openableAudioExtensions();
+    // True when the file name of `a` comes before that of `b` in the file manager's order: the
+    // user's locale, case ignored, runs of digits compared by their value ("2" before "10").
+    static bool fileNameOrder(const QUrl& a, const QUrl& b);
+    // The track of an audio file, from its name, tags and duration, with the last of its pictures
+    // that decodes; none when the file cannot be read. Blocks on the file; any thread.
+    static std::optional<ExternalFile> makeExternalTrack(const QUrl& url);
+    // Keeps the local audio files among `urls`, reads them in file-name order off the main thread,
+    // then keeps their pictures and replaces the play queue with them, from the first. A file that
+    // cannot be read is left out with an error toast; with no file left the queue stays as it is.
+    void openFiles(const QList<QUrl>& urls);
+    // Shared with the image provider that shows it.
+    const std::shared_ptr<ExternalArtwork>& externalArtwork() const {
+        return externalArtwork_;
+    }
+
 signals:
     void phaseChanged();
     void accountChanged();
@@ -347,6 +377,9 @@ private:
     // the main thread, unless the session was torn down meanwhile.
     template <class Job, class Apply> void inSession(Job job, Apply apply);
 
+    // Audio files opened from disk.
+    void playOpenedFiles(const std::vector<ExternalFile>& files, const QStringList& unreadable);
+
     UserDefaults& defaults_;
     const Timings timings_;
     std::unique_ptr<AppSettings> settings_;
@@ -394,6 +427,9 @@ private:
     std::optional<QString> signInError_;
     bool signingIn_ = false;
     std::optional<double> moveProgress_;
+
+    // Audio files opened from disk.
+    std::shared_ptr<ExternalArtwork> externalArtwork_;
 
     // Last, so that they stop first: the threads that post to the model or use its collaborators.
     std::stop_source stopping_;
