@@ -16,7 +16,7 @@
 #include "Server/WireDevicePairing.hpp"
 #include "Storage/LiveProgress.hpp"
 
-#include <QImage>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -306,18 +306,18 @@ public:
 
     // Audio files opened from disk. They play without a session and live in memory only.
 
-    // A file's track, and the picture it embeds (null when none decodes).
+    // A file's track, and the picture it embeds, encoded (empty when none is in a format Qt reads).
     struct ExternalFile {
         Track track;
-        QImage artwork;
+        QByteArray artwork;
     };
     // The lower-cased file name extensions that openFiles accepts.
     static const QSet<QString>& openableAudioExtensions();
     // True when the file name of `a` comes before that of `b` in the file manager's order: the
     // user's locale, case ignored, runs of digits compared by their value ("2" before "10").
     static bool fileNameOrder(const QUrl& a, const QUrl& b);
-    // The track of an audio file, from its name, tags and duration, with the last of its pictures
-    // that decodes; none when the file cannot be read. Blocks on the file; any thread.
+    // The track of an audio file, from its name, tags and duration, with the last of its pictures in
+    // a format Qt reads; none when the file cannot be read. Blocks on the file; any thread.
     static std::optional<ExternalFile> makeExternalTrack(const QUrl& url);
     // Keeps the local audio files among `urls`, reads them in file-name order off the main thread,
     // then keeps their pictures and replaces the play queue with them, from the first. A file that

@@ -7,7 +7,9 @@
 #include "Model/AppModel.hpp"
 #include "Model/ExternalArtwork.hpp"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLocale>
 #include <algorithm>
 #include <unicode/coll.h>
@@ -34,6 +36,14 @@ const icu::Collator* fileNameCollator() {
 
 icu::UnicodeString unicode(const QString& text) {
     return {reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size())};
+}
+
+// Reads the header only: decoding waits until the picture is shown.
+bool isImage(const std::string& data) {
+    QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).canRead();
 }
 
 QString lowerCasedExtension(const QUrl& url) {
@@ -80,10 +90,10 @@ std::optional<AppModel::ExternalFile> AppModel::makeExternalTrack(const QUrl& ur
     track.albumTitle = metadata->album;
     track.albumArtistName = metadata->artist;
     track.externalFileURL = path.toStdString();
-    // Of several pictures the file's last one that decodes wins.
+    // Of several pictures the file's last one in a format Qt reads wins.
     for (auto picture = metadata->pictures.rbegin(); picture != metadata->pictures.rend(); ++picture) {
-        file.artwork = QImage::fromData(QByteArray::fromRawData(picture->data(), qsizetype(picture->size())));
-        if (!file.artwork.isNull()) {
+        if (isImage(*picture)) {
+            file.artwork = QByteArray::fromStdString(*picture);
             break;
         }
     }
@@ -130,7 +140,7 @@ void AppModel::playOpenedFiles(const std::vector<ExternalFile>& files, const QSt
     std::vector<Track> tracks;
     tracks.reserve(files.size());
     for (const ExternalFile& file : files) {
-        if (!file.artwork.isNull()) {
+        if (!file.artwork.isEmpty()) {
             externalArtwork_->set(file.track.id, file.artwork);
         }
         tracks.push_back(file.track);

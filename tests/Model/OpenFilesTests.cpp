@@ -18,8 +18,8 @@ using test::FixtureFormat;
 
 constexpr std::int64_t frames = 100545; // 2279.93 ms at 44.1 kHz
 
-std::string png(Qt::GlobalColor color) {
-    QImage image(4, 4, QImage::Format_RGB32);
+std::string png(Qt::GlobalColor color, QSize size = {4, 4}) {
+    QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -132,11 +132,11 @@ TEST_F(OpenFilesTest, ATrackComesFromTheFilesNameTagsAndDuration) {
                        .externalFileURL = path};
         EXPECT_EQ(made->track, expected);
         EXPECT_NEAR(double(made->track.durationMs), 2279, 60);
-        EXPECT_TRUE(made->artwork.isNull());
+        EXPECT_TRUE(made->artwork.isEmpty());
     }
 }
 
-TEST_F(OpenFilesTest, TheLastPictureThatDecodesIsTheArtworkAndAReopeningReplacesIt) {
+TEST_F(OpenFilesTest, TheLastPictureQtReadsIsTheArtworkAndAReopeningReplacesIt) {
     test::AudioTags tags{.title = "Cover", .pictures = {png(Qt::red), png(Qt::blue), "not an image"}};
     const QUrl url = file("cover.flac", FixtureFormat::flac16, tags);
     open({url});
@@ -191,10 +191,8 @@ TEST_F(OpenFilesTest, AfterATeardownOpenedFilesPlayAgain) {
 
 TEST(ExternalArtworkProviderTest, ServesATracksArtworkByItsAddressScaledToTheRequest) {
     auto artwork = std::make_shared<ExternalArtwork>();
-    QImage wide(40, 20, QImage::Format_RGB32);
-    wide.fill(Qt::red);
     const std::string id = "file:/music/50% off #1/été?.flac";
-    artwork->set(id, wide);
+    artwork->set(id, QByteArray::fromStdString(png(Qt::red, {40, 20})));
     ExternalArtworkProvider provider(artwork);
 
     const QString url = ExternalArtworkProvider::url(id);
