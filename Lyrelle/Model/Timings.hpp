@@ -16,6 +16,12 @@ struct Timings {
     std::chrono::milliseconds periodicSync{300'000};
     // After each store-change pass, before the next; signals meanwhile make one more pass.
     std::chrono::milliseconds storeChangePause{120};
+
+    // Launch overrides (debug builds), counted from the end of the session's opening: a route to an
+    // album, an artist or a search, then playing or downloading; the seek counts from playing.
+    std::chrono::milliseconds launchRoute{2500};
+    std::chrono::milliseconds launchPlay{3000};
+    std::chrono::milliseconds launchSeek{1500};
 };
 
 } // namespace lyrelle
