@@ -3,14 +3,20 @@
 #include "Audio/AudioDecoder.hpp"
 #include "Audio/LocalFileSource.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <fcntl.h>
+#include <memory>
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
-#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
+#include <unistd.h>
 
 namespace lyrelle {
 namespace {
@@ -57,6 +63,31 @@ std::vector<std::string> picturesOf(TagLib::File* file) {
     return pictures;
 }
 
+// The TagLib reader of the format the file's extension names; none for the formats TagLib does not
+// know (CAF, raw AAC). Chosen by name, as the player's decoder is first hinted, rather than by TagLib
+// probing the content for each of its formats, which costs more than the reading.
+std::unique_ptr<TagLib::File> openTagged(TagLib::FileStream& stream, const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (extension == ".flac") {
+        return std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance());
+    }
+    if (extension == ".mp3") {
+        return std::make_unique<TagLib::MPEG::File>(&stream, TagLib::ID3v2::FrameFactory::instance());
+    }
+    if (extension == ".wav" || extension == ".wave") {
+        return std::make_unique<TagLib::RIFF::WAV::File>(&stream);
+    }
+    if (extension == ".aif" || extension == ".aiff" || extension == ".aifc") {
+        return std::make_unique<TagLib::RIFF::AIFF::File>(&stream);
+    }
+    if (extension == ".m4a" || extension == ".mp4") {
+        return std::make_unique<TagLib::MP4::File>(&stream);
+    }
+    return nullptr;
+}
+
 std::optional<AudioFileMetadata> decoded(const std::filesystem::path& file) {
     try {
         return AudioDecoder(std::make_shared<LocalFileSource>(file), AudioDecoder::typeHintForFile(file))
@@ -70,18 +101,28 @@ std::optional<AudioFileMetadata> decoded(const std::filesystem::path& file) {
 
 std::optional<AudioFileMetadata> AudioFileMetadata::read(const std::filesystem::path& file) {
     try {
-        const TagLib::FileRef reference(file.c_str());
-        if (reference.isNull()) {
+        // TagLib would open the file itself without O_CLOEXEC.
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return std::nullopt;
+        }
+        TagLib::FileStream stream(descriptor, true);
+        if (!stream.isOpen()) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        const std::unique_ptr<TagLib::File> tagged = openTagged(stream, file);
+        if (!tagged || !tagged->isValid()) {
             return decoded(file);
         }
         AudioFileMetadata metadata;
-        if (const TagLib::Tag* tag = reference.tag()) {
+        if (const TagLib::Tag* tag = tagged->tag()) {
             metadata.title = text(tag->title());
             metadata.artist = text(tag->artist());
             metadata.album = text(tag->album());
         }
-        metadata.pictures = picturesOf(reference.file());
-        if (const TagLib::AudioProperties* properties = reference.audioProperties()) {
+        metadata.pictures = picturesOf(tagged.get());
+        if (const TagLib::AudioProperties* properties = tagged->audioProperties()) {
             metadata.durationMs = properties->lengthInMilliseconds();
         }
         if (metadata.durationMs <= 0) {
