@@ -314,7 +314,8 @@ public:
     // The lower-cased file name extensions that openFiles accepts.
     static const QSet<QString>& openableAudioExtensions();
     // True when the file name of `a` comes before that of `b` in the file manager's order: the
-    // user's locale, case ignored, runs of digits compared by their value ("2" before "10").
+    // user's locale, case ignored, runs of digits compared by their value ("2" before "10"). Main
+    // thread.
     static bool fileNameOrder(const QUrl& a, const QUrl& b);
     // The track of an audio file, from its name, tags and duration, with the last of its pictures in
     // a format Qt reads; none when the file cannot be read. Blocks on the file; any thread.
