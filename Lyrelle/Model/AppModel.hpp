@@ -399,6 +399,18 @@ public:
         return externalArtwork_;
     }
 
+    // Launch overrides (debug builds).
+
+    // The settings that drive them; a debug build also takes each as the option "--<key>=<value>".
+    static const QStringList& launchOverrideKeys();
+    // In a debug build, acts on the launch overrides once a session has opened: `LyrelleRoute`
+    // selects a section at once, or after `launchRoute` shows an album's or an artist's page or
+    // fills the search; after `launchPlay`, `LyrellePlay` plays a track with the rest of its album
+    // (then `LyrelleShowNowPlaying` opens the panel and `LyrelleSeek` seeks `launchSeek` later) and
+    // `LyrelleDownloadAlbum` keeps an album offline. Titles and names match exactly; a task that
+    // finds no session open, or nothing of that title or name, does nothing.
+    void applyLaunchOverrides();
+
 signals:
     void phaseChanged();
     void accountChanged();
@@ -458,6 +470,11 @@ private:
 
     // Audio files opened from disk.
     void playOpenedFiles(const std::vector<ExternalFile>& files, const QStringList& unreadable);
+
+    // Launch overrides: the tasks, once their pause has passed.
+    void routeTo(const QString& target);
+    void playTitled(const std::string& title);
+    void pinAlbumTitled(const std::string& title);
 
     UserDefaults& defaults_;
     const Timings timings_;
