@@ -140,28 +140,37 @@ TEST_F(LaunchOverrideTest, PlayingATrackPlaysItsAlbumFromItThenShowsThePanelAndS
     }
     set("LyrellePlay", QStringLiteral("Trois"));
     defaults.setFlag(QStringLiteral("LyrelleShowNowPlaying"), true);
-    // The seek as stored, and where the player then stands (the track may still be resolving, so
-    // the position is what tells).
+    // The seek as stored, and whether the player is then sent to 93.5 s (the poll of the engine
+    // moves the position on afterwards, so the positions assigned are what tells).
     struct Row {
         std::function<void(UserDefaults&)> store;
-        double position;
+        bool seeks;
     };
     const QString seek = QStringLiteral("LyrelleSeek");
     const std::vector<Row> rows{
-        {[&](UserDefaults& d) { d.setString(seek, QStringLiteral("93.5")); }, 93.5},
-        {[&](UserDefaults& d) { d.setNumber(seek, 93.5); }, 93.5},
-        {[&](UserDefaults& d) { d.setString(seek, QStringLiteral(" 93.5")); }, 0},
-        {[&](UserDefaults& d) { d.setString(seek, QStringLiteral("93.5 s")); }, 0},
+        {[&](UserDefaults& d) { d.setString(seek, QStringLiteral("93.5")); }, true},
+        {[&](UserDefaults& d) { d.setNumber(seek, 93.5); }, true},
+        {[&](UserDefaults& d) { d.setString(seek, QStringLiteral(" 93.5")); }, false},
+        {[&](UserDefaults& d) { d.setString(seek, QStringLiteral("93.5 s")); }, false},
     };
+    std::vector<double> positions;
     for (const Row& row : rows) {
         row.store(defaults);
         openSession();
+        positions.clear();
+        model->playback().observe([&positions, &player = model->playback()](PlaybackProperty property) {
+            if (property == PlaybackProperty::position) {
+                positions.push_back(player.position());
+            }
+        });
         waitForPlay();
         EXPECT_EQ(queuedIDs(), (std::vector<std::string>{"t1", "t2", "t3", "t4"}));
-        EXPECT_EQ(model->playback().currentTrack()->id, "t3");
+        EXPECT_EQ(
+            model->playback().queue().items().at(std::size_t(model->playback().queue().index())).track.id,
+            "t3");
         EXPECT_TRUE(model->showNowPlaying());
         letPass(timings.launchSeek * 2);
-        EXPECT_EQ(model->playback().position(), row.position);
+        EXPECT_EQ(std::ranges::count(positions, 93.5), row.seeks ? 1 : 0);
     }
 }
 
