@@ -29,6 +29,9 @@ int main(int argc, char* argv[]) {
 
     QSettings settings;
     UserDefaults defaults(settings);
+    if constexpr (AppModel::isDebugBuild) {
+        defaults.adoptArguments(QCoreApplication::arguments(), AppModel::launchOverrideKeys());
+    }
     auto engine = std::make_unique<AudioEngine>();
     auto outputs = std::make_unique<SystemAudioOutputs>(*engine);
     AppModel model(defaults, AppModel::Parts{

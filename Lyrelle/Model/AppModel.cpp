@@ -9,6 +9,7 @@
 #include "Model/AppSettings.hpp"
 #include "Model/AudioOutputs.hpp"
 #include "Model/DownloadNotifier.hpp"
+#include "Model/ExternalArtwork.hpp"
 #include "Model/OpenSession.hpp"
 #include "Model/PasskeySignIn.hpp"
 #include "Model/UserDefaults.hpp"
@@ -94,7 +95,8 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
       settings_(std::make_unique<AppSettings>(defaults)), connectivity_(std::move(parts.connectivity)),
       engine_(std::move(parts.engine)), outputs_(std::move(parts.outputs)),
       credentials_(std::move(parts.credentials)), notifier_(std::move(parts.notifier)),
-      work_(std::move(parts.work)), clock_(*parts.clock), sleeper_(*parts.sleeper),
+      externalArtwork_(std::make_shared<ExternalArtwork>()), work_(std::move(parts.work)),
+      clock_(*parts.clock), sleeper_(*parts.sleeper),
       openURL_(parts.openURL ? std::move(parts.openURL)
                              : std::function<void(const QUrl&)>(
                                    [](const QUrl& url) { QDesktopServices::openUrl(url); })),

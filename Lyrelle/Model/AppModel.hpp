@@ -21,9 +21,12 @@
 #include "Server/WireDevicePairing.hpp"
 #include "Storage/LiveProgress.hpp"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <exception>
@@ -45,6 +48,7 @@ class AudioOutputs;
 class Connectivity;
 class CredentialStore;
 class Executor;
+class ExternalArtwork;
 class LibrarySession;
 class OpenSession;
 class PasskeySignIn;
@@ -404,6 +408,43 @@ public:
         return *passkeys_;
     }
 
+    // Audio files opened from disk. They play without a session and live in memory only.
+
+    // A file's track, and the picture it embeds, encoded (empty when none is in a format Qt reads).
+    struct ExternalFile {
+        Track track;
+        QByteArray artwork;
+    };
+    // The lower-cased file name extensions that openFiles accepts.
+    static const QSet<QString>& openableAudioExtensions();
+    // True when the file name of `a` comes before that of `b` in the file manager's order: the
+    // user's locale, case ignored, runs of digits compared by their value ("2" before "10"). Main
+    // thread.
+    static bool fileNameOrder(const QUrl& a, const QUrl& b);
+    // The track of an audio file, from its name, tags and duration, with the last of its pictures in
+    // a format Qt reads; none when the file cannot be read. Blocks on the file; any thread.
+    static std::optional<ExternalFile> makeExternalTrack(const QUrl& url);
+    // Keeps the local audio files among `urls`, reads them in file-name order off the main thread,
+    // then keeps their pictures and replaces the play queue with them, from the first. A file that
+    // cannot be read is left out with an error toast; with no file left the queue stays as it is.
+    void openFiles(const QList<QUrl>& urls);
+    // Shared with the image provider that shows it.
+    const std::shared_ptr<ExternalArtwork>& externalArtwork() const {
+        return externalArtwork_;
+    }
+
+    // Launch overrides (debug builds).
+
+    // The settings that drive them; a debug build also takes each as the option "--<key>=<value>".
+    static const QStringList& launchOverrideKeys();
+    // In a debug build, acts on the launch overrides once a session has opened: `LyrelleRoute`
+    // selects a section at once, or after `launchRoute` shows an album's or an artist's page or
+    // fills the search; after `launchPlay`, `LyrellePlay` plays a track with the rest of its album
+    // (then `LyrelleShowNowPlaying` opens the panel and `LyrelleSeek` seeks `launchSeek` later) and
+    // `LyrelleDownloadAlbum` keeps an album offline. Titles and names match exactly; a task that
+    // finds no session open, or nothing of that title or name, does nothing.
+    void applyLaunchOverrides();
+
 signals:
     void phaseChanged();
     void accountChanged();
@@ -461,6 +502,14 @@ private:
     template <class Edit> void editLibrary(Edit edit, std::function<void()> then = {});
     void reportMoveProgress(std::int64_t copied, std::int64_t total);
 
+    // Audio files opened from disk.
+    void playOpenedFiles(const std::vector<ExternalFile>& files, const QStringList& unreadable);
+
+    // Launch overrides: the tasks, once their pause has passed.
+    void routeTo(const QString& target);
+    void playTitled(const std::string& title);
+    void pinAlbumTitled(const std::string& title);
+
     UserDefaults& defaults_;
     const Timings timings_;
     std::unique_ptr<AppSettings> settings_;
@@ -510,6 +559,9 @@ private:
     std::optional<QString> signInError_;
     bool signingIn_ = false;
     std::optional<double> moveProgress_;
+
+    // Audio files opened from disk.
+    std::shared_ptr<ExternalArtwork> externalArtwork_;
 
     // Last, so that they stop first: the threads that post to the model or use its collaborators.
     std::stop_source stopping_;

@@ -114,6 +114,7 @@ void AppModel::installSession(const std::shared_ptr<LibrarySession>& session, co
             if (connectivity_->isOnline()) {
                 refreshAccount();
             }
+            applyLaunchOverrides();
         });
     });
 }

@@ -19,6 +19,12 @@ struct Timings {
     // Between two looks for a plugged-in security key, and how long a passkey sign-in waits for one.
     std::chrono::milliseconds keyPoll{500};
     std::chrono::milliseconds keyWait{60'000};
+
+    // Launch overrides (debug builds), counted from the end of the session's opening: a route to an
+    // album, an artist or a search, then playing or downloading; the seek counts from playing.
+    std::chrono::milliseconds launchRoute{2500};
+    std::chrono::milliseconds launchPlay{3000};
+    std::chrono::milliseconds launchSeek{1500};
 };
 
 } // namespace lyrelle

@@ -55,6 +55,9 @@ void UserDefaults::registerDefault(const QString& key, bool value) {
 }
 
 std::optional<QString> UserDefaults::stored(const QString& key) const {
+    if (const auto argument = arguments_.find(key); argument != arguments_.end()) {
+        return argument->second;
+    }
     const QVariant value = settings_.value(key);
     if (value.typeId() != QMetaType::QString) {
         return std::nullopt;
@@ -110,6 +113,19 @@ void UserDefaults::setInteger(const QString& key, std::int64_t value) {
 
 void UserDefaults::setFlag(const QString& key, bool value) {
     settings_.setValue(key, flagText(value));
+}
+
+void UserDefaults::adoptArguments(const QStringList& arguments, const QStringList& keys) {
+    for (const QString& argument : arguments) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (!argument.startsWith(QStringLiteral("--")) || equals < 0) {
+            continue;
+        }
+        const QString key = argument.mid(2, equals - 2);
+        if (keys.contains(key)) {
+            arguments_[key] = argument.mid(equals + 1);
+        }
+    }
 }
 
 } // namespace lyrelle

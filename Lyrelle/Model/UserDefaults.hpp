@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -39,12 +40,17 @@ public:
     void setInteger(const QString& key, std::int64_t value);
     void setFlag(const QString& key, bool value);
 
+    // For this process only, each argument "--<key>=<value>" whose key is among `keys` answers reads
+    // of that key ahead of the settings file; it is never written. Other arguments are left alone.
+    void adoptArguments(const QStringList& arguments, const QStringList& keys);
+
 private:
     std::optional<QString> stored(const QString& key) const;
     template <class T, class Parse> std::optional<T> read(const QString& key, Parse parse) const;
 
     QSettings& settings_;
     std::map<QString, QString> registered_;
+    std::map<QString, QString> arguments_;
 };
 
 } // namespace lyrelle

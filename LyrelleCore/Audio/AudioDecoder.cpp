@@ -192,6 +192,7 @@ public:
     Stream(std::shared_ptr<ByteSource> source, AudioFileTypeID hint, const FLACSliceSource* slice);
 
     DecoderInfo info;
+    AudioFileMetadata metadata() const;
     std::int64_t read(PCMBuffer& buffer);
     void seek(std::int64_t frame);
 
@@ -401,6 +402,27 @@ void AudioDecoder::Stream::describe() {
     info.formatID = formatIDFor(codec_->codec_id);
 }
 
+AudioFileMetadata AudioDecoder::Stream::metadata() const {
+    // Most containers keep their tags on the file, Ogg-like ones on the audio stream.
+    auto tag = [this](const char* key) -> std::string {
+        const AVDictionaryEntry* entry = av_dict_get(input_->metadata, key, nullptr, 0);
+        if (!entry) {
+            entry = av_dict_get(stream_->metadata, key, nullptr, 0);
+        }
+        return entry ? entry->value : "";
+    };
+    AudioFileMetadata metadata{.title = tag("title"), .artist = tag("artist"), .album = tag("album")};
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+        const AVStream& candidate = *input_->streams[i];
+        if ((candidate.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 && candidate.attached_pic.size > 0) {
+            metadata.pictures.emplace_back(reinterpret_cast<const char*>(candidate.attached_pic.data),
+                                           std::size_t(candidate.attached_pic.size));
+        }
+    }
+    metadata.durationMs = std::int64_t(info.duration() * 1000);
+    return metadata;
+}
+
 void AudioDecoder::Stream::fail(int status, DecoderError (*make)(std::int32_t)) const {
     io_.rethrowError();
     throw make(status);
@@ -592,6 +614,10 @@ AudioDecoder::AudioDecoder(std::shared_ptr<ByteSource> source, AudioFileTypeID h
 }
 
 AudioDecoder::~AudioDecoder() = default;
+
+AudioFileMetadata AudioDecoder::metadata() const {
+    return stream_ ? stream_->metadata() : AudioFileMetadata{};
+}
 
 std::int64_t AudioDecoder::read(PCMBuffer& buffer) {
     if (!stream_) {

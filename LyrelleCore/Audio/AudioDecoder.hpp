@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/AudioFileMetadata.hpp"
 #include "Audio/AudioFileType.hpp"
 #include "Audio/ByteSource.hpp"
 #include "Audio/DecoderInfo.hpp"
@@ -37,6 +38,9 @@ public:
     const PCMFormat& processingFormat() const { return format_; }
     // True on a FLACSliceSource: frame numbers then count from the slice's first frame.
     bool isSlice() const { return isSlice_; }
+    // The container's title, artist and album tags, its attached pictures and the duration; empty
+    // after close.
+    AudioFileMetadata metadata() const;
 
     // Fills buffer (whose channel count must be the decoder's) from the current position up to its
     // capacity, sets its frame length and returns it: fewer frames only at the end, 0 at the end or
