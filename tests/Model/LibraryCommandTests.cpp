@@ -66,9 +66,12 @@ protected:
 TEST_F(LibraryCommandTest, FavouritesFollowThePassedValueAndSkipWhatTheStoreRefuses) {
     // Offline, no sync pass rewrites the flags while the test reads them.
     openOffline();
-    // Both toggles pass the same stale value: both mark.
-    model->toggleFavorite(track("t0"));
-    model->toggleFavorite(track("t0"));
+    // Both toggles pass the value read before either ran: both mark. The second is given once the
+    // first is stored, so its value is stale whatever the workers' pace.
+    const Track stale = track("t0");
+    model->toggleFavorite(stale);
+    settle();
+    model->toggleFavorite(stale);
     model->toggleAlbumFavorite(*store().album("al1"));
     settle();
     EXPECT_TRUE(track("t0").favorite);
