@@ -2,10 +2,8 @@
 #include "Base/Sha256.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/DownloadNotifier.hpp"
-#include "Model/ModelFixture.hpp"
-#include "ServerDouble/AuthRoutes.hpp"
+#include "Model/SessionFixture.hpp"
 #include "ServerDouble/StreamRoute.hpp"
-#include "ServerDouble/SyncRoutes.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/AudioFixtures.hpp"
@@ -21,66 +19,7 @@ namespace {
 using Phase = AppModel::Phase;
 using namespace std::chrono_literals;
 
-// A model whose stored credential opens the account "u1" of the server double, with its data and
-// library folders in the test's folder, over a catalogue of 3 albums and 7 tracks.
-class SessionLifecycleTest : public test::ModelFixture {
-protected:
-    SessionLifecycleTest() {
-        timings.syncDebounce = 150ms;
-        timings.storeChangePause = 60ms;
-        // Toasts stay until the test has read them.
-        timings.toast = timings.errorToast = 1h;
-        auth.addSession("sess-1", "csrf-1");
-        routes.addCatalogue(2, 3, 7);
-        defaults.setString(QStringLiteral("LyrelleDataDir"), QString::fromStdString(folder.path().string()));
-        defaults.setString(QStringLiteral("LyrelleLibraryRoot"),
-                           QString::fromStdString((folder / "Music").string()));
-    }
-    ~SessionLifecycleTest() override {
-        model.reset();
-        routes.release();
-    }
-
-    Credential credential() const {
-        return Credential{.serverURL = server.baseURL(),
-                          .sessionToken = "sess-1",
-                          .csrfToken = "csrf-1",
-                          .account = Account{.id = "u1", .role = "listener"},
-                          .expiresAt = std::nullopt};
-    }
-
-    // Processes the main thread's events and the model's work until `condition` holds.
-    template <class Condition> void waitUntil(Condition condition, const char* what) {
-        const bool held = test::eventually(
-            [&] {
-                work->runPending();
-                QCoreApplication::processEvents();
-                return condition();
-            },
-            20s);
-        ASSERT_TRUE(held) << what;
-    }
-
-    // Builds the model and opens the stored account's session, up to `ready`.
-    void openSession() {
-        build(std::make_unique<MemoryCredentialStore>(credential()));
-        start();
-        waitUntil([&] { return model->phase() == Phase::ready; }, "the session opens");
-    }
-
-    // Opens the session and lets its first sync end.
-    void openSynced() {
-        openSession();
-        waitUntil([&] { return model->lastSync().has_value() && !model->syncing(); }, "the first sync ends");
-    }
-
-    std::size_t syncRequests() const {
-        return server.requestsTo(std::string(test::SyncRoutes::syncPath)).size();
-    }
-
-    test::AuthRoutes auth{server};
-    test::SyncRoutes routes{server};
-};
+using SessionLifecycleTest = test::SessionFixture;
 
 TEST_F(SessionLifecycleTest, OpeningReadsTheAccountThenSyncs) {
     openSynced();
