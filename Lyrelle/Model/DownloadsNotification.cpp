@@ -5,8 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPointer>
 #include <QVariantMap>
+#include <utility>
 
 namespace lyrelle {
 
@@ -28,6 +28,14 @@ void DownloadsNotification::notifyDownloadsFinished(std::int64_t completed) {
     if (!text) {
         return;
     }
+    if (awaitingAnswer_) {
+        waiting_ = text;
+        return;
+    }
+    show(*text);
+}
+
+void DownloadsNotification::show(const QString& text) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         serviceName_, QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
@@ -36,8 +44,9 @@ void DownloadsNotification::notifyDownloadsFinished(std::int64_t completed) {
          QString::fromLatin1(applicationId.data(), qsizetype(applicationId.size()))},
         {QStringLiteral("category"), QStringLiteral("transfer.complete")},
     };
-    call << QStringLiteral("Lyrelle") << shownID_ << QString() << title() << *text << QStringList() << hints
+    call << QStringLiteral("Lyrelle") << shownID_ << QString() << title() << text << QStringList() << hints
          << qint32(-1);
+    awaitingAnswer_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         const QDBusPendingReply<uint> reply = *done;
@@ -45,6 +54,10 @@ void DownloadsNotification::notifyDownloadsFinished(std::int64_t completed) {
             shownID_ = reply.value();
         }
         done->deleteLater();
+        awaitingAnswer_ = false;
+        if (waiting_) {
+            show(*std::exchange(waiting_, std::nullopt));
+        }
     });
 }
 

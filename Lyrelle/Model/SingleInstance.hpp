@@ -34,6 +34,7 @@ public:
     // are none) and waits for its answer; whether it took them.
     bool handOver(const QList<QUrl>& files);
 
+public slots:
     // The desktop's application interface, called over the bus.
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
     Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
