@@ -7,7 +7,6 @@
 #include "Session/LibrarySession.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/AudioFixtures.hpp"
-#include "Support/Eventually.hpp"
 
 #include <QSignalSpy>
 #include <fstream>
