@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +17,18 @@ PrivateBus::PrivateBus() {
     }
     daemon_ = fork();
     if (daemon_ == 0) {
+        // Ends with the test, also when the test dies before its destructors run.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The daemon writes its address on descriptor 3, then a newline.
         if (ends[1] == 3) {
             fcntl(3, F_SETFD, 0);
         } else {
             dup2(ends[1], 3);
         }
-        // Its complaints about resource limits it may not raise are noise here.
+        // Its complaints about resource limits it may not raise are noise here; and it must not hold
+        // the test's output open.
         const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
         dup2(quiet, 2);
         execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
                static_cast<char*>(nullptr));
