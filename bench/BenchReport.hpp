@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 namespace lyrelle::bench {
 
@@ -27,6 +28,20 @@ template <class Work> double fastestMicrosecondsPerCall(int calls, int rounds, W
         best = std::min(best, spent.count() / calls);
     }
     return best;
+}
+
+// The median wall time of `runs` calls of `work` after one warm-up call, in milliseconds.
+template <class Work> double medianMilliseconds(int runs, Work work) {
+    work();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::ranges::sort(times);
+    return times[times.size() / 2];
 }
 
 } // namespace lyrelle::bench

@@ -23,20 +23,6 @@ namespace {
 constexpr int runs = 5;
 constexpr double slowMs = 100;
 
-// Median wall time of `runs` calls after one warm-up call, in milliseconds.
-template <class Work> double medianMs(Work&& work) {
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::ranges::sort(times);
-    return times[times.size() / 2];
-}
-
 void printPlan(LibraryStore& store, const std::string& sql, const SQLParameters& parameters) {
     const auto lines = store.withConnection([&](SQLiteConnection& db) {
         return db.query("EXPLAIN QUERY PLAN " + sql, parameters,
@@ -59,7 +45,7 @@ std::string albumGridSQL(AlbumSort sort) {
 
 void benchTrackPages(LibraryStore& store) {
     for (const std::int64_t offset : {0, 50000}) {
-        const double reference = medianMs([&] {
+        const double reference = bench::medianMilliseconds(runs, [&] {
             store.withConnection([&](SQLiteConnection& db) {
                 return db.query("SELECT id FROM tracks ORDER BY title_norm LIMIT 200 OFFSET ?", {offset},
                                 [](const SQLRow& row) { return row.text(0); });
@@ -67,7 +53,8 @@ void benchTrackPages(LibraryStore& store) {
         });
         for (const TrackSort sort : {TrackSort::artist, TrackSort::title, TrackSort::recent}) {
             std::size_t rows = 0;
-            const double value = medianMs([&] { rows = store.tracks(sort, false, 200, offset).size(); });
+            const double value = bench::medianMilliseconds(
+                runs, [&] { rows = store.tracks(sort, false, 200, offset).size(); });
             if (rows != 200) {
                 std::fprintf(stderr, "tracks page returned %zu rows\n", rows);
                 std::exit(1);
@@ -82,7 +69,7 @@ void benchTrackPages(LibraryStore& store) {
 }
 
 void benchAlbumGrid(LibraryStore& store) {
-    const double reference = medianMs([&] {
+    const double reference = bench::medianMilliseconds(runs, [&] {
         store.withConnection([](SQLiteConnection& db) {
             return db.query(
                 "SELECT a.id, (SELECT count(*) FROM tracks t WHERE t.album_id = a.id) FROM albums a "
@@ -92,7 +79,8 @@ void benchAlbumGrid(LibraryStore& store) {
     });
     for (const AlbumSort sort : {AlbumSort::artist, AlbumSort::title, AlbumSort::year, AlbumSort::recent}) {
         std::size_t rows = 0;
-        const double value = medianMs([&] { rows = store.albums(sort, false, 10000).size(); });
+        const double value =
+            bench::medianMilliseconds(runs, [&] { rows = store.albums(sort, false, 10000).size(); });
         if (rows != 10000) {
             std::fprintf(stderr, "album grid returned %zu rows\n", rows);
             std::exit(1);

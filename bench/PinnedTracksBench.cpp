@@ -21,23 +21,6 @@ namespace {
 
 constexpr int runs = 5;
 
-template <class Work> double elapsedMs(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Median wall time of `runs` calls after one warm-up call, in milliseconds.
-template <class Work> double medianMs(Work&& work) {
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        times.push_back(elapsedMs(work));
-    }
-    std::ranges::sort(times);
-    return times[times.size() / 2];
-}
-
 std::int64_t scalar(LibraryStore& store, std::string_view sql) {
     return store.withConnection([&](SQLiteConnection& db) { return db.scalarInt(sql).value_or(-1); });
 }
@@ -56,13 +39,14 @@ int run() {
                     static_cast<long long>(store.trackCount(false)),
                     static_cast<long long>(scalar(store, "SELECT count(*) FROM playlist_entries")));
 
-        const double reference = medianMs([&] {
+        const double reference = bench::medianMilliseconds(runs, [&] {
             scalar(store,
                    "SELECT count(*) FROM tracks t WHERE t.removed_remote = 0 AND NOT EXISTS (SELECT 1 FROM "
                    "downloads d WHERE d.track_id = t.id)");
         });
         std::size_t missing = 0;
-        const double value = medianMs([&] { missing = store.missingPinnedTrackIDs().size(); });
+        const double value =
+            bench::medianMilliseconds(runs, [&] { missing = store.missingPinnedTrackIDs().size(); });
         if (missing == 0) {
             std::fputs("missingPinnedTrackIDs returned nothing\n", stderr);
             return 1;

@@ -96,6 +96,8 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
         mainThread_, *engine_, Clock::system(), PlaybackController::Resolver{},
         PlaybackController::OfflineCheck{}, PlaybackController::OnlineCheck{});
     installPlaceholderResolvers();
+    playback_->setOnPlayed([this](const Track& track, std::int64_t listenedMs, bool completed,
+                                  SourceKind kind) { storePlayRecord(track, listenedMs, completed, kind); });
     playback_->observe([this](PlaybackProperty property) {
         if (property == PlaybackProperty::queue) {
             queueEdited_ = true;
@@ -235,7 +237,7 @@ void AppModel::savePlaybackSnapshot() {
     }
     lastSavedSnapshot_ = std::move(snapshot);
     if (open_) {
-        open_->work->post([session = open_->session, text = lastSavedSnapshot_->text()] {
+        open_->serialWork->post([session = open_->session, text = lastSavedSnapshot_->text()] {
             session->store().setValue(PlaybackSnapshot::storeKey, text);
         });
     }
@@ -320,9 +322,6 @@ void AppModel::setDownloadSpeed(double bytesPerSecond) {
 }
 void AppModel::setActiveDownloads(int count) {
     assign(activeDownloads_, count, &AppModel::activeDownloadsChanged);
-}
-void AppModel::setDownloadsPaused(bool paused) {
-    assign(downloadsPaused_, paused, &AppModel::downloadsPausedChanged);
 }
 void AppModel::setSyncing(bool syncing) {
     assign(syncing_, syncing, &AppModel::syncingChanged);

@@ -3,9 +3,12 @@
 #include "Audio/DecoderInfo.hpp"
 #include "Audio/OutputDevice.hpp"
 #include "Audio/PlaybackSnapshot.hpp"
+#include "Audio/SourceKind.hpp"
 #include "Base/Timestamp.hpp"
 #include "Library/Account.hpp"
+#include "Library/Album.hpp"
 #include "Library/Playlist.hpp"
+#include "Library/Track.hpp"
 #include "Model/DownloadNotifier.hpp"
 #include "Model/MainThread.hpp"
 #include "Model/Route.hpp"
@@ -43,6 +46,7 @@ class OpenSession;
 class PlaybackController;
 class PlaybackEngine;
 class UserDefaults;
+class WorkerPool;
 
 // Running downloads by track id.
 using LiveProgressMap = std::map<std::string, LiveProgress>;
@@ -281,7 +285,6 @@ public:
     void setLiveProgress(const LiveProgressMap& progress);
     void setDownloadSpeed(double bytesPerSecond);
     void setActiveDownloads(int count);
-    void setDownloadsPaused(bool paused);
     void setSyncing(bool syncing);
     void setLastSync(const std::optional<Timestamp>& time);
     void setPendingChanges(qint64 count);
@@ -297,6 +300,74 @@ public:
     void setSignInError(const std::optional<QString>& text);
     void setSigningIn(bool signingIn);
     void setMoveProgress(const std::optional<double>& progress);
+
+    // --- Playback, output, library and download commands
+    // Each acts only while a session is open, unless it says otherwise, and returns at once: the
+    // store and download work runs on the session's workers in the order the commands were given,
+    // and what follows it (a toast, a sync request) comes back to the main thread, dropped once the
+    // session is gone. Tracks opened from disk are never favourites, playlist entries or downloads.
+
+    // What keeping the whole library offline still needs.
+    struct DownloadEstimate {
+        std::int64_t needed = 0; // bytes still to download
+        std::int64_t free = 0;   // free bytes on the library folder's volume
+        std::int64_t tracks = 0; // tracks still to download
+        bool operator==(const DownloadEstimate&) const = default;
+    };
+
+    // Plays `tracks` from `start` (a position in `tracks`); offline or with "downloaded only" on, only
+    // those available offline, starting at the same item when it is one of them, else at the first.
+    // `shuffle` none keeps the queue's shuffle flag; true starts at random.
+    void play(const std::vector<Track>& tracks, std::int64_t start, std::optional<bool> shuffle);
+    // Saves the choice (empty: the system's output) and moves the player there, or to the system's
+    // output when the device is not listed.
+    void selectOutput(const QString& uid);
+    // The chosen device when it is listed; with the system's output chosen, the default device.
+    std::optional<OutputDevice> currentOutputDevice() const;
+    // Plays the playlist's entries in order, a track listed twice played twice.
+    void playPlaylist(const std::string& playlistID, std::optional<bool> shuffle);
+    // The player's play hook: stores the play for the next sync, unless the track is a file opened
+    // from disk or no session is open.
+    void storePlayRecord(const Track& track, std::int64_t listenedMs, bool completed, SourceKind kind);
+
+    // Each ends with a sync request once the store took the change; a refused change shows nothing.
+    // The new flag is the opposite of the one passed in, not of the stored one.
+    void toggleFavorite(const Track& track);
+    void toggleAlbumFavorite(const Album& album);
+    // Shows how many were added; a pinned playlist's new tracks are queued for download.
+    void addToPlaylist(const std::string& playlistID, const std::vector<Track>& tracks);
+    // The name trimmed of white space and line breaks and cut to 120 characters; `done` gets the new
+    // playlist's id, or none when the name is blank, the store refused or no session is open; it is
+    // not called when the session closes first.
+    void createPlaylist(const QString& name, const std::vector<std::string>& trackIDs,
+                        std::function<void(std::optional<std::string>)> done = {});
+    // The name trimmed of spaces and tabs (line breaks stay) and cut to 120 characters; blank: nothing.
+    void renamePlaylist(const std::string& playlistID, const QString& name);
+    // Leaves the playlist's page and drops it from the navigation at once, then deletes it.
+    void deletePlaylist(const std::string& playlistID);
+    // Keeps exactly these entries, in this order.
+    void setPlaylistEntries(const std::string& playlistID, const std::vector<std::string>& entryIDs);
+
+    // An error toast when the library folder is unavailable; otherwise queued without a toast.
+    void downloadTracks(const std::vector<Track>& tracks);
+    void removeDownloads(const std::vector<Track>& tracks);
+    // Unpinning removes the downloads that no other pin still covers.
+    void pinAlbum(const Album& album);
+    void unpinAlbum(const Album& album);
+    void pinPlaylist(const std::string& playlistID);
+    void unpinPlaylist(const std::string& playlistID);
+    void pinLibrary();
+    // Keeps every downloaded file.
+    void unpinLibrary();
+    // Worked out off the main thread; zeros without a session. `done` runs on the main thread.
+    void libraryDownloadEstimate(std::function<void(DownloadEstimate)> done);
+    // Also without a session; the session's downloads follow when one is open.
+    void setDownloadsPaused(bool paused);
+    // Stores the count as given (the downloads clamp it to 1…8).
+    void setMaxConcurrentDownloads(int count);
+    // Moves the library folder with its downloads, showing the progress in `moveProgress` and the
+    // outcome as a toast. Refused while a move runs. `done` runs on the main thread at its end.
+    void moveLibrary(const std::filesystem::path& folder, std::function<void()> done = {});
 
 signals:
     void phaseChanged();
@@ -349,16 +420,26 @@ private:
     // the main thread, unless the session was torn down meanwhile.
     template <class Job, class Apply> void inSession(Job job, Apply apply);
 
+    // --- Commands
+    template <class Job, class Apply> void onSession(WorkerPool& workers, Job job, Apply apply);
+    // As inSession, one job at a time in the order asked.
+    template <class Job, class Apply> void inSessionOrder(Job job, Apply apply);
+    // Applies a store edit in order; scheduleSync (and `then`) only when it did not throw.
+    template <class Edit> void editLibrary(Edit edit, std::function<void()> then = {});
+    void reportMoveProgress(std::int64_t copied, std::int64_t total);
+
     UserDefaults& defaults_;
     const Timings timings_;
     std::unique_ptr<AppSettings> settings_;
     MainThreadExecutor mainThread_;
     std::unique_ptr<Connectivity> connectivity_;
+    // Before the player and its engine, so that it goes after them: a stream the engine still holds
+    // fetches through it until the engine lets the stream go.
+    std::unique_ptr<APIClient> api_;
     std::unique_ptr<PlaybackEngine> engine_;
     std::unique_ptr<PlaybackController> playback_;
     std::unique_ptr<AudioOutputs> outputs_;
     std::unique_ptr<CredentialStore> credentials_;
-    std::unique_ptr<APIClient> api_;
 
     bool started_ = false;
     std::optional<PlaybackSnapshot> lastSavedSnapshot_;

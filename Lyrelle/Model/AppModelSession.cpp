@@ -6,6 +6,7 @@
 #include "Base/ErrorText.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
+#include "Model/AppModelTasks.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/DownloadNotifier.hpp"
 #include "Model/OpenSession.hpp"
@@ -62,15 +63,6 @@ struct DownloadFigures {
 };
 
 } // namespace
-
-template <class Job, class Apply> void AppModel::inSession(Job job, Apply apply) {
-    open_->work->post([guard = QPointer<OpenSession>(open_.get()), session = open_->session, model = this,
-                       job = std::move(job), apply = std::move(apply)]() mutable {
-        postToMain(guard, [model, result = job(*session), apply = std::move(apply)](OpenSession&) mutable {
-            apply(*model, std::move(result));
-        });
-    });
-}
 
 std::shared_ptr<LibrarySession> AppModel::session() const {
     return open_ ? open_->session : nullptr;
@@ -402,11 +394,15 @@ void AppModel::teardownSession() {
         open_->cancel.request_stop();
         std::shared_ptr<LibrarySession> session = open_->session;
         std::shared_ptr<WorkerPool> workers = open_->work;
+        std::shared_ptr<WorkerPool> serialWorkers = open_->serialWork;
         // Observers and timers stop; results still on their way are dropped.
         open_.reset();
         // Closing stops the downloads and the running pass, so the workers drain soon; both block.
-        work_->post([session = std::move(session), workers = std::move(workers)]() mutable {
+        // Commands still waiting run against the closed store, which refuses them.
+        work_->post([session = std::move(session), workers = std::move(workers),
+                     serialWorkers = std::move(serialWorkers)]() mutable {
             session->close();
+            serialWorkers.reset();
             workers.reset();
             session.reset();
         });

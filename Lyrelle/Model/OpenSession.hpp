@@ -34,6 +34,9 @@ public:
     // Runs the session's blocking calls: store reads and writes, sync passes, the account refresh,
     // track resolution, the loudness analysis.
     const std::shared_ptr<WorkerPool> work;
+    // Runs the commands' store and download work and the playback snapshot's writes one at a time,
+    // in the order asked, so that two edits in a row reach the store in that order.
+    const std::shared_ptr<WorkerPool> serialWork = std::make_shared<WorkerPool>("lyrelle.commands", 1);
     // Stopped at teardown; ends the loudness analysis started when downloads ran dry.
     std::stop_source cancel;
     QTimer periodicSync;

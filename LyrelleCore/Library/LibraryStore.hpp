@@ -373,6 +373,15 @@ public:
     LibraryStats stats();
     // The sizes of the given tracks that are not downloaded; unknown ids count 0.
     std::int64_t bytesNeeded(std::span<const std::string> trackIDs);
+    struct DownloadBacklog {
+        std::int64_t tracks = 0;
+        std::int64_t bytes = 0;
+
+        bool operator==(const DownloadBacklog&) const = default;
+    };
+    // The tracks still on the server without a finished download that has a path, counted and their
+    // sizes summed in one statement, so a library of 100,000 tracks is not loaded to add it up.
+    DownloadBacklog downloadBacklog();
 
     // ---- Play history, lyrics, loudness and notices (LibraryStorePlays.cpp) ----
     // None of these throws: reads answer empty, none or 0 on a database error, and writes drop it.

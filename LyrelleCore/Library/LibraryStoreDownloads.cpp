@@ -330,4 +330,18 @@ std::int64_t LibraryStore::bytesNeeded(std::span<const std::string> trackIDs) {
     return bytes;
 }
 
+LibraryStore::DownloadBacklog LibraryStore::downloadBacklog() {
+    return readOr(*this, DownloadBacklog{}, [](SQLiteConnection& db) {
+        // The same test as Track::isDownloaded, written for a track without a downloads row too.
+        const auto rows = db.query(
+            "SELECT count(*), coalesce(sum(t.size_bytes), 0) FROM tracks t LEFT JOIN downloads d ON "
+            "d.track_id = t.id WHERE t.removed_remote = 0 AND (d.state IS NULL OR d.state <> 'done' OR "
+            "d.rel_path IS NULL)",
+            {}, [](const SQLRow& row) {
+                return DownloadBacklog{row.integer(0), row.integer(1)};
+            });
+        return rows.empty() ? DownloadBacklog{} : rows.front();
+    });
+}
+
 } // namespace lyrelle

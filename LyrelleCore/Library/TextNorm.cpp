@@ -1,5 +1,7 @@
 #include "Library/TextNorm.hpp"
 
+#include "Base/Characters.hpp"
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -142,16 +144,8 @@ std::string norm(std::string_view text) {
         result.toLower(icu::Locale::getRoot());
     }
 
-    int32_t start = 0;
-    int32_t end = result.length();
-    while (start < end && u_isUWhiteSpace(result.char32At(start))) {
-        start += U16_LENGTH(result.char32At(start));
-    }
-    while (end > start && u_isUWhiteSpace(result.char32At(end - 1))) {
-        end -= U16_LENGTH(result.char32At(end - 1));
-    }
     std::string utf8;
-    result.tempSubStringBetween(start, end).toUTF8String(utf8);
+    trimmed(result, Blanks::whiteSpaceAndLineBreaks).toUTF8String(utf8);
     return utf8;
 }
 

@@ -34,7 +34,7 @@ std::string StorageError::localizedDescription() const {
     case Case::destinationNotEmpty:
         return "Ce dossier contient déjà des fichiers. Choisissez un dossier vide.";
     case Case::notManaged:
-        break;
+        return "Ce dossier appartient à une autre bibliothèque.";
     }
     return Error::localizedDescription();
 }

@@ -29,7 +29,6 @@ public:
     // For insufficientSpace; 0 otherwise.
     std::int64_t needed() const { return needed_; }
     std::int64_t free() const { return free_; }
-    // A folder of another account has no wording of its own: the generic text stands for it.
     std::string localizedDescription() const override;
 
     friend bool operator==(const StorageError& a, const StorageError& b) {

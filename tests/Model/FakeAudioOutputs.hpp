@@ -40,7 +40,7 @@ public:
     }
     bool setOutputDevice(std::uint32_t id) override {
         switches.push_back(id);
-        return true;
+        return accepts;
     }
     void observe(std::function<void()> callback) override {
         std::lock_guard lock(mutex_);
@@ -57,6 +57,8 @@ public:
     std::vector<OutputDevice> devices;
     std::vector<RateChange> rateChanges;
     std::vector<std::uint32_t> switches;
+    // What setOutputDevice answers.
+    bool accepts = true;
 
 private:
     std::mutex mutex_;

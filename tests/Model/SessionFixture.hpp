@@ -14,12 +14,13 @@ namespace lyrelle::test {
 // library folders in the test's folder, over a catalogue of 3 albums and 7 tracks.
 class SessionFixture : public ModelFixture {
 protected:
+    using Phase = AppModel::Phase;
+
     SessionFixture() {
-        using namespace std::chrono_literals;
-        timings.syncDebounce = 150ms;
-        timings.storeChangePause = 60ms;
+        timings.syncDebounce = std::chrono::milliseconds(150);
+        timings.storeChangePause = std::chrono::milliseconds(60);
         // Toasts stay until the test has read them.
-        timings.toast = timings.errorToast = 1h;
+        timings.toast = timings.errorToast = std::chrono::hours(1);
         auth.addSession("sess-1", "csrf-1");
         routes.addCatalogue(2, 3, 7);
         defaults.setString(QStringLiteral("LyrelleDataDir"), QString::fromStdString(folder.path().string()));
@@ -55,7 +56,7 @@ protected:
     void openSession() {
         build(std::make_unique<MemoryCredentialStore>(credential()));
         start();
-        waitUntil([&] { return model->phase() == AppModel::Phase::ready; }, "the session opens");
+        waitUntil([&] { return model->phase() == Phase::ready; }, "the session opens");
     }
 
     // Opens the session and lets its first sync end.
