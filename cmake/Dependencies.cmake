@@ -11,6 +11,8 @@ pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 pkg_check_modules(FFmpeg REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
 pkg_check_modules(Secret REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(PipeWire REQUIRED IMPORTED_TARGET libpipewire-0.3)
+# Security keys for passkey sign-in.
+pkg_check_modules(Fido2 REQUIRED IMPORTED_TARGET libfido2)
 # The server double of the tests and benchmarks; Debian ships it compiled, with its feature flags.
 pkg_check_modules(HttpLib REQUIRED IMPORTED_TARGET cpp-httplib)
 # An independent loudness meter: the oracle of the loudness tests and the reference of its benchmark.

@@ -10,13 +10,16 @@
 #include "Model/AudioOutputs.hpp"
 #include "Model/DownloadNotifier.hpp"
 #include "Model/OpenSession.hpp"
+#include "Model/PasskeySignIn.hpp"
 #include "Model/UserDefaults.hpp"
+#include "Platform/Fido2Authenticator.hpp"
 #include "Platform/KeychainCredentialStore.hpp"
 #include "Server/APIClient.hpp"
 #include "Server/AuthService.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/FileCredentialStore.hpp"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QStandardPaths>
 #include <algorithm>
@@ -91,7 +94,14 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
       settings_(std::make_unique<AppSettings>(defaults)), connectivity_(std::move(parts.connectivity)),
       engine_(std::move(parts.engine)), outputs_(std::move(parts.outputs)),
       credentials_(std::move(parts.credentials)), notifier_(std::move(parts.notifier)),
-      work_(std::move(parts.work)) {
+      work_(std::move(parts.work)), clock_(*parts.clock), sleeper_(*parts.sleeper),
+      openURL_(parts.openURL ? std::move(parts.openURL)
+                             : std::function<void(const QUrl&)>(
+                                   [](const QUrl& url) { QDesktopServices::openUrl(url); })),
+      authenticator_(parts.authenticator ? std::move(parts.authenticator)
+                                         : std::make_unique<Fido2Authenticator>()),
+      passkeys_(std::make_unique<PasskeySignIn>(*authenticator_, clock_, sleeper_,
+                                                PasskeySignIn::Pacing{timings_.keyPoll, timings_.keyWait})) {
     playback_ = std::make_unique<PlaybackController>(
         mainThread_, *engine_, Clock::system(), PlaybackController::Resolver{},
         PlaybackController::OfflineCheck{}, PlaybackController::OnlineCheck{});

@@ -4,6 +4,8 @@
 #include "Audio/OutputDevice.hpp"
 #include "Audio/PlaybackSnapshot.hpp"
 #include "Audio/SourceKind.hpp"
+#include "Base/Clock.hpp"
+#include "Base/Sleeper.hpp"
 #include "Base/Timestamp.hpp"
 #include "Library/Account.hpp"
 #include "Library/Album.hpp"
@@ -15,6 +17,7 @@
 #include "Model/SidebarItem.hpp"
 #include "Model/Timings.hpp"
 #include "Model/Toast.hpp"
+#include "Platform/Authenticator.hpp"
 #include "Server/WireDevicePairing.hpp"
 #include "Storage/LiveProgress.hpp"
 
@@ -22,6 +25,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -43,6 +47,7 @@ class CredentialStore;
 class Executor;
 class LibrarySession;
 class OpenSession;
+class PasskeySignIn;
 class PlaybackController;
 class PlaybackEngine;
 class UserDefaults;
@@ -119,6 +124,14 @@ public:
         Timings timings;
         // Told when the downloads ran dry; none: nobody is told.
         std::unique_ptr<DownloadNotifier> notifier{};
+
+        // Sign-in. The security keys; none: the USB keys of this computer.
+        std::unique_ptr<Authenticator> authenticator{};
+        // Pace the browser pairing's polls and the wait for a security key; must outlive the model.
+        const Clock* clock = &Clock::system();
+        const Sleeper* sleeper = &Sleeper::system();
+        // Shows a pairing's verification page in the browser; none: the desktop's default browser.
+        std::function<void(const QUrl&)> openURL{};
     };
 
 #ifdef LYRELLE_DEBUG_BUILD
@@ -369,6 +382,28 @@ public:
     // outcome as a toast. Refused while a move runs. `done` runs on the main thread at its end.
     void moveLibrary(const std::filesystem::path& folder, std::function<void()> done = {});
 
+    // Sign-in and sign-out. One sign-in flow runs at a time, its exchanges on a thread of its own (a
+    // pairing may wait for minutes); a second request while one runs does nothing. Failures end up
+    // in `signInError` as French texts; a cancelled flow leaves none.
+
+    // Pairs this computer from a browser: shows the code (`deviceLink`), opens the verification page
+    // when its address is safe to open, and waits for the approval.
+    void signInWithBrowser();
+    // Signs in with a passkey on a security key (`passkeys` shows what the user must do).
+    void signInWithPasskey();
+    // Ends the running sign-in flow without a text.
+    void cancelSignIn();
+    // Renews the open session when `account` is the one signed in (then syncs), otherwise closes any
+    // other session and opens `account`'s. `done` runs on the main thread once the sync ended, or
+    // once the new session is on its way (opening reports its own failure).
+    void completeSignIn(const Account& account, std::function<void()> done = {});
+    // Closes the session, tells the server when it can, and forgets the credential; always ends
+    // signed out. The account's library stays on disk.
+    void signOut();
+    PasskeySignIn& passkeys() const {
+        return *passkeys_;
+    }
+
 signals:
     void phaseChanged();
     void accountChanged();
@@ -482,6 +517,18 @@ private:
     std::stop_source stopping_;
     std::jthread onlineMirror_;
     std::unique_ptr<Executor> work_;
+
+    // Sign-in, after the rest: its flow's thread stops (and is joined) first, then the presenter it
+    // uses goes.
+    template <class Flow, class Failure> void runSignIn(Flow flow, Failure failureText);
+    void finishSignIn(const Account& account);
+    void openVerificationURL(const std::string& url);
+    const Clock& clock_;
+    const Sleeper& sleeper_;
+    std::function<void(const QUrl&)> openURL_;
+    std::unique_ptr<Authenticator> authenticator_;
+    std::unique_ptr<PasskeySignIn> passkeys_;
+    std::jthread signInFlow_;
 };
 
 } // namespace lyrelle

@@ -82,4 +82,16 @@ std::optional<QString> serverURLRefusal(const QUrl& url) {
     return std::nullopt;
 }
 
+bool mayOpenVerificationURL(std::string_view url, std::string_view serverURL) {
+    const std::optional<URLParts> page = URLParts::of(url);
+    if (!page) {
+        return false;
+    }
+    if (page->scheme == "https") {
+        return true;
+    }
+    const std::optional<URLParts> server = URLParts::of(serverURL);
+    return page->scheme == "http" && server && isLocalNetworkHost(server->host);
+}
+
 } // namespace lyrelle

@@ -20,4 +20,9 @@ bool isLocalNetworkHost(std::string_view host);
 // http(s) URL with a host, https unless the host is on the local network.
 std::optional<QString> serverURLRefusal(const QUrl& url);
 
+// Whether a pairing's verification page at `url`, named by the server at `serverURL`, may open in
+// the browser: https, or http while the server itself is on the local network. Anything else, a
+// "file:" path or a scheme whose handler starts a program, is only shown.
+bool mayOpenVerificationURL(std::string_view url, std::string_view serverURL);
+
 } // namespace lyrelle

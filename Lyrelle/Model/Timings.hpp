@@ -16,6 +16,9 @@ struct Timings {
     std::chrono::milliseconds periodicSync{300'000};
     // After each store-change pass, before the next; signals meanwhile make one more pass.
     std::chrono::milliseconds storeChangePause{120};
+    // Between two looks for a plugged-in security key, and how long a passkey sign-in waits for one.
+    std::chrono::milliseconds keyPoll{500};
+    std::chrono::milliseconds keyWait{60'000};
 };
 
 } // namespace lyrelle

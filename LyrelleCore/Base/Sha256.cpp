@@ -69,4 +69,11 @@ std::string sha256(const std::filesystem::path& file) {
     return text;
 }
 
+std::array<std::uint8_t, 32> sha256Digest(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, 32> digest{};
+    unsigned int length = 0;
+    check(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr));
+    return digest;
+}
+
 } // namespace lyrelle

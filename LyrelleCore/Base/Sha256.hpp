@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace lyrelle {
@@ -9,5 +12,8 @@ namespace lyrelle {
 // 1 MiB pieces through one buffer, so memory stays flat for files of any size. Throws
 // std::system_error with errno when the file cannot be opened or a read fails.
 std::string sha256(const std::filesystem::path& file);
+
+// The SHA-256 digest of bytes held in memory.
+std::array<std::uint8_t, 32> sha256Digest(std::span<const std::uint8_t> bytes);
 
 } // namespace lyrelle

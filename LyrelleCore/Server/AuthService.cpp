@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 // Far beyond any pairing, yet small enough that no steady-clock sum overflows.
 constexpr std::int64_t longestWait = std::int64_t{10} * 365 * 24 * 3600;
 
-bool isWebURL(std::string_view url) {
-    const std::optional<URLParts> parts = URLParts::of(url);
-    return parts && (parts->scheme == "http" || parts->scheme == "https");
-}
-
 } // namespace
 
 Account AuthService::placeholderAccount() {
@@ -60,13 +55,9 @@ Account AuthService::adoptSession(const std::string& sessionToken, const std::st
 }
 
 WireDeviceStart AuthService::startDeviceLink(std::stop_token stop) {
-    WireDeviceStart start = api_->send<WireDeviceStart>("POST", "auth/device/start",
-                                                        Json{{"deviceName", UserAgent::computerName()}}, {},
-                                                        false, std::move(stop));
-    if (!isWebURL(start.verificationUrl)) {
-        throw APIError::invalidResponse();
-    }
-    return start;
+    return api_->send<WireDeviceStart>("POST", "auth/device/start",
+                                       Json{{"deviceName", UserAgent::computerName()}}, {}, false,
+                                       std::move(stop));
 }
 
 std::optional<Account> AuthService::pollDeviceLink(const WireDeviceStart& start, std::stop_token stop) {

@@ -61,8 +61,8 @@ public:
     Account adoptSession(const std::string& sessionToken, const std::string& csrfToken,
                          std::optional<Timestamp> expiresAt, std::stop_token stop = {});
 
-    // Asks the server for a pairing code. A verificationUrl that is not http or https fails with
-    // invalidResponse, so nothing else is ever opened.
+    // Asks the server for a pairing code. The verificationUrl is the server's text as it came: the
+    // caller decides whether it may be opened, and the code works without it.
     WireDeviceStart startDeviceLink(std::stop_token stop = {});
     // One poll; the account once the pairing is approved, else none.
     std::optional<Account> pollDeviceLink(const WireDeviceStart& start, std::stop_token stop = {});

@@ -8,17 +8,36 @@
 #include "Server/Connectivity.hpp"
 #include "Server/MemoryCredentialStore.hpp"
 #include "ServerDouble/ServerDouble.hpp"
+#include "Support/Eventually.hpp"
+#include "Support/FakeAuthenticator.hpp"
 #include "Support/FakePathMonitor.hpp"
+#include "Support/HeldSleeper.hpp"
 #include "Support/PlaybackFakes.hpp"
 #include "Support/TempDir.hpp"
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QUrl>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace lyrelle::test {
+
+// Lends the fixture's security key to each model built, so that it outlives them all.
+class ForwardingAuthenticator final : public Authenticator {
+public:
+    explicit ForwardingAuthenticator(Authenticator& target) : target_(target) {}
+    bool hasKey() override { return target_.hasKey(); }
+    std::vector<KeyAssertion> getAssertions(const AssertionRequest& request,
+                                            const std::optional<std::string>& pin) override {
+        return target_.getAssertions(request, pin);
+    }
+    void cancel() override { target_.cancel(); }
+
+private:
+    Authenticator& target_;
+};
 
 // An application model over the server double (its address in the settings), a network path, an
 // engine and outputs set by hand, and a work executor that runs only when the test says so. Its
@@ -48,6 +67,10 @@ protected:
                           .work = std::move(ownWork),
                           .timings = timings,
                           .notifier = std::move(notifier),
+                          .authenticator = std::make_unique<ForwardingAuthenticator>(authenticator),
+                          .clock = &clock,
+                          .sleeper = &sleeper,
+                          .openURL = [this](const QUrl& url) { openedURLs.append(url); },
                       });
         return *model;
     }
@@ -57,6 +80,18 @@ protected:
         model->start();
         work->runPending();
         QCoreApplication::processEvents();
+    }
+
+    // Processes the main thread's events and the model's work until `condition` holds.
+    template <class Condition> void waitUntil(Condition condition, const char* what) {
+        const bool held = test::eventually(
+            [&] {
+                work->runPending();
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            std::chrono::seconds(20));
+        ASSERT_TRUE(held) << what;
     }
 
     TempDir folder;
@@ -80,6 +115,13 @@ protected:
     // The system's output first, then a device the user may choose.
     std::vector<OutputDevice> devices{device(31, "speakers", 48000, true),
                                       device(32, "usb-dac", 44100, false)};
+
+    // Sign-in: a software security key, time that moves only when the pairing's sleeps are
+    // released, and the pages that were opened in the browser.
+    FakeAuthenticator authenticator;
+    FakeClock clock;
+    HeldSleeper sleeper{clock};
+    QList<QUrl> openedURLs;
 
     FakePathMonitor* path = nullptr;
     ScriptedEngine* engine = nullptr;

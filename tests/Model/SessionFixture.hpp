@@ -3,9 +3,7 @@
 #include "Model/ModelFixture.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
 #include "ServerDouble/SyncRoutes.hpp"
-#include "Support/Eventually.hpp"
 
-#include <QCoreApplication>
 #include <chrono>
 
 namespace lyrelle::test {
@@ -38,18 +36,6 @@ protected:
                           .csrfToken = "csrf-1",
                           .account = Account{.id = "u1", .role = "listener"},
                           .expiresAt = std::nullopt};
-    }
-
-    // Processes the main thread's events and the model's work until `condition` holds.
-    template <class Condition> void waitUntil(Condition condition, const char* what) {
-        const bool held = eventually(
-            [&] {
-                work->runPending();
-                QCoreApplication::processEvents();
-                return condition();
-            },
-            std::chrono::seconds(20));
-        ASSERT_TRUE(held) << what;
     }
 
     // Builds the model and opens the stored account's session, up to `ready`.

@@ -245,10 +245,10 @@ TEST_F(AuthServiceTest, StartDeviceLinkSendsTheComputerNameWithoutCredential) {
     EXPECT_FALSE(sent.header("X-CSRF-Token"));
 }
 
-TEST_F(AuthServiceTest, StartDeviceLinkRefusesAVerificationURLThatIsNotWeb) {
+TEST_F(AuthServiceTest, StartDeviceLinkHandsOnAVerificationURLThatIsNotWeb) {
+    // Whether it may be opened is the caller's decision; the code still works without the page.
     makeClient(std::nullopt);
-    for (const std::string_view url :
-         {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "pair"}) {
+    for (const std::string_view url : {"file:///etc/passwd", "javascript:alert(1)", "pair"}) {
         server.on("POST", "/api/v1/auth/device/start",
                   Answer::json(200, Json{{"deviceCode", "d"},
                                          {"userCode", "u"},
@@ -256,7 +256,7 @@ TEST_F(AuthServiceTest, StartDeviceLinkRefusesAVerificationURLThatIsNotWeb) {
                                          {"expiresIn", 60},
                                          {"interval", 5}}
                                         .dump()));
-        EXPECT_EQ(apiErrorOf([&] { auth().startDeviceLink(); }), APIError::invalidResponse()) << url;
+        EXPECT_EQ(auth().startDeviceLink().verificationUrl, url);
     }
 }
 

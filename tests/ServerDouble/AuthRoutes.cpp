@@ -1,6 +1,10 @@
 #include "ServerDouble/AuthRoutes.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 namespace lyrelle::test {
 namespace {
@@ -18,6 +22,84 @@ std::string sessionCookie(const RecordedRequest& request) {
     return cookies.substr(from, cookies.find(';', from) - from);
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+std::optional<Bytes> base64URL(std::string text) {
+    for (char& c : text) {
+        c = c == '-' ? '+' : c == '_' ? '/' : c;
+    }
+    while (text.size() % 4 != 0) {
+        text += '=';
+    }
+    Bytes out(text.size() / 4 * 3);
+    const int length =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    if (length < 0) {
+        return std::nullopt;
+    }
+    const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
+    out.resize(std::size_t(length) - padding);
+    return out;
+}
+
+Bytes sha256(const Bytes& bytes) {
+    Bytes digest(32);
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    return digest;
+}
+
+bool signatureVerifies(const Bytes& publicKey, const Bytes& message, const Bytes& signature) {
+    const unsigned char* der = publicKey.data();
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(d2i_PUBKEY(nullptr, &der, long(publicKey.size())),
+                                                            &EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    return key && context &&
+           EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+           EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(),
+                            message.size()) == 1;
+}
+
+// Why a WebAuthn assertion does not verify, or none when it does.
+template <class Passkeys>
+std::optional<std::string> assertionRefusal(const std::string& body, const Passkeys& passkeys,
+                                            const std::string& challenge) {
+    const json sent = json::parse(body, nullptr, false);
+    if (!sent.is_object() || !sent.contains("response") || !sent["response"].contains("response")) {
+        return "malformed";
+    }
+    const json& credential = sent["response"];
+    const auto passkey = passkeys.find(credential.value("id", ""));
+    if (passkey == passkeys.end()) {
+        return "unknown credential";
+    }
+    const json& signed_ = credential["response"];
+    const auto clientData = base64URL(signed_.value("clientDataJSON", ""));
+    const auto authenticatorData = base64URL(signed_.value("authenticatorData", ""));
+    const auto signature = base64URL(signed_.value("signature", ""));
+    if (!clientData || !authenticatorData || !signature || authenticatorData->size() < 37) {
+        return "malformed";
+    }
+    const json client = json::parse(*clientData, nullptr, false);
+    if (!client.is_object() || client.value("type", "") != "webauthn.get" ||
+        client.value("challenge", "") != challenge || client.value("origin", "") != passkey->second.origin) {
+        return "client data";
+    }
+    const Bytes rpIdHash =
+        sha256(Bytes(passkey->second.relyingParty.begin(), passkey->second.relyingParty.end()));
+    if (!std::equal(rpIdHash.begin(), rpIdHash.end(), authenticatorData->begin()) ||
+        ((*authenticatorData)[32] & 0x04) == 0) {
+        return "authenticator data";
+    }
+    Bytes message = *authenticatorData;
+    const Bytes clientDataHash = sha256(*clientData);
+    message.insert(message.end(), clientDataHash.begin(), clientDataHash.end());
+    if (!signatureVerifies(passkey->second.publicKey, message, *signature)) {
+        return "signature";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 AuthRoutes::AuthRoutes(ServerDouble& server) {
@@ -29,10 +111,10 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
         if (session == state->sessions.end()) {
             return Answer::json(200, R"({"authenticated":false})");
         }
-        return Answer::json(
-            200,
-            json{{"authenticated", true}, {"csrfToken", session->second}, {"user", json::parse(userJson)}}
-                .dump());
+        return Answer::json(200, json{{"authenticated", true},
+                                      {"csrfToken", session->second.csrfToken},
+                                      {"user", json::parse(session->second.user)}}
+                                     .dump());
     });
     server.on("POST", "/api/v1/auth/device/start", [base](const RecordedRequest&) {
         return Answer::json(200, json{{"deviceCode", "dev-1"},
@@ -51,7 +133,7 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
             return Answer::json(200, R"({"status":"expired"})");
         }
         state->collected = true;
-        state->sessions["sess-device"] = "csrf-device";
+        state->sessions["sess-device"] = {"csrf-device", state->signInUser};
         return Answer::json(200, R"({"status":"approved","sessionToken":"sess-device",)"
                                  R"("csrfToken":"csrf-device","expiresAt":"2027-01-15T00:00:00.000Z"})");
     });
@@ -63,9 +145,14 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
         }
         return Answer::json(200, json{{"challengeId", "ch-1"}, {"options", options}}.dump());
     });
-    server.on("POST", "/api/v1/auth/login/verify", [state](const RecordedRequest&) {
+    server.on("POST", "/api/v1/auth/login/verify", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
-        state->sessions["sess-passkey"] = "csrf-passkey";
+        if (!state->passkeys.empty()) {
+            if (const auto refusal = assertionRefusal(request.body, state->passkeys, state->challenge)) {
+                return Answer::envelope(401, "invalid_assertion", "Assertion refused: " + *refusal);
+            }
+        }
+        state->sessions["sess-passkey"] = {"csrf-passkey", state->signInUser};
         return Answer::json(200, R"({"ok":true})")
             .withHeader("Set-Cookie", "lyrelle_session=sess-passkey; Path=/; HttpOnly; SameSite=Lax");
     });
@@ -76,9 +163,22 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
     });
 }
 
-void AuthRoutes::addSession(const std::string& token, const std::string& csrfToken) {
+void AuthRoutes::addSession(const std::string& token, const std::string& csrfToken,
+                            std::optional<std::string> user) {
     std::lock_guard lock(state_->mutex);
-    state_->sessions[token] = csrfToken;
+    state_->sessions[token] = {csrfToken, user.value_or(userJson)};
+}
+
+void AuthRoutes::setSignInUser(std::string user) {
+    std::lock_guard lock(state_->mutex);
+    state_->signInUser = std::move(user);
+}
+
+void AuthRoutes::registerPasskey(std::string credentialID, std::vector<std::uint8_t> publicKey,
+                                 std::string relyingParty, std::string origin) {
+    std::lock_guard lock(state_->mutex);
+    state_->passkeys[std::move(credentialID)] = {std::move(publicKey), std::move(relyingParty),
+                                                 std::move(origin)};
 }
 
 bool AuthRoutes::knows(const std::string& token) const {

@@ -2,11 +2,13 @@
 
 #include "ServerDouble/ServerDouble.hpp"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lyrelle::test {
 
@@ -19,7 +21,11 @@ namespace lyrelle::test {
 //   POST device/poll    {"status":"pending"} until approvePairing(), then once "approved" with the
 //                       tokens of a new session ("sess-device", "csrf-device"); "expired" after that
 //   POST login/options  {"challengeId":"ch-1","options":{"challenge","rpId"?}}
-//   POST login/verify   200 setting the cookie of a new session ("sess-passkey", "csrf-passkey")
+//   POST login/verify   200 setting the cookie of a new session ("sess-passkey", "csrf-passkey");
+//                       once a passkey is registered, only for an assertion that verifies: a known
+//                       credential, client data of type "webauthn.get" with the challenge issued and
+//                       the server's origin, the relying party's hash, user verification, and an
+//                       ES256 signature by that credential's key; anything else is answered 401
 //   POST logout         ends the session of the cookie sent
 //
 // Threading: every member may be called from any thread while requests are served.
@@ -31,7 +37,15 @@ public:
     // Installs the routes on `server`, which must outlive this object's routes.
     explicit AuthRoutes(ServerDouble& server);
 
-    void addSession(const std::string& token, const std::string& csrfToken);
+    // `userJson`: the account of the session; none: userJson.
+    void addSession(const std::string& token, const std::string& csrfToken,
+                    std::optional<std::string> user = std::nullopt);
+    // The account of the sessions that pairing and passkey sign-ins create from now on.
+    void setSignInUser(std::string userJson);
+    // Makes login/verify check assertions: `credentialID` (base64url) signs with the P-256 key of
+    // `publicKey` (DER SubjectPublicKeyInfo) for `relyingParty`; `origin` is the server's.
+    void registerPasskey(std::string credentialID, std::vector<std::uint8_t> publicKey,
+                         std::string relyingParty, std::string origin);
     bool knows(const std::string& token) const;
     void approvePairing();
     // Base64url text of the challenge; "rpId" is left out when `rpId` is none.
@@ -40,7 +54,18 @@ public:
 private:
     struct State {
         mutable std::mutex mutex;
-        std::map<std::string, std::string> sessions; // token → CSRF token
+        struct Session {
+            std::string csrfToken;
+            std::string user;
+        };
+        struct Passkey {
+            std::vector<std::uint8_t> publicKey;
+            std::string relyingParty;
+            std::string origin;
+        };
+        std::map<std::string, Session> sessions; // by token
+        std::string signInUser = userJson;
+        std::map<std::string, Passkey> passkeys; // by base64url credential id
         bool approved = false;
         bool collected = false;
         std::string challenge = "AAECAwQF-_8";
