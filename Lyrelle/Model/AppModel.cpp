@@ -210,6 +210,7 @@ void AppModel::noteOnline(bool online) {
 void AppModel::tick() {
     matchSampleRate();
     savePlaybackSnapshot();
+    emit ticked();
 }
 
 void AppModel::matchSampleRate() {

@@ -471,6 +471,8 @@ signals:
     void signInErrorChanged();
     void signingInChanged();
     void moveProgressChanged();
+    // After each beat of the tick; the now-playing display follows it.
+    void ticked();
 
 private:
     struct Started;

@@ -124,6 +124,13 @@ void DownloadManager::Core::stop() {
     }
 }
 
+bool DownloadManager::Core::awaitTransfers(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    // Every ended thread is still listed among the threads until it is reaped.
+    return transferEnded_.wait_for(lock, limit,
+                                   [this] { return endedThreads_.size() == transferThreads_.size(); });
+}
+
 // ---- Queue operations
 
 DownloadManager::Events DownloadManager::Core::events() {
@@ -304,6 +311,10 @@ void DownloadManager::start() {
 
 void DownloadManager::stop() {
     core_->stop();
+}
+
+bool DownloadManager::awaitTransfers(std::chrono::milliseconds limit) {
+    return core_->awaitTransfers(limit);
 }
 
 void DownloadManager::reconcileFiles() {

@@ -30,6 +30,7 @@
 #include "Storage/DownloadEvent.hpp"
 #include "Storage/LiveProgress.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -79,6 +80,9 @@ public:
     // queue with its attempts unchanged when it ends, and so does each back-off cut short. Returns
     // without waiting for them.
     void stop();
+    // Waits at most `limit` until every transfer thread has ended, its row written; whether they all
+    // had. Meant after `stop`, so that quitting leaves no row `downloading`.
+    bool awaitTransfers(std::chrono::milliseconds limit);
 
     // With the library folder available: `done` rows whose file is missing go back to the queue,
     // their path kept so the new copy is filed at the same place.

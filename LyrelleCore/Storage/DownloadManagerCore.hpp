@@ -32,6 +32,7 @@ public:
     Events events();
     void start();
     void stop();
+    bool awaitTransfers(std::chrono::milliseconds limit);
     void reconcileFiles();
     void setMaxConcurrent(int maxConcurrent);
     std::map<std::string, LiveProgress> liveProgress() const;

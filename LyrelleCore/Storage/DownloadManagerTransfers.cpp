@@ -288,8 +288,11 @@ void DownloadManager::Core::handleFailure(const std::string& trackID, const std:
 }
 
 void DownloadManager::Core::threadEnded(std::uint64_t serial) {
-    const std::lock_guard lock(mutex_);
-    endedThreads_.push_back(serial);
+    {
+        const std::lock_guard lock(mutex_);
+        endedThreads_.push_back(serial);
+    }
+    transferEnded_.notify_all();
 }
 
 // ---- Back-offs

@@ -4,6 +4,8 @@
 #include "Storage/StorageError.hpp"
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 namespace lyrelle {
 namespace {
@@ -402,6 +404,30 @@ TEST_F(DownloadManagerTest, StopRequeuesRunningRowsAndCutsBackOffsShortWithAttem
 
     manager->start();
     EXPECT_EQ(sortedFrom(transfers.awaitStarts(6), 3), (Ids{"t01", "t02", "t03"}));
+}
+
+TEST_F(DownloadManagerTest, AwaitingTheTransfersEndsOnlyOnceTheStoppedOnesWroteTheirRows) {
+    queue(2);
+    make(2);
+    manager->start();
+    transfers.awaitStarts(2);
+    // The test holds the store, so the stopped transfers cannot put their rows back yet.
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::jthread holder([&] {
+        store.transaction([&](SQLiteConnection&) {
+            holding.set_value();
+            release.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+
+    manager->stop();
+    EXPECT_FALSE(manager->awaitTransfers(50ms));
+    release.set_value();
+    EXPECT_TRUE(manager->awaitTransfers(10s));
+    EXPECT_EQ(row("t01"), "queued||0");
+    EXPECT_EQ(row("t02"), "queued||0");
 }
 
 TEST_F(DownloadManagerTest, LiveProgressIsKeptAndAnnouncedAtMostEvery200Milliseconds) {
