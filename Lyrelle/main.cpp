@@ -1,6 +1,6 @@
-// The composition root: builds the system's objects, hands them to the application model and runs
-// the event loop. The main window does not exist yet: the application logs its phases and quits on
-// Ctrl+C or SIGTERM.
+// The composition root: builds the system's objects, hands them to the application model, loads the
+// views over it and runs the event loop; the model starts once the window shows its spinner. Quits
+// from the menu, when the last window closes, or on Ctrl+C or SIGTERM.
 
 #include "Audio/AudioEngine.hpp"
 #include "Base/Log.hpp"
@@ -11,11 +11,21 @@
 #include "Server/Connectivity.hpp"
 #include "Server/CredentialStore.hpp"
 #include "TerminationSignals.hpp"
+#include "Views/AppContext.hpp"
+#include "Views/AppModelActions.hpp"
+#include "Views/NewPlaylistRequest.hpp"
+#include "Views/WindowManager.hpp"
 
 #include <QGuiApplication>
 #include <QMetaEnum>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QSettings>
+#include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(Lyrelle_ViewsPlugin)
 
 using namespace lyrelle;
 
@@ -47,7 +57,22 @@ int main(int argc, char* argv[]) {
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application, &QCoreApplication::quit);
 
-    Log::info("app", "started without a window; Ctrl+C quits");
-    model.start();
-    return QCoreApplication::exec();
+    AppModelActions actions(model);
+    NewPlaylistRequest request;
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    auto views = std::make_unique<QQmlApplicationEngine>();
+    QObject::connect(views.get(), &QQmlEngine::quit, &application, &QCoreApplication::quit);
+    WindowManager windows(*views);
+    AppContext context(model, actions, request, &windows);
+    context.install(*views);
+    views->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+    if (views->rootObjects().isEmpty()) {
+        return 1;
+    }
+    // After the first frame is queued, so the spinner shows while the model starts.
+    QTimer::singleShot(0, &model, [&model] { model.start(); });
+    const int status = QCoreApplication::exec();
+    // The windows and their views go before the objects they read.
+    views.reset();
+    return status;
 }

@@ -298,6 +298,10 @@ public:
     void setSigningIn(bool signingIn);
     void setMoveProgress(const std::optional<double>& progress);
 
+    // The window's back navigation.
+    // Removes the page on top of `path`; nothing when the path is empty.
+    void goBack();
+
 signals:
     void phaseChanged();
     void accountChanged();
