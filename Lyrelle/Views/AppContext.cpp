@@ -19,6 +19,8 @@ AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& r
 
 void AppContext::install(QQmlEngine& engine) {
     engine.setProperty(contextProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    // The module's QML files live below qrc:/Lyrelle/Views; QML outside it imports them from there.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
 }
 

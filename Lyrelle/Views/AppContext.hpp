@@ -40,7 +40,8 @@ class AppContext : public QObject {
 public:
     AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request, WindowManager* windows);
 
-    // Makes this context the `AppContext` of `engine` and serves the symbol images there.
+    // Makes this context the `AppContext` of `engine`, lets it import the views' module and serves
+    // the symbol images there.
     void install(QQmlEngine& engine);
     // The context installed on `engine`.
     static AppContext* create(QQmlEngine* engine, QJSEngine*);

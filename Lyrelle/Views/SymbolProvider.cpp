@@ -49,7 +49,9 @@ bool SymbolProvider::has(const QString& name) {
 QImage SymbolProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     const qsizetype query = id.indexOf(u'?');
     const QString name = id.left(query);
+    // The colour comes as hex digits without "#", which would start a URL's fragment.
     const QColor color(
+        QStringLiteral("#") +
         QUrlQuery(query < 0 ? QString() : id.mid(query + 1)).queryItemValue(QStringLiteral("color")));
     const QSize drawn(requestedSize.width() > 0 ? requestedSize.width() : 16,
                       requestedSize.height() > 0 ? requestedSize.height() : 16);

@@ -5,9 +5,9 @@
 
 namespace lyrelle {
 
-// Serves the bundled symbols as `image://symbol/<name>?color=<colour>`: the SVG drawn at the
-// requested size (16 × 16 when none) in one colour (black when none). Unknown names give a null
-// image and a warning.
+// Serves the bundled symbols as `image://symbol/<name>?color=<hex digits: rrggbb or aarrggbb>`: the SVG drawn
+// at the requested size (16 × 16 when none) in one colour (black when none). Unknown names give a null image
+// and a warning.
 //
 // Threading: called on the engine's image threads; holds no state.
 class SymbolProvider final : public QQuickImageProvider {
