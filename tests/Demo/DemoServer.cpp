@@ -1,7 +1,8 @@
 // The library server of `scripts/run --demo`: the server double on loopback with a small generated
 // library (three artists, five albums with artwork, fifteen short tracks of real audio) and one
 // development session whose token the demo hands to the application. Prints the server's address,
-// then serves until its standard input closes.
+// then serves until its standard input closes. With --hold-sign-in, the server confirms the session
+// only after five seconds, so that the application's start-up can be seen.
 
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
@@ -63,8 +64,9 @@ std::string contents(const std::filesystem::path& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: lyrelle-demo-server <audio folder> <session token>\n";
+    const bool holdSignIn = argc == 4 && std::string(argv[3]) == "--hold-sign-in";
+    if (argc != 3 && !holdSignIn) {
+        std::cerr << "usage: lyrelle-demo-server <audio folder> <session token> [--hold-sign-in]\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -74,22 +76,26 @@ int main(int argc, char** argv) {
     server.on("GET", "/api/health", Answer::json(200, R"({"ok":true})"));
     AuthRoutes auth(server);
     auth.addSession(token, "demo-csrf");
+    if (holdSignIn) {
+        server.on("GET", "/api/v1/auth/session",
+                  Answer::json(200, std::string(R"({"authenticated":true,"csrfToken":"demo-csrf","user":)") +
+                                        AuthRoutes::userJson + "}")
+                      .delayed(std::chrono::seconds(5)));
+    }
     SyncRoutes library(server);
     library.addCatalogue(artists, albums, tracks);
     ArtRoute art(server);
     for (int album = 0; album < albums; ++album) {
-        art.answer("art-al" + std::to_string(album),
-                   Answer{.headers = {{"Content-Type", "image/jpeg"}}, .body = cover(album)});
+        art.answer("art-al" + std::to_string(album), Answer::text(200, cover(album), "image/jpeg"));
     }
     std::vector<std::unique_ptr<StreamRoute>> streams;
     for (int track = 0; track < tracks; ++track) {
         const std::string id = "t" + std::to_string(track);
         // Eight seconds of a steady tone.
-        const AudioFixture audio =
-            makeAudioFixture(folder / id, {.format = FixtureFormat::flac16,
-                                           .frames = 8 * 44100,
-                                           .signal = FixtureSignal::sine,
-                                           .firstFrame = track * 4410});
+        const AudioFixture audio = makeAudioFixture(folder / id, {.format = FixtureFormat::flac16,
+                                                                  .frames = 8 * 44100,
+                                                                  .signal = FixtureSignal::sine,
+                                                                  .firstFrame = track * 4410});
         std::string bytes = contents(audio.path);
         library.setFile(id, StorageManager::sha256Hex(audio.path), bytes.size());
         streams.push_back(
