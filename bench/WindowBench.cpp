@@ -146,6 +146,7 @@ int main(int argc, char* argv[]) {
         switching.push_back(switchToAlbums());
         alone.push_back(buildAlone());
     }
-    bench::report("section switch to the albums page", median(switching), "ms", median(alone), "ratio <=", 1.3);
+    bench::report("section switch to the albums page", median(switching), "ms", median(alone),
+                  "ratio <=", 1.3);
     return 0;
 }

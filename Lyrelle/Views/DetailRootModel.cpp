@@ -28,15 +28,13 @@ QVariant DetailRootModel::data(const QModelIndex& index, int role) const {
         return root_.page();
     case playlistIDRole:
         return root_.playlistID;
-    case keyRole:
-        return root_.key();
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> DetailRootModel::roleNames() const {
-    return {{pageRole, "page"}, {playlistIDRole, "playlistID"}, {keyRole, "key"}};
+    return {{pageRole, "page"}, {playlistIDRole, "playlistID"}};
 }
 
 } // namespace lyrelle

@@ -14,7 +14,7 @@ class DetailRootModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { pageRole = Qt::UserRole + 1, playlistIDRole, keyRole };
+    enum Role { pageRole = Qt::UserRole + 1, playlistIDRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -61,8 +61,6 @@ QVariant ToastListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case textRole:
         return toast.text;
-    case isErrorRole:
-        return toast.isError;
     case symbolRole:
         return toast.isError ? QStringLiteral("exclamationmark.triangle.fill")
                              : QStringLiteral("checkmark.circle.fill");
@@ -74,7 +72,7 @@ QVariant ToastListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ToastListModel::roleNames() const {
-    return {{textRole, "text"}, {isErrorRole, "isError"}, {symbolRole, "symbol"}, {tintRole, "tint"}};
+    return {{textRole, "text"}, {symbolRole, "symbol"}, {tintRole, "tint"}};
 }
 
 } // namespace lyrelle

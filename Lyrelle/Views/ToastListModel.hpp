@@ -22,7 +22,7 @@ class ToastListModel : public QAbstractListModel {
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
 
 public:
-    enum Role { textRole = Qt::UserRole + 1, isErrorRole, symbolRole, tintRole };
+    enum Role { textRole = Qt::UserRole + 1, symbolRole, tintRole };
 
     using QAbstractListModel::QAbstractListModel;
 
