@@ -1,6 +1,7 @@
 #include "Server/MemoryCredentialStore.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <QDir>
 #include <QMimeData>
 #include <QPointer>
 #include <QQmlProperty>
@@ -214,6 +215,24 @@ TEST_F(MainWindowTest, ControlNAsksForAPlaylistWithoutTracksAndCreateClosesTheAl
     EXPECT_FALSE(request.pending());
     actions.created[0].done();
     EXPECT_EQ(find<QQuickItem>(alert, "alertName")->property("text").toString(), "");
+}
+
+// Not a check: pictures of the main window for a person to look at, written into the test folder:
+// with its banner and an album pushed, and with the now-playing view open under a toast (states
+// that the application itself reaches only once the album cards and the player bar exist).
+TEST_F(MainWindowTest, DrawsTheMainWindowWithAnAlbumAndWithNowPlaying) {
+    openMainView();
+    window->show();
+    const QDir folder(qEnvironmentVariable("LYRELLE_TEST_TMP", QDir::tempPath()) + "/view-sheets");
+    folder.mkpath(".");
+    app.settings().setForcedOffline(true);
+    app.navigate(Route{Route::Kind::album, "al1"});
+    settle();
+    EXPECT_TRUE(window->grabWindow().save(folder.filePath("main-album.png")));
+    app.setToasts({Toast{"t1", "Ajouté à « Route »", false}});
+    app.setShowNowPlaying(true);
+    settle();
+    EXPECT_TRUE(window->grabWindow().save(folder.filePath("now-playing.png")));
 }
 
 } // namespace
