@@ -1,7 +1,8 @@
-// The composition root: builds the system's objects, hands them to the application model and runs
-// the event loop. The main window does not exist yet: the application logs its phases, shows its
-// tray icon, answers the desktop's media controls and quits from the tray menu, over D-Bus, on
-// Ctrl+C or SIGTERM. A second launch hands its files to the running one and exits.
+// The composition root: builds the system's objects, hands them to the application model, loads the
+// views over it and runs the event loop; the model starts once the window shows its spinner. The
+// tray icon's menu, the window's menu, the desktop's media controls, Ctrl+C and SIGTERM all quit
+// through the shell, which first stops the downloads. A second launch hands its files to the running
+// one and exits.
 
 #include "Audio/AudioEngine.hpp"
 #include "Base/Log.hpp"
@@ -9,6 +10,7 @@
 #include "Model/AppModel.hpp"
 #include "Model/AppShell.hpp"
 #include "Model/DownloadsNotification.hpp"
+#include "Model/ExternalArtworkProvider.hpp"
 #include "Model/NowPlayingBridge.hpp"
 #include "Model/SingleInstance.hpp"
 #include "Model/SleepWatcher.hpp"
@@ -18,14 +20,26 @@
 #include "Server/CredentialStore.hpp"
 #include "TerminationSignals.hpp"
 #include "TrayIcon.hpp"
+#include "Views/AppContext.hpp"
+#include "Views/AppModelActions.hpp"
+#include "Views/NewPlaylistRequest.hpp"
+#include "Views/WindowManager.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QMetaEnum>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+#include <QtQml/QQmlExtensionPlugin>
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(Lyrelle_ViewsPlugin)
 
 using namespace lyrelle;
 
@@ -49,7 +63,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(AppModel::isDebugBuild ? QStringLiteral("Lyrelle Debug")
                                                                 : QStringLiteral("Lyrelle"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LYRELLE_VERSION));
-    // Closing the last window leaves the player running; it quits from its menu.
+    // Closing the window quits only where no tray icon can stand in for it (see below).
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QList<QUrl> files = launchFiles(QCoreApplication::arguments());
@@ -90,6 +104,36 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::raiseRequested);
     QObject::connect(&shell, &AppShell::readyToQuit, &application, &QCoreApplication::quit);
 
+    // Drops and the window's actions go to the model itself; opened files' pictures reach the views
+    // through their own image provider.
+    AppModelActions actions(model);
+    NewPlaylistRequest request;
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    auto views = std::make_unique<QQmlApplicationEngine>();
+    QObject::connect(views.get(), &QQmlEngine::quit, &shell, &AppShell::quit);
+    views->addImageProvider(ExternalArtworkProvider::name,
+                            new ExternalArtworkProvider(model.externalArtwork()));
+    WindowManager windows(*views);
+    AppContext context(model, actions, request, &windows);
+    context.install(*views);
+    views->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+    auto* window =
+        views->rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(views->rootObjects().first());
+    if (!window) {
+        return 1;
+    }
+    QObject::connect(&shell, &AppShell::raiseRequested, window, [window] {
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+    // With a tray icon the player keeps running without its window; without one, closing it quits.
+    QObject::connect(window, &QWindow::visibleChanged, &shell, [&shell](bool visible) {
+        if (!visible && !QSystemTrayIcon::isSystemTrayAvailable()) {
+            shell.quit();
+        }
+    });
+
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     NowPlayingBridge nowPlaying(
         model, QDBusConnection::sessionBus(),
@@ -107,8 +151,11 @@ int main(int argc, char* argv[]) {
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &shell, &AppShell::quit);
 
-    Log::info("app", "started without a window; the tray menu or Ctrl+C quits");
     shell.openFiles(files);
-    model.start();
-    return QCoreApplication::exec();
+    // After the first frame is queued, so the spinner shows while the model starts.
+    QTimer::singleShot(0, &model, [&model] { model.start(); });
+    const int status = QCoreApplication::exec();
+    // The windows and their views go before the objects they read.
+    views.reset();
+    return status;
 }

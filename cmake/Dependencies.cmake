@@ -22,7 +22,7 @@ pkg_check_modules(HttpLib REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(Ebur128 REQUIRED IMPORTED_TARGET libebur128)
 
 # The application and its model; the core never links Qt.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick DBus)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Svg DBus)
 
 if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)

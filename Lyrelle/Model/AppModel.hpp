@@ -445,6 +445,10 @@ public:
     // finds no session open, or nothing of that title or name, does nothing.
     void applyLaunchOverrides();
 
+    // The window's back navigation.
+    // Removes the page on top of `path`; nothing when the path is empty.
+    void goBack();
+
 signals:
     void phaseChanged();
     void accountChanged();

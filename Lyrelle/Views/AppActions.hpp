@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace lyrelle {
+
+// The application model's operations that the views start. The application forwards them to
+// `AppModel`; view tests put a recording fake in its place.
+//
+// Threading: main thread only. An operation that awaits work calls `done` on the main thread once it
+// has ended; a caller that may be gone by then guards its continuation itself.
+class AppActions : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Plays the audio files among `urls`, in name order; nothing when none is left.
+    virtual void openFiles(const QList<QUrl>& urls) = 0;
+    // Creates a playlist named `name` (trimmed and cut by the model; none when blank) holding
+    // `trackIDs` in their order.
+    virtual void createPlaylist(const QString& name, const QStringList& trackIDs,
+                                std::function<void()> done) = 0;
+    // Signs in again with a security key.
+    virtual void signInWithPasskey() = 0;
+    // The three steps of leaving offline mode, in this order.
+    virtual void storeForcedOffline(bool on) = 0;
+    virtual void setConnectivityForcedOffline(bool on) = 0;
+    virtual void refreshAccount() = 0;
+    // Removes the page on top of the navigation path.
+    virtual void goBack() = 0;
+};
+
+} // namespace lyrelle

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace lyrelle {
+
+class AppActions;
+class AppModel;
+class AppSettings;
+class NewPlaylistRequest;
+class WindowManager;
+
+// What every view of one QML engine reads: the application model and its settings, the operations
+// the views start, the new-playlist request and the window manager. QML reaches it as the singleton
+// `AppContext`; each engine gets the context installed on it, so tests run engines over their own.
+//
+// Threading: main thread only. The context outlives the engines it is installed on.
+class AppContext : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("Model/AppModel.hpp")
+    Q_MOC_INCLUDE("Model/AppSettings.hpp")
+    Q_MOC_INCLUDE("Views/AppActions.hpp")
+    Q_MOC_INCLUDE("Views/NewPlaylistRequest.hpp")
+    Q_MOC_INCLUDE("Views/WindowManager.hpp")
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(lyrelle::AppModel* app READ app CONSTANT)
+    Q_PROPERTY(lyrelle::AppSettings* settings READ settings CONSTANT)
+    Q_PROPERTY(lyrelle::AppActions* actions READ actions CONSTANT)
+    Q_PROPERTY(lyrelle::NewPlaylistRequest* request READ request CONSTANT)
+    Q_PROPERTY(lyrelle::WindowManager* windows READ windows CONSTANT)
+    // Off in view tests, so that what a test checks does not wait for an animation.
+    Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY
+                   animationsEnabledChanged)
+
+public:
+    AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request, WindowManager* windows);
+
+    // Makes this context the `AppContext` of `engine`, lets it import the views' module and serves
+    // the symbol images there.
+    void install(QQmlEngine& engine);
+    // The context installed on `engine`.
+    static AppContext* create(QQmlEngine* engine, QJSEngine*);
+
+    AppModel* app() const { return &app_; }
+    AppSettings* settings() const;
+    AppActions* actions() const { return &actions_; }
+    NewPlaylistRequest* request() const { return &request_; }
+    WindowManager* windows() const { return windows_; }
+    bool animationsEnabled() const { return animationsEnabled_; }
+    void setAnimationsEnabled(bool enabled);
+
+signals:
+    void animationsEnabledChanged();
+
+private:
+    AppModel& app_;
+    AppActions& actions_;
+    NewPlaylistRequest& request_;
+    WindowManager* windows_;
+    bool animationsEnabled_ = true;
+};
+
+} // namespace lyrelle

@@ -1,0 +1,9 @@
+import QtQuick
+import Lyrelle.Views
+
+Placeholder {
+    objectName: "albumPage"
+
+    property string albumID
+    label: "Album"
+}

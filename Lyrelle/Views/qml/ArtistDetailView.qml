@@ -1,0 +1,9 @@
+import QtQuick
+import Lyrelle.Views
+
+Placeholder {
+    objectName: "artistPage"
+
+    property string artistID
+    label: "Artiste"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Lyrelle.Views
+
+Placeholder {
+    objectName: "homePage"
+    label: "Accueil"
+}

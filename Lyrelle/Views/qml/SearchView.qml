@@ -1,0 +1,7 @@
+import QtQuick
+import Lyrelle.Views
+
+Placeholder {
+    objectName: "searchPage"
+    label: "Recherche"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Lyrelle.Views
+
+Placeholder {
+    objectName: "tracksPage"
+    label: "Titres"
+}

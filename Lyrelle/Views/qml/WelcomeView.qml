@@ -1,0 +1,7 @@
+import QtQuick
+import Lyrelle.Views
+
+Placeholder {
+    objectName: "welcomeView"
+    label: "Bienvenue dans Lyrelle"
+}

@@ -1,0 +1,112 @@
+// The library server of `scripts/run --demo`: the server double on loopback with a small generated
+// library (three artists, five albums with artwork, fifteen short tracks of real audio) and one
+// development session whose token the demo hands to the application. Prints the server's address,
+// then serves until its standard input closes. With --hold-sign-in, the server confirms the session
+// only after five seconds, so that the application's start-up can be seen.
+
+#include "ServerDouble/ArtRoute.hpp"
+#include "ServerDouble/AuthRoutes.hpp"
+#include "ServerDouble/ServerDouble.hpp"
+#include "ServerDouble/StreamRoute.hpp"
+#include "ServerDouble/SyncRoutes.hpp"
+#include "Storage/StorageManager.hpp"
+#include "Support/AudioFixtures.hpp"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace lyrelle;
+using namespace lyrelle::test;
+
+namespace {
+
+constexpr int artists = 3;
+constexpr int albums = 5;
+constexpr int tracks = 15;
+
+// A cover of two colours and a disc, different for every album.
+std::string cover(int album) {
+    QImage image(600, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 600, 600);
+    gradient.setColorAt(0, QColor::fromHsv((album * 67) % 360, 160, 230));
+    gradient.setColorAt(1, QColor::fromHsv((album * 67 + 140) % 360, 200, 120));
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(255, 255, 255, 70));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(300, 300), 200, 200);
+    painter.setBrush(QColor(0, 0, 0, 90));
+    painter.drawEllipse(QPointF(300, 300), 30, 30);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 88);
+    return bytes.toStdString();
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool holdSignIn = argc == 4 && std::string(argv[3]) == "--hold-sign-in";
+    if (argc != 3 && !holdSignIn) {
+        std::cerr << "usage: lyrelle-demo-server <audio folder> <session token> [--hold-sign-in]\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    const std::string token = argv[2];
+
+    ServerDouble server;
+    server.on("GET", "/api/health", Answer::json(200, R"({"ok":true})"));
+    AuthRoutes auth(server);
+    auth.addSession(token, "demo-csrf");
+    if (holdSignIn) {
+        server.on("GET", "/api/v1/auth/session",
+                  Answer::json(200, std::string(R"({"authenticated":true,"csrfToken":"demo-csrf","user":)") +
+                                        AuthRoutes::userJson + "}")
+                      .delayed(std::chrono::seconds(5)));
+    }
+    SyncRoutes library(server);
+    library.addCatalogue(artists, albums, tracks);
+    ArtRoute art(server);
+    for (int album = 0; album < albums; ++album) {
+        art.answer("art-al" + std::to_string(album), Answer::text(200, cover(album), "image/jpeg"));
+    }
+    std::vector<std::unique_ptr<StreamRoute>> streams;
+    for (int track = 0; track < tracks; ++track) {
+        const std::string id = "t" + std::to_string(track);
+        // Eight seconds of a steady tone.
+        const AudioFixture audio = makeAudioFixture(folder / id, {.format = FixtureFormat::flac16,
+                                                                  .frames = 8 * 44100,
+                                                                  .signal = FixtureSignal::sine,
+                                                                  .firstFrame = track * 4410});
+        std::string bytes = contents(audio.path);
+        library.setFile(id, StorageManager::sha256Hex(audio.path), bytes.size());
+        streams.push_back(
+            std::make_unique<StreamRoute>(server, "/api/v1/stream/", id, std::move(bytes), "\"" + id + "\""));
+    }
+
+    std::cout << server.baseURL() << std::endl;
+    // Serves until whoever started it closes our input.
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    streams.clear();
+    return 0;
+}

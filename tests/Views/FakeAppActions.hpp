@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Model/AppSettings.hpp"
+#include "Views/AppActions.hpp"
+
+#include <vector>
+
+namespace lyrelle::test {
+
+// Records the operations the views start, in order. `createPlaylist` keeps its completion for the
+// test to run; `storeForcedOffline` also writes `settings` when one is given.
+class FakeAppActions final : public AppActions {
+public:
+    struct Created {
+        QString name;
+        QStringList trackIDs;
+        std::function<void()> done;
+    };
+
+    void openFiles(const QList<QUrl>& urls) override {
+        calls.push_back("openFiles");
+        opened.push_back(urls);
+    }
+    void createPlaylist(const QString& name, const QStringList& trackIDs,
+                        std::function<void()> done) override {
+        calls.push_back("createPlaylist");
+        created.push_back({name, trackIDs, std::move(done)});
+    }
+    void signInWithPasskey() override { calls.push_back("signInWithPasskey"); }
+    void storeForcedOffline(bool on) override {
+        calls.push_back(on ? "storeForcedOffline(true)" : "storeForcedOffline(false)");
+        if (settings) {
+            settings->setForcedOffline(on);
+        }
+    }
+    void setConnectivityForcedOffline(bool on) override {
+        calls.push_back(on ? "setConnectivityForcedOffline(true)" : "setConnectivityForcedOffline(false)");
+    }
+    void refreshAccount() override { calls.push_back("refreshAccount"); }
+    void goBack() override { calls.push_back("goBack"); }
+
+    AppSettings* settings = nullptr;
+    std::vector<std::string> calls;
+    std::vector<QList<QUrl>> opened;
+    std::vector<Created> created;
+};
+
+} // namespace lyrelle::test

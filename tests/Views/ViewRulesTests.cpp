@@ -1,0 +1,188 @@
+#include "Library/DownloadState.hpp"
+#include "Views/BadgeRules.hpp"
+#include "Views/BannerRules.hpp"
+#include "Views/DownloadIndicatorRules.hpp"
+#include "Views/MainRules.hpp"
+#include "Views/RingRules.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace lyrelle {
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+SidebarItem section(Kind kind, QString playlistID = {}) {
+    return SidebarItem{kind, std::move(playlistID)};
+}
+
+TEST(MainRulesTest, TheDetailRootIsTheSearchWhileTheTextHoldsMoreThanSpacesAndTabs) {
+    struct Row {
+        const char16_t* searchText;
+        std::optional<SidebarItem> selection;
+        const char* key;
+    };
+    const Row rows[] = {
+        {u"", std::nullopt, "home"},
+        {u"  ", std::nullopt, "home"},
+        {u"\t \u00A0\u3000", section(Kind::albums), "albums"},
+        {u" abc ", section(Kind::albums), "search"},
+        {u"\n", std::nullopt, "search"}, // line breaks are not trimmed
+        {u"\u00A0a\u3000", std::nullopt, "search"},
+        {u"", section(Kind::home), "home"},
+        {u"", section(Kind::artists), "artists"},
+        {u"", section(Kind::tracks), "tracks"},
+        {u"", section(Kind::favorites), "favorites"},
+        {u"", section(Kind::history), "history"},
+        {u"", section(Kind::downloads), "downloads"},
+        {u"", section(Kind::admin), "admin"},
+        {u"", section(Kind::playlist, "A"), "playlist:A"},
+        {u"", section(Kind::playlist, "B"), "playlist:B"},
+        {u"x", section(Kind::playlist, "A"), "search"},
+    };
+    for (const Row& row : rows) {
+        const DetailRoot root = MainRules::detailRoot(QString::fromUtf16(row.searchText), row.selection);
+        EXPECT_EQ(root.key(), QString::fromLatin1(row.key))
+            << QString::fromUtf16(row.searchText).toStdString();
+    }
+    EXPECT_EQ(MainRules::detailRoot({}, section(Kind::playlist, "A")).playlistID, "A");
+}
+
+TEST(MainRulesTest, TheSearchPromptFollowsTheFilterFlagAndOfflineForcesIt) {
+    struct Row {
+        bool downloadedOnly;
+        bool isOnline;
+        bool filter;
+        const char16_t* prompt;
+    };
+    const Row rows[] = {
+        {false, true, false, u"Rechercher"},
+        {true, true, true, u"Rechercher dans la musique téléchargée"},
+        {false, false, true, u"Rechercher dans la musique téléchargée"},
+        {true, false, true, u"Rechercher dans la musique téléchargée"},
+    };
+    for (const Row& row : rows) {
+        const bool filter = MainRules::filterFlag(row.downloadedOnly, row.isOnline);
+        EXPECT_EQ(filter, row.filter);
+        EXPECT_EQ(MainRules::searchPrompt(filter), QString::fromUtf16(row.prompt));
+    }
+}
+
+TEST(MainRulesTest, TheAlertCountsTheRequestedTracksWithoutPlural) {
+    EXPECT_EQ(MainRules::newPlaylistMessage(0), u"0 titre(s) y seront ajoutés.");
+    EXPECT_EQ(MainRules::newPlaylistMessage(3), u"3 titre(s) y seront ajoutés.");
+}
+
+TEST(MainRulesTest, OnlyLocalFilesOfADropAreKeptInDropOrder) {
+    const QList<QUrl> dropped{QUrl("file:///music/b.flac"), QUrl("sftp://host/a.flac"),
+                              QUrl("http://example.org/c.mp3"), QUrl("smb://nas/d.flac"),
+                              QUrl("file:///music/a.txt")};
+    EXPECT_EQ(MainRules::localFiles(dropped),
+              (QList<QUrl>{QUrl("file:///music/b.flac"), QUrl("file:///music/a.txt")}));
+    EXPECT_TRUE(MainRules::localFiles({}).isEmpty());
+}
+
+TEST(BannerRulesTest, TheFirstConditionThatHoldsChoosesTheOneRow) {
+    using Row = BannerRules::Row;
+    struct Case {
+        bool rootAvailable, expired, forcedOffline, online;
+        std::optional<Row> row;
+    };
+    const Case cases[] = {
+        {false, true, true, false, Row::libraryFolderMissing},
+        {true, true, true, false, Row::sessionExpired},
+        {true, false, true, false, Row::offlineChosen},
+        {true, false, false, false, Row::serverUnreachable},
+        {true, false, false, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BannerRules::row(c.rootAvailable, c.expired, c.forcedOffline, c.online), c.row);
+    }
+    EXPECT_EQ(BannerRules::banner(Row::libraryFolderMissing).buttonTitle, "");
+    EXPECT_EQ(BannerRules::banner(Row::sessionExpired).buttonTitle, "Se reconnecter");
+    EXPECT_EQ(BannerRules::banner(Row::offlineChosen).symbol, "airplane");
+    EXPECT_EQ(BannerRules::banner(Row::offlineChosen).buttonTitle, "Revenir en ligne");
+    EXPECT_EQ(BannerRules::banner(Row::serverUnreachable).buttonTitle, "");
+    EXPECT_EQ(BannerRules::banner(Row::serverUnreachable).text,
+              u"Serveur injoignable : lecture de la musique téléchargée. La synchronisation reprendra toute "
+              u"seule.");
+}
+
+TEST(BadgeRulesTest, HiResNeedsALosslessTrackAboveSixteenBitsOrFortyEightKilohertz) {
+    struct Row {
+        const char* codec;
+        std::optional<std::int64_t> bitDepth, sampleRate;
+        const char* label; // "" for none
+    };
+    const Row rows[] = {
+        {"flac", 16, 44100, "Lossless"},
+        {"flac", 24, 44100, "Hi-Res"},
+        {"flac", std::nullopt, 48000, "Lossless"},
+        {"flac", std::nullopt, 88200, "Hi-Res"},
+        {"mp3", 24, 96000, ""},
+    };
+    for (const Row& row : rows) {
+        Track track;
+        track.codec = row.codec;
+        track.bitDepth = row.bitDepth;
+        track.sampleRate = row.sampleRate;
+        const auto badge = BadgeRules::badge(track);
+        EXPECT_EQ(badge ? badge->label : QString(), QString::fromLatin1(row.label));
+    }
+    Track hiRes;
+    hiRes.codec = "flac";
+    hiRes.bitDepth = 24;
+    EXPECT_EQ(BadgeRules::badge(hiRes)->tint, Tint::orange);
+}
+
+TEST(RingRulesTest, TheShownFractionIsCappedAtOneAndNeverBelowTwoPercent) {
+    const std::pair<double, double> rows[] = {
+        {0, 0.02}, {-1, 0.02}, {0.5, 0.5}, {1.5, 1}, {std::numeric_limits<double>::quiet_NaN(), 0.02}};
+    for (const auto& [fraction, shown] : rows) {
+        EXPECT_DOUBLE_EQ(RingRules::shown(fraction), shown) << fraction;
+    }
+}
+
+TEST(DownloadIndicatorRulesTest, ARunningDownloadShowsItsRingAndTruncatedPercent) {
+    using DownloadIndicatorRules::indicator;
+    const auto oneOfThree =
+        indicator(LiveProgress{.received = 1, .total = 3}, DownloadState::downloading, false);
+    EXPECT_EQ(oneOfThree.kind, DownloadIndicatorRules::Indicator::Kind::ring);
+    EXPECT_DOUBLE_EQ(oneOfThree.fraction, 1.0 / 3);
+    EXPECT_EQ(oneOfThree.help, u"Téléchargement : 33 %");
+    const auto unknownTotal = indicator(LiveProgress{.received = 5, .total = 0}, std::nullopt, false);
+    EXPECT_DOUBLE_EQ(unknownTotal.fraction, 0);
+    EXPECT_EQ(unknownTotal.help, u"Téléchargement : 0 %");
+    const auto overshoot = indicator(LiveProgress{.received = 5, .total = 3}, std::nullopt, false);
+    EXPECT_DOUBLE_EQ(overshoot.fraction, 1);
+    EXPECT_EQ(overshoot.help, u"Téléchargement : 100 %");
+}
+
+TEST(DownloadIndicatorRulesTest, WithoutALiveEntryTheStoredStateChoosesTheSymbol) {
+    struct Row {
+        std::optional<DownloadState> state;
+        bool removedRemotely;
+        const char* symbol;
+        const char16_t* help;
+    };
+    const Row rows[] = {
+        {DownloadState::queued, false, "arrow.down.circle.dotted", u"En attente de téléchargement"},
+        {DownloadState::downloading, false, "arrow.down.circle.dotted", u"En attente de téléchargement"},
+        {DownloadState::paused, false, "pause.circle", u"Téléchargement en pause"},
+        {DownloadState::failed, false, "exclamationmark.circle", u"Le téléchargement a échoué"},
+        {DownloadState::done, false, "arrow.down.circle.fill", u"Téléchargé sur cet ordinateur"},
+        {DownloadState::done, true, "arrow.down.circle.fill", u"Sur cet ordinateur (retiré du serveur)"},
+        {std::nullopt, false, "", u""},
+    };
+    for (const Row& row : rows) {
+        const auto shown = DownloadIndicatorRules::indicator(std::nullopt, row.state, row.removedRemotely);
+        EXPECT_EQ(shown.symbol, QString::fromLatin1(row.symbol));
+        EXPECT_EQ(shown.help, QString::fromUtf16(row.help));
+        EXPECT_NE(shown.kind, DownloadIndicatorRules::Indicator::Kind::ring);
+    }
+}
+
+} // namespace
+} // namespace lyrelle
