@@ -63,6 +63,8 @@ TEST_F(PasskeySignInTest, ASignedAssertionCarriesTheClientDataItSigned) {
     key.setTouchHeld(true);
     auto running = request();
     awaitPrompt(Prompt::touchKey);
+    // The prompt shows before the key is asked: a touch before that would be forgotten.
+    ASSERT_TRUE(key.awaitTouchWanted());
     key.touch();
     const PasskeyAssertion assertion = running.get();
     EXPECT_EQ(assertion.credentialID, ann.credentialID);
@@ -190,6 +192,7 @@ TEST_F(PasskeySignInTest, ASecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn) 
     auto second = request();
     EXPECT_EQ(failureOf(second),
               PasskeyFailure::failed("Une autre demande de clé d’accès est déjà en cours."));
+    ASSERT_TRUE(key.awaitTouchWanted());
     key.touch();
     EXPECT_EQ(first.get().credentialID, ann.credentialID);
     // Once it ended the next one runs.
