@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace lyrelle {
@@ -31,12 +34,21 @@ template <class Receiver, class Work> void postToMain(QPointer<Receiver> guard, 
 }
 
 // The main thread's event loop as an executor for core objects confined to it.
-// Threading: post may be called from any thread; tasks run on the main thread.
+// Threading: post may be called from any thread; tasks run on the main thread, in the order posted,
+// also once the executor is gone.
 class MainThreadExecutor final : public Executor {
 public:
-    void post(std::function<void()> task) override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-    }
+    void post(std::function<void()> task) override;
+
+private:
+    // The tasks travel through a queue of our own rather than inside Qt's events: Qt's queue mutex is
+    // invisible to ThreadSanitizer, this one orders a task's captures for it. Each posted event runs
+    // the oldest task.
+    struct Pending {
+        std::mutex mutex;
+        std::deque<std::function<void()>> tasks;
+    };
+    const std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
 };
 
 } // namespace lyrelle
