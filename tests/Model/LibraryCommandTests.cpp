@@ -132,14 +132,19 @@ TEST_F(LibraryCommandTest, AddingTellsHowManyOnlyAfterTheStoreTookThem) {
 }
 
 TEST_F(LibraryCommandTest, NamesAreTrimmedAndCutToOneHundredTwentyCharacters) {
-    openSynced();
+    // Offline, no sync pass sends the creations: the server's id would replace the local ids the test
+    // renames and reads by.
+    openOffline();
     const auto create = [&](const QString& name) {
         std::optional<std::optional<std::string>> result;
         model->createPlaylist(name, {"t0", "t0"}, [&](std::optional<std::string> id) { result = id; });
         waitUntil([&] { return result.has_value(); }, "created");
         return *result;
     };
-    const auto nameOf = [&](const std::string& id) { return store().playlist(id)->name; };
+    const auto nameOf = [&](const std::string& id) {
+        const auto playlist = store().playlist(id);
+        return playlist ? std::optional(playlist->name) : std::nullopt;
+    };
 
     EXPECT_EQ(create(QStringLiteral("  \n\u2029")), std::nullopt);
     const auto soiree = create(QStringLiteral("\t Soirée\n "));
@@ -153,7 +158,7 @@ TEST_F(LibraryCommandTest, NamesAreTrimmedAndCutToOneHundredTwentyCharacters) {
     }
     const auto cut = create(longName);
     ASSERT_TRUE(cut);
-    EXPECT_EQ(QString::fromStdString(nameOf(*cut)), longName.left(240));
+    EXPECT_EQ(nameOf(*cut), longName.left(240).toStdString());
 
     struct Row {
         const char* name;
