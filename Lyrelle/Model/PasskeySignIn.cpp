@@ -106,8 +106,7 @@ std::vector<KeyAssertion> PasskeySignIn::askKey(const AssertionRequest& request,
         }
         show({.prompt = Prompt::touchKey, .pinRejected = false, .accounts = {}});
         try {
-            const std::stop_callback cancelKey(stop, [this] { authenticator_.cancel(); });
-            return authenticator_.getAssertions(request, pin);
+            return authenticator_.getAssertions(request, pin, stop);
         } catch (const AuthenticatorError& error) {
             if (error.kind() != Kind::pinRequired && error.kind() != Kind::pinInvalid) {
                 throw;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ private:
 
 // The security keys of this computer, behind which the passkey presenter asks for assertions.
 //
-// Threading: `hasKey` and `getAssertions` block and run on one worker thread at a time; `cancel`
-// may be called from any thread while `getAssertions` runs.
+// Threading: `hasKey` and `getAssertions` block and run on one worker thread at a time; the stop
+// token of `getAssertions` may be triggered from any thread.
 class Authenticator {
 public:
     virtual ~Authenticator() = default;
@@ -73,11 +74,12 @@ public:
     // Whether a security key is plugged in now.
     virtual bool hasKey() = 0;
     // Asks the first security key for the request's assertions and waits until the user touched it
-    // (and, with a PIN, until the key checked it). Never empty. Throws AuthenticatorError.
+    // (and, with a PIN, until the key checked it). Never empty. Throws AuthenticatorError, with
+    // `cancelled` once `stop` is requested, also when it was before the call: a stop is never lost
+    // between the caller's last look and the key being asked.
     virtual std::vector<KeyAssertion> getAssertions(const AssertionRequest& request,
-                                                    const std::optional<std::string>& pin) = 0;
-    // Ends a `getAssertions` in progress with `cancelled`; nothing when none runs.
-    virtual void cancel() = 0;
+                                                    const std::optional<std::string>& pin,
+                                                    std::stop_token stop) = 0;
 };
 
 } // namespace lyrelle

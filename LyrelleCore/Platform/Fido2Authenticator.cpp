@@ -147,19 +147,8 @@ bool Fido2Authenticator::hasKey() {
 }
 
 std::vector<KeyAssertion> Fido2Authenticator::getAssertions(const AssertionRequest& request,
-                                                            const std::optional<std::string>& pin) {
-    {
-        std::lock_guard lock(mutex_);
-        inCall_ = true;
-        cancelled_ = false;
-    }
-    // Whichever way this call ends, a later `cancel` is not for it.
-    const std::unique_ptr<Fido2Authenticator, void (*)(Fido2Authenticator*)> callEnds(
-        this, [](Fido2Authenticator* self) {
-            std::lock_guard lock(self->mutex_);
-            self->inCall_ = false;
-            self->running_ = nullptr;
-        });
+                                                            const std::optional<std::string>& pin,
+                                                            std::stop_token stop) {
     const std::optional<std::string> path = firstKeyPath();
     if (!path) {
         throw AuthenticatorError(Kind::noKey);
@@ -189,18 +178,30 @@ std::vector<KeyAssertion> Fido2Authenticator::getAssertions(const AssertionReque
                                           request.clientDataHash.size()));
     check(fido_assert_set_uv(assert.get(), FIDO_OPT_TRUE));
 
-    {
+    const std::stop_callback cancelOnStop(stop, [this] {
         std::lock_guard lock(mutex_);
-        if (cancelled_) {
+        if (running_ != nullptr) {
+            fido_dev_cancel(running_);
+        }
+    });
+    {
+        // Looked at under the lock that the stop takes: a stop either comes before the key is
+        // asked and ends the call here, or finds the key and cancels it.
+        std::lock_guard lock(mutex_);
+        if (stop.stop_requested()) {
             throw AuthenticatorError(Kind::cancelled);
         }
         running_ = device.get();
     }
     const int result = fido_dev_get_assert(device.get(), assert.get(), pin ? pin->c_str() : nullptr);
     {
-        // The device goes when this call returns: `cancel` must not reach it after that.
+        // The device goes when this call returns: a stop must not reach it after that.
         std::lock_guard lock(mutex_);
         running_ = nullptr;
+    }
+    if (stop.stop_requested()) {
+        // A key that missed the cancel still answers; the caller no longer wants it.
+        throw AuthenticatorError(Kind::cancelled);
     }
     check(result);
 
@@ -212,14 +213,6 @@ std::vector<KeyAssertion> Fido2Authenticator::getAssertions(const AssertionReque
         throw AuthenticatorError(Kind::noCredentials);
     }
     return answers;
-}
-
-void Fido2Authenticator::cancel() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = inCall_;
-    if (running_ != nullptr) {
-        fido_dev_cancel(running_);
-    }
 }
 
 } // namespace lyrelle

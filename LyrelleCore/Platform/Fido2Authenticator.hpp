@@ -26,16 +26,13 @@ public:
 
     bool hasKey() override;
     std::vector<KeyAssertion> getAssertions(const AssertionRequest& request,
-                                            const std::optional<std::string>& pin) override;
-    void cancel() override;
+                                            const std::optional<std::string>& pin,
+                                            std::stop_token stop) override;
 
 private:
     std::mutex mutex_;
-    // The key `getAssertions` waits on, for `cancel`; guarded by mutex_.
+    // The key `getAssertions` waits on, for a stop to cancel; guarded by mutex_.
     fido_dev* running_ = nullptr;
-    // A `getAssertions` runs, and a `cancel` came for it; guarded by mutex_.
-    bool inCall_ = false;
-    bool cancelled_ = false;
 };
 
 // What a libfido2 result code means for the user; FIDO_OK is not an error and maps to `failed`.

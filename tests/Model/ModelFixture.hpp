@@ -30,10 +30,10 @@ public:
     explicit ForwardingAuthenticator(Authenticator& target) : target_(target) {}
     bool hasKey() override { return target_.hasKey(); }
     std::vector<KeyAssertion> getAssertions(const AssertionRequest& request,
-                                            const std::optional<std::string>& pin) override {
-        return target_.getAssertions(request, pin);
+                                            const std::optional<std::string>& pin,
+                                            std::stop_token stop) override {
+        return target_.getAssertions(request, pin, stop);
     }
-    void cancel() override { target_.cancel(); }
 
 private:
     Authenticator& target_;

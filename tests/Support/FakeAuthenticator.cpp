@@ -105,7 +105,8 @@ bool FakeAuthenticator::hasKey() {
 }
 
 std::vector<KeyAssertion> FakeAuthenticator::getAssertions(const AssertionRequest& request,
-                                                           const std::optional<std::string>& pin) {
+                                                           const std::optional<std::string>& pin,
+                                                           std::stop_token stop) {
     std::unique_lock lock(mutex_);
     pinsTried_.push_back(pin);
     if (!plugged_) {
@@ -124,14 +125,15 @@ std::vector<KeyAssertion> FakeAuthenticator::getAssertions(const AssertionReques
         }
         pinRetries_ = 3;
     }
-    cancelled_ = false;
+    if (stop.stop_requested()) {
+        throw AuthenticatorError(Kind::cancelled);
+    }
     touched_ = false;
     waiting_ = true;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return !touchHeld_ || touched_ || cancelled_; });
+    const bool answered = changed_.wait(lock, stop, [this] { return !touchHeld_ || touched_; });
     waiting_ = false;
-    if (cancelled_) {
-        cancelled_ = false;
+    if (!answered) {
         throw AuthenticatorError(Kind::cancelled);
     }
 
@@ -157,14 +159,6 @@ std::vector<KeyAssertion> FakeAuthenticator::getAssertions(const AssertionReques
         throw AuthenticatorError(Kind::noCredentials);
     }
     return answers;
-}
-
-void FakeAuthenticator::cancel() {
-    std::lock_guard lock(mutex_);
-    if (waiting_) {
-        cancelled_ = true;
-        changed_.notify_all();
-    }
 }
 
 } // namespace lyrelle::test

@@ -13,7 +13,7 @@ namespace lyrelle::test {
 
 // A security key in software that answers as a libfido2 key does: no key plugged in, a PIN that
 // must come with the request (wrong ones count down to a block), a touch that can be held until the
-// test gives it or the request is cancelled, one assertion per passkey of the relying party. Each
+// test gives it or the request is stopped, one assertion per passkey of the relying party. Each
 // passkey is a real P-256 key: its signatures verify as a server verifies them.
 //
 // Threading: every member may be called from any thread.
@@ -39,7 +39,7 @@ public:
     // With a PIN the key has no built-in sensor: every request must bring the PIN. Three wrong ones
     // in a row block it.
     void setPin(std::optional<std::string> pin);
-    // Held: requests wait for `touch` (or a cancel) before they answer.
+    // Held: requests wait for `touch` (or their stop) before they answer.
     void setTouchHeld(bool held);
     void touch();
     // Waits (10 s at most) until a request waits for its touch.
@@ -49,14 +49,14 @@ public:
 
     bool hasKey() override;
     std::vector<KeyAssertion> getAssertions(const AssertionRequest& request,
-                                            const std::optional<std::string>& pin) override;
-    void cancel() override;
+                                            const std::optional<std::string>& pin,
+                                            std::stop_token stop) override;
 
 private:
     struct Key;
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     std::vector<std::pair<Passkey, std::shared_ptr<Key>>> passkeys_;
     bool plugged_ = true;
     std::optional<std::string> pin_;
@@ -64,7 +64,6 @@ private:
     bool touchHeld_ = false;
     bool touched_ = false;
     bool waiting_ = false;
-    bool cancelled_ = false;
     std::vector<std::optional<std::string>> pinsTried_;
 };
 
