@@ -248,11 +248,9 @@ void AppModel::savePlaybackSnapshot() {
         return;
     }
     lastSavedSnapshot_ = std::move(snapshot);
-    if (open_) {
-        open_->serialWork->post([session = open_->session, text = lastSavedSnapshot_->text()] {
-            session->store().setValue(PlaybackSnapshot::storeKey, text);
-        });
-    }
+    postInOrder([text = lastSavedSnapshot_->text()](LibrarySession& session) {
+        session.store().setValue(PlaybackSnapshot::storeKey, text);
+    });
 }
 
 void AppModel::toast(const QString& text, bool isError) {

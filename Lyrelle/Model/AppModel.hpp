@@ -504,6 +504,8 @@ private:
     template <class Job, class Apply> void onSession(WorkerPool& workers, Job job, Apply apply);
     // As inSession, one job at a time in the order asked.
     template <class Job, class Apply> void inSessionOrder(Job job, Apply apply);
+    // Runs `job` in that same order, with nothing to hand back; nothing without a session.
+    void postInOrder(std::function<void(LibrarySession&)> job);
     // Applies a store edit in order; scheduleSync (and `then`) only when it did not throw.
     template <class Edit> void editLibrary(Edit edit, std::function<void()> then = {});
     void reportMoveProgress(std::int64_t copied, std::int64_t total);

@@ -53,6 +53,12 @@ std::string playlistName(const QString& name, Blanks blanks) {
 
 } // namespace
 
+void AppModel::postInOrder(std::function<void(LibrarySession&)> job) {
+    if (open_) {
+        open_->serialWork->post([session = open_->session, job = std::move(job)] { job(*session); });
+    }
+}
+
 template <class Edit> void AppModel::editLibrary(Edit edit, std::function<void()> then) {
     inSessionOrder(
         [edit = std::move(edit)](LibrarySession& session) {
@@ -261,69 +267,46 @@ void AppModel::downloadTracks(const std::vector<Track>& tracks) {
               true);
         return;
     }
-    open_->serialWork->post(
-        [session = open_->session, added = libraryIDs(tracks)] { session->downloads().enqueue(added); });
+    postInOrder(
+        [added = libraryIDs(tracks)](LibrarySession& session) { session.downloads().enqueue(added); });
 }
 
 void AppModel::removeDownloads(const std::vector<Track>& tracks) {
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post(
-        [session = open_->session, removed = ids(tracks)] { session->downloads().removeMany(removed); });
+    postInOrder(
+        [removed = ids(tracks)](LibrarySession& session) { session.downloads().removeMany(removed); });
 }
 
 void AppModel::pinAlbum(const Album& album) {
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post([session = open_->session, id = album.id] {
-        session->pin(PinKind::album, id, ids(session->store().albumTracks(id, false)));
+    postInOrder([id = album.id](LibrarySession& session) {
+        session.pin(PinKind::album, id, ids(session.store().albumTracks(id, false)));
     });
 }
 
 void AppModel::unpinAlbum(const Album& album) {
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post([session = open_->session, id = album.id] {
-        session->unpin(PinKind::album, id, ids(session->store().albumTracks(id, false)));
+    postInOrder([id = album.id](LibrarySession& session) {
+        session.unpin(PinKind::album, id, ids(session.store().albumTracks(id, false)));
     });
 }
 
 void AppModel::pinPlaylist(const std::string& playlistID) {
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post([session = open_->session, playlistID] {
-        session->pin(PinKind::playlist, playlistID, entryTrackIDs(session->store(), playlistID));
+    postInOrder([playlistID](LibrarySession& session) {
+        session.pin(PinKind::playlist, playlistID, entryTrackIDs(session.store(), playlistID));
     });
 }
 
 void AppModel::unpinPlaylist(const std::string& playlistID) {
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post([session = open_->session, playlistID] {
-        session->unpin(PinKind::playlist, playlistID, entryTrackIDs(session->store(), playlistID));
+    postInOrder([playlistID](LibrarySession& session) {
+        session.unpin(PinKind::playlist, playlistID, entryTrackIDs(session.store(), playlistID));
     });
 }
 
 void AppModel::pinLibrary() {
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post([session = open_->session] {
-        session->pin(PinKind::library, "all", session->store().allTrackIDs());
-    });
+    postInOrder(
+        [](LibrarySession& session) { session.pin(PinKind::library, "all", session.store().allTrackIDs()); });
 }
 
 void AppModel::unpinLibrary() {
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post(
-        [session = open_->session] { session->store().setPinned(PinKind::library, "all", false); });
+    postInOrder([](LibrarySession& session) { session.store().setPinned(PinKind::library, "all", false); });
 }
 
 void AppModel::libraryDownloadEstimate(std::function<void(DownloadEstimate)> done) {
@@ -347,25 +330,18 @@ void AppModel::setDownloadsPaused(bool paused) {
         downloadsPaused_ = paused;
         emit downloadsPausedChanged();
     }
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post([session = open_->session, paused] {
+    postInOrder([paused](LibrarySession& session) {
         if (paused) {
-            session->downloads().pauseAll();
+            session.downloads().pauseAll();
         } else {
-            session->downloads().resumeAll();
+            session.downloads().resumeAll();
         }
     });
 }
 
 void AppModel::setMaxConcurrentDownloads(int count) {
     settings_->setMaxConcurrentDownloads(count);
-    if (!open_) {
-        return;
-    }
-    open_->serialWork->post(
-        [session = open_->session, count] { session->downloads().setMaxConcurrent(count); });
+    postInOrder([count](LibrarySession& session) { session.downloads().setMaxConcurrent(count); });
 }
 
 // MARK: the library folder
