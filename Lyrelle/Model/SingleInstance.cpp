@@ -13,7 +13,7 @@ constexpr int handOverTimeoutMs = 5000;
 } // namespace
 
 QString SingleInstance::defaultServiceName() {
-    return QString::fromLatin1(applicationId.data(), qsizetype(applicationId.size()));
+    return QString::fromLatin1(applicationId);
 }
 
 QString SingleInstance::objectPath(const QString& serviceName) {
