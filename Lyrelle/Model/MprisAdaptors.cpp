@@ -13,7 +13,7 @@ QString MprisRootAdaptor::identity() const {
 }
 
 QString MprisRootAdaptor::desktopEntry() const {
-    return QString::fromLatin1(applicationId.data(), qsizetype(applicationId.size()));
+    return QString::fromLatin1(applicationId);
 }
 
 void MprisRootAdaptor::Raise() {

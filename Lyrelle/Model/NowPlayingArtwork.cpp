@@ -3,6 +3,7 @@
 #include "Storage/ArtworkStore.hpp"
 
 #include <QCryptographicHash>
+#include <QImageReader>
 #include <QSaveFile>
 
 namespace lyrelle {
@@ -38,7 +39,8 @@ std::optional<std::filesystem::path> nowPlayingArtwork(const Track& track,
         return std::nullopt;
     }
     const auto file = store->cachedImageURL(*track.artworkID, displaySize);
-    if (!file || QImage(QString::fromStdString(file->string())).isNull()) {
+    // The header tells whether the file is an image: no need to decode it on the main thread.
+    if (!file || !QImageReader(QString::fromStdString(file->string())).canRead()) {
         return std::nullopt;
     }
     return file;

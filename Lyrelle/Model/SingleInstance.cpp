@@ -13,7 +13,7 @@ constexpr int handOverTimeoutMs = 5000;
 } // namespace
 
 QString SingleInstance::defaultServiceName() {
-    return QString::fromLatin1(applicationId.data(), qsizetype(applicationId.size()));
+    return QString::fromLatin1(applicationId);
 }
 
 QString SingleInstance::objectPath(const QString& serviceName) {
@@ -44,21 +44,17 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::handOver(const QList<QUrl>& files) {
-    const QString interface = QStringLiteral("org.freedesktop.Application");
-    QDBusMessage call;
-    if (files.isEmpty()) {
-        call = QDBusMessage::createMethodCall(serviceName_, objectPath(serviceName_), interface,
-                                              QStringLiteral("Activate"));
-        call << QVariantMap();
-    } else {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName_, objectPath(serviceName_), QStringLiteral("org.freedesktop.Application"),
+        files.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    if (!files.isEmpty()) {
         QStringList uris;
         for (const QUrl& file : files) {
             uris.append(file.toString(QUrl::FullyEncoded));
         }
-        call = QDBusMessage::createMethodCall(serviceName_, objectPath(serviceName_), interface,
-                                              QStringLiteral("Open"));
-        call << uris << QVariantMap();
+        call << uris;
     }
+    call << QVariantMap();
     // The running instance may live in this very thread (tests): wait with the event loop turning.
     const QDBusMessage answer = bus_.call(call, QDBus::BlockWithGui, handOverTimeoutMs);
     return answer.type() == QDBusMessage::ReplyMessage;
