@@ -1,6 +1,6 @@
 #include "Views/MainRules.hpp"
 
-#include "Views/TextTrim.hpp"
+#include "Base/Characters.hpp"
 
 namespace lyrelle {
 
@@ -38,7 +38,7 @@ namespace MainRules {
 
 DetailRoot detailRoot(const QString& searchText, const std::optional<SidebarItem>& selection) {
     using Kind = DetailRoot::Kind;
-    if (!TextTrim::spacesAndTabs(searchText).isEmpty()) {
+    if (!trimmed(searchText.toStdString(), Blanks::spacesAndTabs).empty()) {
         return {Kind::search, {}};
     }
     if (!selection) {
