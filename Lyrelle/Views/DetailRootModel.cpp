@@ -27,7 +27,7 @@ QVariant DetailRootModel::data(const QModelIndex& index, int role) const {
     case pageRole:
         return root_.page();
     case playlistIDRole:
-        return root_.playlistID;
+        return root_.playlistID();
     default:
         return {};
     }

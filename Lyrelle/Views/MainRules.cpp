@@ -1,70 +1,35 @@
 #include "Views/MainRules.hpp"
 
-#include "Views/TextTrim.hpp"
+#include "Base/Characters.hpp"
+
+#include <QMetaEnum>
 
 namespace lyrelle {
 
 QString DetailRoot::page() const {
-    switch (kind) {
-    case Kind::search:
+    if (!section) {
         return QStringLiteral("search");
-    case Kind::home:
-        return QStringLiteral("home");
-    case Kind::albums:
-        return QStringLiteral("albums");
-    case Kind::artists:
-        return QStringLiteral("artists");
-    case Kind::tracks:
-        return QStringLiteral("tracks");
-    case Kind::favorites:
-        return QStringLiteral("favorites");
-    case Kind::history:
-        return QStringLiteral("history");
-    case Kind::downloads:
-        return QStringLiteral("downloads");
-    case Kind::admin:
-        return QStringLiteral("admin");
-    case Kind::playlist:
-        return QStringLiteral("playlist");
     }
-    return QStringLiteral("home");
+    // Each section's page bears the name of its kind.
+    return QString::fromLatin1(QMetaEnum::fromType<SidebarItem::Kind>().valueToKey(int(section->kind)));
 }
 
 QString DetailRoot::key() const {
-    return kind == Kind::playlist ? page() + u':' + playlistID : page();
+    return section && section->kind == SidebarItem::Kind::playlist ? page() + u':' + section->playlistID
+                                                                   : page();
+}
+
+QString DetailRoot::playlistID() const {
+    return section && section->kind == SidebarItem::Kind::playlist ? section->playlistID : QString();
 }
 
 namespace MainRules {
 
 DetailRoot detailRoot(const QString& searchText, const std::optional<SidebarItem>& selection) {
-    using Kind = DetailRoot::Kind;
-    if (!TextTrim::spacesAndTabs(searchText).isEmpty()) {
-        return {Kind::search, {}};
+    if (!trimmed(searchText.toStdString(), Blanks::spacesAndTabs).empty()) {
+        return {std::nullopt};
     }
-    if (!selection) {
-        return {Kind::home, {}};
-    }
-    switch (selection->kind) {
-    case SidebarItem::Kind::home:
-        return {Kind::home, {}};
-    case SidebarItem::Kind::albums:
-        return {Kind::albums, {}};
-    case SidebarItem::Kind::artists:
-        return {Kind::artists, {}};
-    case SidebarItem::Kind::tracks:
-        return {Kind::tracks, {}};
-    case SidebarItem::Kind::favorites:
-        return {Kind::favorites, {}};
-    case SidebarItem::Kind::history:
-        return {Kind::history, {}};
-    case SidebarItem::Kind::downloads:
-        return {Kind::downloads, {}};
-    case SidebarItem::Kind::admin:
-        return {Kind::admin, {}};
-    case SidebarItem::Kind::playlist:
-        return {Kind::playlist, selection->playlistID};
-    }
-    return {Kind::home, {}};
+    return {selection.value_or(SidebarItem{})};
 }
 
 bool filterFlag(bool downloadedOnly, bool isOnline) {

@@ -12,17 +12,15 @@ namespace lyrelle {
 // The page at the root of the detail column. Two roots with different keys are different pages:
 // the window builds a new one when the key changes.
 struct DetailRoot {
-    enum class Kind { search, home, albums, artists, tracks, favorites, history, downloads, admin, playlist };
-
-    Kind kind = Kind::home;
-    QString playlistID; // empty for every other kind
+    // The sidebar section whose page shows (home by default); none for the search page.
+    std::optional<SidebarItem> section = SidebarItem{};
 
     // The name of the page ("search", "home", "albums", …, "playlist").
     QString page() const;
     // The page's identity: its name, and for a playlist "playlist:" followed by the id.
     QString key() const;
-
-    bool operator==(const DetailRoot&) const = default;
+    // The playlist's id on a playlist page, else empty.
+    QString playlistID() const;
 };
 
 // The main window's rules.

@@ -11,15 +11,14 @@
 #include "ServerDouble/SyncRoutes.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/AudioFixtures.hpp"
+#include "Support/TestByteSources.hpp"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,11 +53,6 @@ std::string cover(int album) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 88);
     return bytes.toStdString();
-}
-
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -96,7 +90,8 @@ int main(int argc, char** argv) {
                                                                   .frames = 8 * 44100,
                                                                   .signal = FixtureSignal::sine,
                                                                   .firstFrame = track * 4410});
-        std::string bytes = contents(audio.path);
+        const std::vector<std::uint8_t> file = readFileBytes(audio.path);
+        std::string bytes(file.begin(), file.end());
         library.setFile(id, StorageManager::sha256Hex(audio.path), bytes.size());
         streams.push_back(
             std::make_unique<StreamRoute>(server, "/api/v1/stream/", id, std::move(bytes), "\"" + id + "\""));

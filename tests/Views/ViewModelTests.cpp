@@ -66,10 +66,10 @@ TEST(RouteStackModelTest, ANewPathKeepsTheCommonPrefixAndReplacesTheRest) {
 TEST(DetailRootModelTest, ARootWithAnotherKeyIsANewRow) {
     DetailRootModel root;
     ListChanges changes(root);
-    root.setRoot({DetailRoot::Kind::home, {}});
+    root.setRoot({SidebarItem{SidebarItem::Kind::home, {}}});
     EXPECT_TRUE(changes.take().empty());
-    root.setRoot({DetailRoot::Kind::playlist, "A"});
-    root.setRoot({DetailRoot::Kind::playlist, "B"});
+    root.setRoot({SidebarItem{SidebarItem::Kind::playlist, "A"}});
+    root.setRoot({SidebarItem{SidebarItem::Kind::playlist, "B"}});
     EXPECT_EQ(changes.take(), (std::vector<std::string>{"-0..0", "+0..0", "-0..0", "+0..0"}));
     EXPECT_EQ(root.rowCount(), 1);
     EXPECT_EQ(root.data(root.index(0), DetailRootModel::playlistIDRole), "B");

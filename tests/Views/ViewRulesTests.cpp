@@ -47,7 +47,7 @@ TEST(MainRulesTest, TheDetailRootIsTheSearchWhileTheTextHoldsMoreThanSpacesAndTa
         EXPECT_EQ(root.key(), QString::fromLatin1(row.key))
             << QString::fromUtf16(row.searchText).toStdString();
     }
-    EXPECT_EQ(MainRules::detailRoot({}, section(Kind::playlist, "A")).playlistID, "A");
+    EXPECT_EQ(MainRules::detailRoot({}, section(Kind::playlist, "A")).playlistID(), "A");
 }
 
 TEST(MainRulesTest, TheSearchPromptFollowsTheFilterFlagAndOfflineForcesIt) {
