@@ -2,9 +2,8 @@
 
 #include "Audio/AudioDecoder.hpp"
 #include "Audio/LocalFileSource.hpp"
+#include "Base/FileDescriptor.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <fcntl.h>
 #include <memory>
 #include <taglib/aifffile.h>
@@ -16,7 +15,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
-#include <unistd.h>
 
 namespace lyrelle {
 namespace {
@@ -63,35 +61,30 @@ std::vector<std::string> picturesOf(TagLib::File* file) {
     return pictures;
 }
 
-// The TagLib reader of the format the file's extension names; none for the formats TagLib does not
-// know (CAF, raw AAC). Chosen by name, as the player's decoder is first hinted, rather than by TagLib
-// probing the content for each of its formats, which costs more than the reading.
-std::unique_ptr<TagLib::File> openTagged(TagLib::FileStream& stream, const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (extension == ".flac") {
+// The TagLib reader of the format the decoder is hinted at for the file; none for the formats TagLib
+// does not know (CAF, raw AAC). Chosen by name rather than by TagLib probing the content for each of
+// its formats, which costs more than the reading.
+std::unique_ptr<TagLib::File> openTagged(TagLib::FileStream& stream, AudioFileTypeID type) {
+    switch (type) {
+    case audioFileType::flac:
         return std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance());
-    }
-    if (extension == ".mp3") {
+    case audioFileType::mp3:
         return std::make_unique<TagLib::MPEG::File>(&stream, TagLib::ID3v2::FrameFactory::instance());
-    }
-    if (extension == ".wav" || extension == ".wave") {
+    case audioFileType::wave:
         return std::make_unique<TagLib::RIFF::WAV::File>(&stream);
-    }
-    if (extension == ".aif" || extension == ".aiff" || extension == ".aifc") {
+    case audioFileType::aiff:
+    case audioFileType::aifc:
         return std::make_unique<TagLib::RIFF::AIFF::File>(&stream);
-    }
-    if (extension == ".m4a" || extension == ".mp4") {
+    case audioFileType::m4a:
         return std::make_unique<TagLib::MP4::File>(&stream);
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
-std::optional<AudioFileMetadata> decoded(const std::filesystem::path& file) {
+std::optional<AudioFileMetadata> decoded(const std::filesystem::path& file, AudioFileTypeID type) {
     try {
-        return AudioDecoder(std::make_shared<LocalFileSource>(file), AudioDecoder::typeHintForFile(file))
-            .metadata();
+        return AudioDecoder(std::make_shared<LocalFileSource>(file), type).metadata();
     } catch (...) {
         return std::nullopt;
     }
@@ -102,18 +95,19 @@ std::optional<AudioFileMetadata> decoded(const std::filesystem::path& file) {
 std::optional<AudioFileMetadata> AudioFileMetadata::read(const std::filesystem::path& file) {
     try {
         // TagLib would open the file itself without O_CLOEXEC.
-        const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) {
+        FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!descriptor) {
             return std::nullopt;
         }
-        TagLib::FileStream stream(descriptor, true);
+        TagLib::FileStream stream(descriptor.get(), true);
         if (!stream.isOpen()) {
-            ::close(descriptor);
             return std::nullopt;
         }
-        const std::unique_ptr<TagLib::File> tagged = openTagged(stream, file);
+        descriptor.release(); // the stream closes it now
+        const AudioFileTypeID type = AudioDecoder::typeHintForFile(file);
+        const std::unique_ptr<TagLib::File> tagged = openTagged(stream, type);
         if (!tagged || !tagged->isValid()) {
-            return decoded(file);
+            return decoded(file, type);
         }
         AudioFileMetadata metadata;
         if (const TagLib::Tag* tag = tagged->tag()) {
@@ -127,7 +121,7 @@ std::optional<AudioFileMetadata> AudioFileMetadata::read(const std::filesystem::
         }
         if (metadata.durationMs <= 0) {
             // A file TagLib cannot time may still play: the decoder tells.
-            const auto fallback = decoded(file);
+            const auto fallback = decoded(file, type);
             if (!fallback) {
                 return std::nullopt;
             }

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <vector>
 
@@ -68,26 +67,6 @@ fs::path resolved(const fs::path& path, int hopsLeft) {
         }
     }
     return head;
-}
-
-bool isLineBreak(UChar32 c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-bool isBlank(UChar32 c) {
-    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-template <class Predicate> icu::UnicodeString trimmed(const icu::UnicodeString& text, Predicate strip) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && strip(text.char32At(start))) {
-        start += U16_LENGTH(text.char32At(start));
-    }
-    while (end > start && strip(text.char32At(end - 1))) {
-        end -= U16_LENGTH(text.char32At(end - 1));
-    }
-    return icu::UnicodeString(text, start, end - start);
 }
 
 bool holdsControl(const icu::UnicodeString& character) {
@@ -167,7 +146,7 @@ std::string safeComponent(std::string_view name, std::string_view fallback, int 
     }
 
     const std::vector<icu::UnicodeString> parts =
-        characters(trimmed(replaced, [](UChar32 c) { return isBlank(c) || isLineBreak(c); }));
+        characters(trimmed(replaced, Blanks::whiteSpaceAndLineBreaks));
     std::size_t first = 0;
     std::size_t last = parts.size();
     // A dot that carries marks is still a dot: none may begin the name, nor dots and spaces end it.
@@ -193,7 +172,7 @@ std::string safeComponent(std::string_view name, std::string_view fallback, int 
         result.append(parts[kept]);
     }
     if (kept < last) {
-        result = trimmed(result, isBlank);
+        result = trimmed(result, Blanks::spacesAndTabs);
     }
 
     if (result.isEmpty()) {

@@ -129,13 +129,7 @@ void LibrarySession::pin(PinKind kind, std::string_view id, std::span<const std:
 
 void LibrarySession::unpin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs) {
     store_->setPinned(kind, id, false);
-    const std::vector<std::string> uncovered = store_->unpinnedTrackIDs(trackIDs);
-    // The removal goes one track at a time: rows still waiting are held back first, so that none of
-    // them starts a transfer meanwhile.
-    for (const std::string& trackID : uncovered) {
-        store_->moveDownload(trackID, DownloadState::queued, DownloadState::paused);
-    }
-    downloads_->removeMany(uncovered);
+    downloads_->removeMany(store_->unpinnedTrackIDs(trackIDs));
 }
 
 std::int64_t LibrarySession::enqueueDownloads(std::span<const std::string> trackIDs) {

@@ -103,7 +103,6 @@ public:
     void pin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs);
     // Drops the pin and signals, then removes the downloads of those of `trackIDs` that no other pin
     // still covers: a track of a pinned album keeps its file when a playlist holding it is unpinned.
-    // Their queued rows are paused before the first removal, so none starts while the others go.
     void unpin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs);
     // Queues the tracks for download; how many were queued.
     std::int64_t enqueueDownloads(std::span<const std::string> trackIDs);

@@ -272,6 +272,17 @@ void DownloadManager::Core::remove(std::string_view trackID) {
     events_.publish(DownloadEvent::progress());
 }
 
+void DownloadManager::Core::removeMany(std::span<const std::string> trackIDs) {
+    // Removing a running transfer starts the next queued row: rows of the list still waiting are held
+    // back first, so that none of them starts a transfer meanwhile.
+    for (const std::string& trackID : trackIDs) {
+        store_.moveDownload(trackID, DownloadState::queued, DownloadState::paused);
+    }
+    for (const std::string& trackID : trackIDs) {
+        remove(trackID);
+    }
+}
+
 std::shared_ptr<DownloadManager::Core::Transfer> DownloadManager::Core::stopTransfer(std::string_view trackID,
                                                                                      StopReason reason) {
     std::shared_ptr<Transfer> transfer;
@@ -374,9 +385,7 @@ void DownloadManager::remove(std::string_view trackID) {
 }
 
 void DownloadManager::removeMany(std::span<const std::string> trackIDs) {
-    for (const std::string& trackID : trackIDs) {
-        core_->remove(trackID);
-    }
+    core_->removeMany(trackIDs);
 }
 
 void DownloadManager::pump() {

@@ -114,7 +114,8 @@ public:
     // Stops the track's transfer and waits for its end, then deletes its row, its partial files and
     // its downloaded file; publishes `progress`.
     void remove(std::string_view trackID);
-    // `remove` for each id, in order.
+    // `remove` for each id, in order; their queued rows are paused before the first removal, so that
+    // none starts while the others go.
     void removeMany(std::span<const std::string> trackIDs);
     // Starts transfers for queued rows, oldest first, up to the limit: only when not paused or
     // blocked, online, and with the library folder available. Publishes `idle` when the queue has

@@ -47,6 +47,7 @@ public:
     void retryFailed();
     void clearAuthBlock();
     void remove(std::string_view trackID);
+    void removeMany(std::span<const std::string> trackIDs);
     void pump();
 
 private:

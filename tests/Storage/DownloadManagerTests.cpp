@@ -337,6 +337,21 @@ TEST_F(DownloadManagerTest, IdleComesOnceWithTheSuccessesAndNeverAfterFailuresOn
     EXPECT_EQ(countOf(drain(events), DownloadEvent::Kind::idle), 0);
 }
 
+// Removing t01's transfer frees its place: the queue goes on with t04, never with t02 or t03, which
+// are about to go.
+TEST_F(DownloadManagerTest, RemovingManyStartsNoneOfTheOthersMeanwhile) {
+    queue(4);
+    make(1);
+    manager->start();
+    EXPECT_EQ(transfers.awaitStarts(1), Ids{"t01"});
+
+    manager->removeMany(Ids{"t01", "t02", "t03"});
+    EXPECT_EQ(transfers.awaitStarts(2).back(), "t04");
+    EXPECT_EQ(test::tableRows(store, "SELECT track_id FROM downloads"), Ids{"t04"});
+    manager.reset();
+    EXPECT_EQ(transfers.starts(), (Ids{"t01", "t04"}));
+}
+
 TEST_F(DownloadManagerTest, ASlowSubscriberFindsTheNewest64Events) {
     make(1);
     auto slow = manager->events();
