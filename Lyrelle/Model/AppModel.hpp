@@ -50,6 +50,7 @@ class CredentialStore;
 class Executor;
 class ExternalArtwork;
 class LibrarySession;
+class LibraryStore;
 class OpenSession;
 class PasskeySignIn;
 class PlaybackController;
@@ -196,6 +197,10 @@ public:
     void teardownSession();
     // The open session, or none.
     std::shared_ptr<LibrarySession> session() const;
+    // Runs `read` against the open session's store on the session's page-read thread, one read at a
+    // time in the order posted, unless `stop` has been requested when its turn comes; runs what it
+    // returns on the main thread unless the session closed meanwhile. Nothing without a session.
+    void readStore(std::stop_token stop, std::function<std::function<void()>(LibraryStore&)> read);
 
     AppSettings& settings() const {
         return *settings_;
