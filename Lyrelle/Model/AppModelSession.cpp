@@ -362,6 +362,7 @@ void AppModel::startSessionTasks(OpenSession& opened) {
 }
 
 void AppModel::noteStoreChange(OpenSession& opened) {
+    emit storeChanged();
     if (opened.storePassBusy) {
         opened.storeChangedMeanwhile = true;
         return;

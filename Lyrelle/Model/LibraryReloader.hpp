@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 
 namespace lyrelle {
@@ -18,6 +20,12 @@ class AppModel;
 // toggle is on) starts none. A new run cancels the one before it; the older run's store reads that
 // have not started yet never reach the store (StoreBridge), and what they already read may still be
 // applied (AppliedRuns decides, per field).
+//
+// A change of the revision alone waits until neither the revision nor the store has changed for
+// `revisionPause`: a sync writes one page after another, the model moves the revision after each
+// burst of them, and a page whose load reads the whole collection would otherwise read it between
+// two writes, holding the store that the sync is waiting for. The first run, a new key and a new
+// filter run at once.
 //
 // Threading: main thread only. Destroying it cancels the running run; its loader is not called
 // again.
@@ -34,7 +42,14 @@ public:
     // Whether a load asks for downloaded music only: the toggle is on or the server is out of reach.
     static bool downloadedOnly(const AppModel& model);
 
-    LibraryReloader(AppModel& model, Loader loader, QObject* parent = nullptr);
+    // Longer than the model's pause between two store-change passes, so that a sync's writes in a
+    // row reload a page once, when they end.
+    static constexpr std::chrono::milliseconds defaultRevisionPause{300};
+
+    // A zero `revisionPause` reruns at each revision.
+    LibraryReloader(AppModel& model, Loader loader,
+                    std::chrono::milliseconds revisionPause = defaultRevisionPause,
+                    QObject* parent = nullptr);
 
     // The page shows with `key`: the first run starts, and the reloader follows the model from then
     // on. Showing again (after hide) runs the loader again.
@@ -47,14 +62,22 @@ public:
     // The id of the latest run; empty before the first.
     const QString& id() const { return task_.id(); }
     std::uint64_t runCount() const { return task_.runCount(); }
+    // A newer revision waits for the pause before it runs.
+    bool revisionPending() const { return pause_.isActive(); }
 
 private:
     void follow();
+    void runNow();
+    // The id's part after the revision, as the model and the key are now.
+    QString currentFilterAndKey() const;
 
     AppModel& model_;
     const Loader loader_;
     QString key_;
     bool shown_ = false;
+    // The filter and key of the latest run.
+    QString runFilterAndKey_;
+    QTimer pause_;
     KeyedTask task_;
 };
 

@@ -53,11 +53,14 @@ TEST(AppliedRunsTest, AFieldKeepsTheNewestRunsValue) {
 class LibraryReloaderRunsTest : public test::ModelFixture {
 protected:
     LibraryReloaderRunsTest() { build(); }
+
+    static constexpr std::chrono::milliseconds noPause{0};
 };
 
 TEST_F(LibraryReloaderRunsTest, RunsWhenTheIdChangesOnly) {
     int runs = 0;
-    LibraryReloader reloader(*model, [&runs](const LibraryReloader::Run&) { ++runs; });
+    LibraryReloader reloader(
+        *model, [&runs](const LibraryReloader::Run&) { ++runs; }, noPause);
     AppSettings& settings = model->settings();
     model->setIsOnline(true);
 
@@ -101,9 +104,9 @@ TEST_F(LibraryReloaderRunsTest, OneStoreChangeRunsEveryPageOnScreenOnceAndCancel
         tokens.push_back(run.stop);
     };
     // The root page and two pushed pages.
-    LibraryReloader home(*model, loader);
-    LibraryReloader album(*model, loader);
-    LibraryReloader artist(*model, loader);
+    LibraryReloader home(*model, loader, noPause);
+    LibraryReloader album(*model, loader, noPause);
+    LibraryReloader artist(*model, loader, noPause);
     home.show({});
     album.show(QStringLiteral("al1"));
     artist.show(QStringLiteral("ar1"));
@@ -116,11 +119,50 @@ TEST_F(LibraryReloaderRunsTest, OneStoreChangeRunsEveryPageOnScreenOnceAndCancel
     }
 }
 
+TEST_F(LibraryReloaderRunsTest, ABurstOfRevisionsRunsOnceItEndsWhileKeyAndFilterRunAtOnce) {
+    std::vector<QString> ids;
+    LibraryReloader reloader(
+        *model, [&](const LibraryReloader::Run&) { ids.push_back(reloader.id()); },
+        std::chrono::milliseconds(10));
+    model->setIsOnline(true);
+    reloader.show(QStringLiteral("artist"));
+    ASSERT_EQ(ids.size(), 1U);
+
+    for (int i = 0; i < 3; ++i) {
+        model->setLibraryRevision(model->libraryRevision() + 1);
+    }
+    EXPECT_EQ(ids.size(), 1U);
+    EXPECT_TRUE(reloader.revisionPending());
+    waitUntil([&] { return ids.size() == 2; }, "the burst's run");
+    EXPECT_EQ(ids.back(), QStringLiteral("3-false-artist"));
+    EXPECT_FALSE(reloader.revisionPending());
+
+    // A new key does not wait, and takes the pending revision along.
+    model->setLibraryRevision(4);
+    reloader.setKey(QStringLiteral("year"));
+    EXPECT_EQ(ids.size(), 3U);
+    EXPECT_EQ(ids.back(), QStringLiteral("4-false-year"));
+    EXPECT_FALSE(reloader.revisionPending());
+
+    // Nor does the filter.
+    model->setLibraryRevision(5);
+    model->settings().setDownloadedOnly(true);
+    EXPECT_EQ(ids.back(), QStringLiteral("5-true-year"));
+
+    // A page that went away runs nothing more.
+    model->setLibraryRevision(6);
+    reloader.hide();
+    EXPECT_FALSE(reloader.revisionPending());
+    EXPECT_EQ(ids.size(), 4U);
+}
+
 // A page of the shape every library page has: two fields filled by two reads, and `loaded` last.
 class TestPage final : public QObject {
 public:
-    TestPage(AppModel& model, StoreBridge& bridge)
-        : bridge_(bridge), reloader(model, [this](const auto& run) { load(run); }) {}
+    TestPage(AppModel& model, StoreBridge& bridge,
+             std::chrono::milliseconds revisionPause = std::chrono::milliseconds(0))
+        : bridge_(bridge), reloader(
+                               model, [this](const auto& run) { load(run); }, revisionPause) {}
 
     std::vector<std::string> albumIDs;
     std::int64_t trackCount = -1;
@@ -281,7 +323,7 @@ TEST_F(LibraryReloaderSessionTest, APageDestroyedMidRunIsNeverWritten) {
 TEST_F(LibraryReloaderSessionTest, AStoreWriteReloadsThePageOnScreen) {
     openSynced();
     SessionStoreBridge bridge(*model);
-    TestPage page(*model, bridge);
+    TestPage page(*model, bridge, LibraryReloader::defaultRevisionPause);
     page.reloader.show({});
     waitUntil([&] { return page.loaded; }, "the first load");
     store().transaction([](SQLiteConnection& db) { db.exec("DELETE FROM tracks WHERE id = 't6'"); });
