@@ -450,10 +450,10 @@ public:
     // Removes the page on top of `path`; nothing when the path is empty.
     void goBack();
 
-    // The library pages' store reads.
-    // Runs `read` against the open session's store on the session's page-read thread, one read at a
-    // time in the order posted, unless `stop` has been requested when its turn comes; runs what it
-    // returns on the main thread unless the session closed meanwhile. Nothing without a session.
+    // The library pages' store reads: runs `read` against the open session's store on the
+    // session's page-read thread, one read at a time in the order posted, unless `stop` has been
+    // requested when its turn comes; runs what it returns on the main thread unless the session
+    // closed meanwhile. Nothing without a session.
     void readStore(std::stop_token stop, std::function<std::function<void()>(LibraryStore&)> read);
 
 signals:

@@ -28,9 +28,10 @@ public:
     // Runs `body` as a new run when `id` differs from the running run's id (or nothing ran yet);
     // returns whether it did.
     bool start(const QString& id, const std::function<void(const Run&)>& body);
-    // Cancels the running run and forgets its id, so that the next start runs whatever its id.
+    // Cancels the running run; the next start runs, whatever its id.
     void cancel();
 
+    // The latest run's id, also once cancelled; empty before the first run.
     const QString& id() const { return id_; }
     std::uint64_t runCount() const { return runs_; }
 
