@@ -15,7 +15,6 @@
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
 #include "ModelBench.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "SyntheticPages.hpp"
@@ -114,26 +113,8 @@ void settle(AlbumsPage& page) {
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     bench::ModelHome home;
-    UserDefaults& defaults = home.defaults;
-    // Offline: nothing but the benchmark writes to the store.
-    const std::string server = "http://127.0.0.1:9/";
-    defaults.setString(QStringLiteral("serverURL"), QString::fromStdString(server));
-    defaults.setString(QStringLiteral("LyrelleDataDir"), QString::fromStdString(home.folder.path().string()));
-    defaults.setString(QStringLiteral("LyrelleLibraryRoot"),
-                       QString::fromStdString((home.folder / "Music").string()));
-    defaults.setFlag(QStringLiteral("forcedOffline"), true);
-    auto work = std::make_unique<ManualExecutor>();
-    ManualExecutor& steps = *work;
-    AppModel model(defaults, bench::modelParts(
-                                 std::make_unique<MemoryCredentialStore>(Credential{
-                                     server, "tok", "csrf",
-                                     Account{"u1", "a@example.org", "Ann", "listener", false}, std::nullopt}),
-                                 std::move(work)));
-    model.start();
-    while (model.phase() != AppModel::Phase::ready) {
-        steps.runPending();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    const bench::OfflineSession opened = bench::openOfflineSession(home);
+    AppModel& model = *opened.model;
     LibraryStore& store = model.session()->store();
     test::buildSyntheticCatalogue(store, {.artists = 10000, .albums = 100000, .tracks = 100000});
     const bench::SyntheticCatalogue catalogue = bench::readCatalogue(store);
@@ -182,6 +163,4 @@ int main(int argc, char* argv[]) {
                   "queries", writes, "<=", 5);
     bench::report("albums page reload, 50 store writes with the page open, median of 5",
                   with[with.size() / 2], "ms", without[without.size() / 2], "ratio <=", 1.2);
-    model.teardownSession();
-    steps.runPending();
 }
