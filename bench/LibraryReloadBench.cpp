@@ -36,14 +36,6 @@ constexpr int writes = 50;
 constexpr std::size_t tracksPerWrite = 1000;
 constexpr int rounds = 5;
 
-// Runs the main thread's events for `span`.
-void runEvents(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 // The albums page as its loader will be: the whole collection in the stored order, counted each
 // time the query reaches the store.
 class AlbumsPage final : public QObject {
@@ -102,9 +94,9 @@ double syncWrites(LibraryStore& store, const std::vector<WireLibraryDelta>& page
 
 // Until the page has applied the run of the latest revision.
 void settle(AlbumsPage& page) {
-    runEvents(500ms);
+    bench::runEvents(500ms);
     while (page.newestApplied != page.runCount()) {
-        runEvents(50ms);
+        bench::runEvents(50ms);
     }
 }
 
@@ -128,7 +120,7 @@ int main(int argc, char* argv[]) {
     }
     const double query =
         bench::medianMilliseconds(3, [&] { store.albums(AlbumSort::artist, false, 100000); });
-    runEvents(300ms);
+    bench::runEvents(300ms);
 
     SessionStoreBridge bridge(model);
     std::vector<double> without;
@@ -138,7 +130,7 @@ int main(int argc, char* argv[]) {
         // Odd rounds time the page first, so that neither side always runs on a fresher database.
         if (round % 2 == 0) {
             without.push_back(syncWrites(store, pages));
-            runEvents(500ms);
+            bench::runEvents(500ms);
         }
         {
             AlbumsPage page(model, bridge);
@@ -151,7 +143,7 @@ int main(int argc, char* argv[]) {
                         with.back(), page.queries - before, page.albumCount);
         }
         if (round % 2 == 1) {
-            runEvents(500ms);
+            bench::runEvents(500ms);
             without.push_back(syncWrites(store, pages));
         }
         std::printf("  round %d: without the page %.0f ms\n", round + 1, without.back());

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <chrono>
 #include <memory>
 
 namespace lyrelle::bench {
@@ -46,6 +47,14 @@ inline AppModel::Parts modelParts(std::unique_ptr<CredentialStore> credentials,
         .work = std::move(work),
         .timings = Timings{},
     };
+}
+
+// Runs the main thread's events for `span`.
+inline void runEvents(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 // A model over `home`'s settings with the account "u1" signed in and its session open, offline so

@@ -24,14 +24,6 @@ constexpr int burstSignals = 1000;
 constexpr auto burst = 100ms;
 constexpr int rounds = 5;
 
-// Runs the main thread's events for `span`.
-void runEvents(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 // Store-change passes the model makes for `count` signals spread over `over`.
 qint64 passesFor(AppModel& model, LibraryStore& store, int count, std::chrono::milliseconds over) {
     const qint64 before = model.libraryRevision();
@@ -42,10 +34,10 @@ qint64 passesFor(AppModel& model, LibraryStore& store, int count, std::chrono::m
             store.notifyChanged();
         }
     });
-    runEvents(over + 20ms);
+    bench::runEvents(over + 20ms);
     sender.join();
     // Well past the 0.12 s pause, so that a pass owed to the burst has run.
-    runEvents(600ms);
+    bench::runEvents(600ms);
     return model.libraryRevision() - before;
 }
 
@@ -60,7 +52,7 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < 200; ++i) {
         store.createPlaylist("Liste " + std::to_string(i), {});
     }
-    runEvents(300ms);
+    bench::runEvents(300ms);
 
     qint64 single = 0;
     qint64 worst = 0;
