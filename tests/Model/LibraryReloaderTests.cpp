@@ -7,9 +7,11 @@
 #include "Session/LibrarySession.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <latch>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace lyrelle {
@@ -304,15 +306,24 @@ TEST_F(LibraryReloaderSessionTest, APageDestroyedMidRunIsNeverWritten) {
     openSynced();
     SessionStoreBridge bridge(*model);
     auto page = std::make_unique<TestPage>(*model, bridge);
-    // The reads reach the store, or are dropped when the page goes first; either way nothing is
-    // delivered into the destroyed page.
     page->reloader.show({});
+    // The page's reads have run and their answers wait on the main thread's queue: the read thread
+    // takes reads in order, and a later one has run.
+    std::atomic<bool> laterRead = false;
+    model->readStore({}, [&](LibraryStore&) {
+        laterRead = true;
+        return [] {};
+    });
+    while (!laterRead) {
+        std::this_thread::yield();
+    }
     const std::vector<std::stop_token> tokens = page->tokens;
     page.reset();
     ASSERT_EQ(tokens.size(), 1U);
     EXPECT_TRUE(tokens[0].stop_requested());
 
-    // A page alive through the same reads thread: once its answer came, the destroyed page's came too.
+    // A page alive through the same reads thread: once its answers came, the destroyed page's came
+    // too, and went nowhere.
     TestPage witness(*model, bridge);
     witness.reloader.show({});
     waitUntil([&] { return witness.loaded; }, "the living page loads");
