@@ -1,0 +1,290 @@
+#include "Library/Account.hpp"
+#include "Library/Playlist.hpp"
+#include "Model/ModelFixture.hpp"
+#include "Views/AppContext.hpp"
+#include "Views/FakeAppActions.hpp"
+#include "Views/NewPlaylistRequest.hpp"
+#include "Views/SidebarRules.hpp"
+#include "Views/SidebarVM.hpp"
+
+#include <QSignalSpy>
+
+namespace lyrelle {
+namespace {
+
+using Kind = SidebarItem::Kind;
+using SidebarRules::Row;
+using SidebarRules::RowKind;
+
+Playlist playlist(std::string id, std::string name, bool pinned = false) {
+    Playlist made;
+    made.id = std::move(id);
+    made.name = std::move(name);
+    made.pinned = pinned;
+    return made;
+}
+
+Account account(std::string role) {
+    return Account{.id = "u1", .email = "ann@example.org", .displayName = "Ann", .role = std::move(role)};
+}
+
+SidebarItem item(Kind kind, QString playlistID = {}) {
+    return SidebarItem{kind, std::move(playlistID)};
+}
+
+std::vector<QString> titles(const std::vector<Row>& rows) {
+    std::vector<QString> made;
+    for (const Row& row : rows) {
+        made.push_back(row.title);
+    }
+    return made;
+}
+
+TEST(SidebarRulesTest, TheSectionsComeInOrderWithTheButtonAfterThePlaylists) {
+    const auto rows = SidebarRules::rows({}, 0, std::nullopt);
+    EXPECT_EQ(titles(rows),
+              (std::vector<QString>{"Accueil", "Albums", "Artistes", "Titres", "Favoris", "Écoutés récemment",
+                                    "Téléchargements", "Nouvelle liste…"}));
+    EXPECT_EQ(rows[0].section, "");
+    EXPECT_EQ(rows[5].section, "Bibliothèque");
+    EXPECT_EQ(rows[6].section, "Sur cet ordinateur");
+    EXPECT_EQ(rows[6].item, item(Kind::downloads));
+    EXPECT_EQ(rows[7].section, "Listes de lecture") << "without playlists the section holds the button only";
+    EXPECT_EQ(rows[7].kind, RowKind::newPlaylist);
+    EXPECT_EQ(rows[7].item, std::nullopt);
+
+    const auto withPlaylists = SidebarRules::rows(
+        {playlist("p2", "Zèbre <b>gras</b>"), playlist("p1", "Rock", true)}, 0, std::nullopt);
+    ASSERT_EQ(withPlaylists.size(), 10u);
+    EXPECT_EQ(withPlaylists[7].title, "Zèbre <b>gras</b>") << "verbatim, in the model's order";
+    EXPECT_EQ(withPlaylists[7].item, item(Kind::playlist, "p2"));
+    EXPECT_EQ(withPlaylists[8].kind, RowKind::playlist);
+    EXPECT_EQ(withPlaylists[9].kind, RowKind::newPlaylist);
+}
+
+TEST(SidebarRulesTest, TheAdministrationShowsForTheRoleAdminExactly) {
+    const std::pair<std::optional<Account>, bool> cases[] = {
+        {account("admin"), true}, {account("listener"), false}, {account("Admin"), false},
+        {account(""), false},     {std::nullopt, false},
+    };
+    for (const auto& [who, shown] : cases) {
+        const auto rows = SidebarRules::rows({}, 0, who);
+        const std::string role = who ? who->role : "(none)";
+        EXPECT_EQ(rows.back().title == "Administration", shown) << role;
+        if (shown) {
+            EXPECT_EQ(rows.back().section, "Cluster");
+            EXPECT_EQ(rows.back().symbol, "server.rack");
+            EXPECT_EQ(rows.back().item, item(Kind::admin));
+        }
+    }
+}
+
+TEST(SidebarRulesTest, TheDownloadsBadgeShowsFromOneRunningDownload) {
+    const std::pair<int, QString> cases[] = {{-1, ""}, {0, ""}, {1, "1"}, {3, "3"}, {1234, "1234"}};
+    for (const auto& [running, badge] : cases) {
+        EXPECT_EQ(SidebarRules::rows({}, running, std::nullopt)[6].badge, badge) << running;
+    }
+}
+
+TEST(SidebarRulesTest, APinnedPlaylistShowsTheDownloadSymbolAndOffersToStopKeepingIt) {
+    const auto rows = SidebarRules::rows({playlist("p1", "A", true), playlist("p2", "B")}, 0, std::nullopt);
+    EXPECT_EQ(rows[7].symbol, "arrow.down.circle");
+    EXPECT_TRUE(rows[7].pinned);
+    EXPECT_EQ(SidebarRules::keepOfflineTitle(true), "Ne plus garder hors ligne");
+    EXPECT_EQ(rows[8].symbol, "music.note.list");
+    EXPECT_EQ(SidebarRules::keepOfflineTitle(false), "Télécharger la liste");
+    EXPECT_EQ(SidebarRules::deletionTitle("Rock"), "Supprimer « Rock » ?");
+    EXPECT_EQ(SidebarRules::deletionTitle(""), "Supprimer «  » ?");
+}
+
+TEST(SidebarRulesTest, DroppedTextGivesOneCandidateIdPerLineWithinLimits) {
+    const QString longest(SidebarRules::maxIDLength, 'x');
+    const std::pair<QString, QStringList> cases[] = {
+        {"t1", {"t1"}}, {"t1\nzz\r\nt2\n", {"t1", "zz", "t2"}},           {"\n \n\t\n", {}},
+        {"", {}},       {longest + "y\nt1\n" + longest, {"t1", longest}}, {"t1 ' OR 1=1", {"t1 ' OR 1=1"}},
+    };
+    for (const auto& [text, ids] : cases) {
+        EXPECT_EQ(SidebarRules::droppedIDs(text), ids) << text.left(40).toStdString();
+    }
+    QStringList many;
+    for (int i = 0; i < SidebarRules::maxDroppedIDs + 10; ++i) {
+        many.append("t" + QString::number(i));
+    }
+    const QStringList kept = SidebarRules::droppedIDs(many.join('\n'));
+    ASSERT_EQ(kept.size(), SidebarRules::maxDroppedIDs);
+    EXPECT_EQ(kept.back(), many[SidebarRules::maxDroppedIDs - 1]);
+}
+
+TEST(SidebarRulesTest, StepsSkipTheButtonAndStopAtTheEnds) {
+    const auto rows = SidebarRules::rows({playlist("p1", "A")}, 0, account("admin"));
+    // 0 home … 6 downloads, 7 p1, 8 the button, 9 administration.
+    const std::tuple<int, int, int> cases[] = {
+        {-1, 1, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 1, 1}, {7, 1, 9}, {9, -1, 7}, {9, 1, 9},
+    };
+    for (const auto& [from, direction, reached] : cases) {
+        EXPECT_EQ(SidebarRules::step(rows, from, direction), reached) << from << " " << direction;
+    }
+}
+
+// The sidebar's view model over a real application model (not started) and recorded operations.
+class SidebarVMTest : public test::ModelFixture {
+protected:
+    SidebarVMTest() {
+        app.setPlaylists({playlist("p1", "Rock", true), playlist("p2", "Jazz")});
+        vm.setContext(&context);
+    }
+    // The row of a playlist (after the seven fixed rows).
+    static int rowOf(int playlistIndex) { return 7 + playlistIndex; }
+    static constexpr int newPlaylistButton = 9;
+
+    AppModel& app = build();
+    test::FakeAppActions actions;
+    NewPlaylistRequest request;
+    AppContext context{app, actions, request, nullptr};
+    SidebarVM vm;
+};
+
+TEST_F(SidebarVMTest, SelectingARowOpensItsSectionAtItsRootAndNoneIsIgnored) {
+    app.setPath({Route{Route::Kind::album, "al1"}});
+    app.setShowNowPlaying(true);
+    QSignalSpy path(&app, &AppModel::pathChanged);
+    vm.select(1);
+    EXPECT_EQ(app.selection(), item(Kind::albums));
+    EXPECT_TRUE(app.path().isEmpty());
+    EXPECT_FALSE(app.showNowPlaying());
+    EXPECT_EQ(path.count(), 1);
+
+    vm.setSelection(std::nullopt);
+    vm.select(newPlaylistButton);
+    vm.select(99);
+    EXPECT_EQ(app.selection(), item(Kind::albums));
+    vm.select(rowOf(1));
+    EXPECT_EQ(app.selection(), item(Kind::playlist, "p2"));
+}
+
+TEST_F(SidebarVMTest, TheSelectedRowFollowsTheModelWhoeverSetsIt) {
+    SidebarModel& rows = *vm.rows();
+    EXPECT_EQ(rows.selectedRow(), 0) << "home at first";
+    app.setSelection(item(Kind::playlist, "p2"));
+    EXPECT_EQ(rows.selectedRow(), rowOf(1));
+    EXPECT_TRUE(rows.data(rows.index(rowOf(1)), SidebarModel::selectedRole).toBool());
+    EXPECT_FALSE(rows.data(rows.index(0), SidebarModel::selectedRole).toBool());
+    vm.step(-1);
+    EXPECT_EQ(app.selection(), item(Kind::playlist, "p1"));
+    app.setSelection(item(Kind::playlist, "gone"));
+    EXPECT_EQ(rows.selectedRow(), -1);
+}
+
+TEST_F(SidebarVMTest, ABadgeOrAPinChangesItsRowOnlyAndNewPlaylistsResetTheList) {
+    SidebarModel& rows = *vm.rows();
+    QSignalSpy reset(&rows, &SidebarModel::modelReset);
+    QSignalSpy changed(&rows, &SidebarModel::dataChanged);
+    app.setActiveDownloads(3);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 6);
+    EXPECT_EQ(rows.data(rows.index(6), SidebarModel::badgeRole), "3");
+    app.setPlaylists({playlist("p1", "Rock"), playlist("p2", "Jazz")});
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), rowOf(0));
+    EXPECT_EQ(rows.data(rows.index(rowOf(0)), SidebarModel::keepOfflineTitleRole), "Télécharger la liste");
+    EXPECT_EQ(reset.count(), 0);
+
+    app.setPlaylists({playlist("p2", "Jazz")});
+    app.setAccount(account("admin"));
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(rows.rowCount(), 10);
+}
+
+TEST_F(SidebarVMTest, TheMenuActsOnTheRowsPlaylist) {
+    vm.play(rowOf(0));
+    vm.toggleKeepOffline(rowOf(0));
+    vm.toggleKeepOffline(rowOf(1));
+    vm.play(1); // not a playlist
+    vm.toggleKeepOffline(newPlaylistButton);
+    EXPECT_EQ(actions.calls,
+              (std::vector<std::string>{"playPlaylist(p1)", "unpinPlaylist(p1)", "pinPlaylist(p2)"}));
+}
+
+TEST_F(SidebarVMTest, CreatingStartsWithAnEmptyNameAndShowsTheNewPlaylistOnlyWhenOneIsMade) {
+    QSignalSpy creating(&vm, &SidebarVM::creatingChanged);
+    vm.startRenaming(rowOf(0));
+    EXPECT_EQ(vm.newName(), "Rock");
+    vm.endRenaming();
+    vm.startCreating();
+    EXPECT_TRUE(vm.creating());
+    EXPECT_EQ(vm.newName(), "") << "also after a rename filled the field";
+
+    app.setSelection(item(Kind::albums));
+    app.setPath({Route{Route::Kind::album, "al1"}});
+    app.setShowNowPlaying(true);
+    vm.setNewName("   ");
+    vm.create();
+    ASSERT_EQ(actions.created.size(), 1u);
+    EXPECT_EQ(actions.created[0].name, "   ") << "the model trims";
+    EXPECT_TRUE(actions.created[0].trackIDs.isEmpty());
+    actions.created[0].done(std::nullopt);
+    EXPECT_EQ(app.selection(), item(Kind::albums)) << "nothing made: nothing changes";
+    EXPECT_TRUE(app.showNowPlaying());
+
+    vm.setNewName("Nuit");
+    vm.create();
+    vm.endCreating();
+    EXPECT_FALSE(vm.creating());
+    EXPECT_EQ(vm.newName(), "Nuit") << "kept until the next alert";
+    actions.created[1].done(QStringLiteral("local-9"));
+    EXPECT_EQ(app.selection(), item(Kind::playlist, "local-9"));
+    EXPECT_TRUE(app.path().isEmpty());
+    EXPECT_FALSE(app.showNowPlaying());
+    EXPECT_EQ(creating.count(), 2);
+}
+
+TEST_F(SidebarVMTest, ACreationEndingAfterTheSidebarWentStillShowsThePlaylist) {
+    auto gone = std::make_unique<SidebarVM>();
+    gone->setContext(&context);
+    gone->setNewName("Nuit");
+    gone->create();
+    gone.reset();
+    actions.created.at(0).done(QStringLiteral("p9"));
+    EXPECT_EQ(app.selection(), item(Kind::playlist, "p9"));
+}
+
+TEST_F(SidebarVMTest, RenamingFillsTheNameAndCancellingCallsNothing) {
+    vm.startRenaming(rowOf(1));
+    EXPECT_TRUE(vm.renaming());
+    EXPECT_EQ(vm.newName(), "Jazz");
+    vm.endRenaming();
+    EXPECT_FALSE(vm.renaming());
+    vm.rename();
+    EXPECT_TRUE(actions.calls.empty()) << "cancelled: no rename";
+
+    vm.startRenaming(rowOf(1));
+    vm.setNewName("Jazz du soir");
+    vm.rename();
+    vm.endRenaming();
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"renamePlaylist(p2, Jazz du soir)"});
+}
+
+TEST_F(SidebarVMTest, TheDeleteConfirmationNamesThePlaylistAndDeletesOnlyOnConfirmation) {
+    vm.startDeleting(rowOf(0));
+    EXPECT_TRUE(vm.deleting());
+    EXPECT_EQ(vm.deletionTitle(), "Supprimer « Rock » ?");
+    vm.endDeleting();
+    vm.confirmDeletion();
+    EXPECT_TRUE(actions.calls.empty());
+    vm.startDeleting(rowOf(0));
+    vm.confirmDeletion();
+    vm.endDeleting();
+    EXPECT_FALSE(vm.deleting());
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"deletePlaylist(p1)"});
+}
+
+TEST_F(SidebarVMTest, ADropOnAPlaylistHandsItsLinesOverAndOtherRowsTakeNothing) {
+    vm.drop(rowOf(1), "t1\nzz\nt2");
+    vm.drop(1, "t1");
+    vm.drop(rowOf(0), "\n\n");
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"addTracksToPlaylist(p2, [t1, zz, t2])"});
+    EXPECT_EQ(app.selection(), item(Kind::home)) << "a drop selects nothing";
+}
+
+} // namespace
+} // namespace lyrelle
