@@ -18,7 +18,7 @@ struct Status {
     bool isOnline = false;
     bool syncing = false;
     std::int64_t pendingChanges = 0;
-    std::optional<Timestamp> lastSync;
+    std::optional<Timestamp> lastSync{};
 };
 
 // Gray when offline by choice, orange for an expired session, green online, else gray.
