@@ -1,6 +1,7 @@
 #include "Views/SyncFooterRules.hpp"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace lyrelle::SyncFooterRules {
@@ -43,8 +44,11 @@ QString text(const Status& status, const QLocale& locale, const QTimeZone& zone)
 }
 
 QString shortTime(Timestamp time, const QLocale& locale, const QTimeZone& zone) {
+    // The short time of a few locales, the C locale among them, carries seconds: never shown here.
+    static const QRegularExpression seconds(QStringLiteral("[.:]?s+"));
+    const QString pattern = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
     const auto milliseconds = std::llround(time.secondsSince1970 * 1000);
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds, zone).time(), QLocale::ShortFormat);
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds, zone).time(), pattern);
 }
 
 bool canSync(const Status& status) {
