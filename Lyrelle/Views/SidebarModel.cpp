@@ -89,16 +89,23 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         return isSelected(row);
     case keepOfflineTitleRole:
         return SidebarRules::keepOfflineTitle(row.pinned);
+    case playlistIDRole:
+        return row.item ? row.item->playlistID : QString();
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> SidebarModel::roleNames() const {
-    return {{kindRole, "kind"},         {sectionRole, "section"},
-            {titleRole, "title"},       {symbolRole, "symbol"},
-            {badgeRole, "badge"},       {pinnedRole, "pinned"},
-            {selectedRole, "selected"}, {keepOfflineTitleRole, "keepOfflineTitle"}};
+    return {{kindRole, "kind"},
+            {sectionRole, "section"},
+            {titleRole, "title"},
+            {symbolRole, "symbol"},
+            {badgeRole, "badge"},
+            {pinnedRole, "pinned"},
+            {selectedRole, "selected"},
+            {keepOfflineTitleRole, "keepOfflineTitle"},
+            {playlistIDRole, "playlistID"}};
 }
 
 } // namespace lyrelle

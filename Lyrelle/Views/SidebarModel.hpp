@@ -26,6 +26,7 @@ public:
         pinnedRole,
         selectedRole,
         keepOfflineTitleRole,
+        playlistIDRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -59,53 +59,46 @@ void SidebarVM::step(int direction) {
     select(SidebarRules::step(rows_.rows(), rows_.selectedRow(), direction));
 }
 
-std::optional<SidebarVM::PlaylistRow> SidebarVM::playlistAt(int row) const {
-    if (row < 0 || row >= rows_.rowCount()) {
-        return std::nullopt;
-    }
-    const SidebarRules::Row& shown = rows_.rows()[std::size_t(row)];
-    if (shown.kind != SidebarRules::RowKind::playlist) {
-        return std::nullopt;
-    }
+std::optional<SidebarVM::PlaylistRow> SidebarVM::playlist(const QString& id) const {
     const std::vector<Playlist>& playlists = context_->app()->playlists();
-    const auto found = std::find_if(playlists.begin(), playlists.end(), [&shown](const Playlist& playlist) {
-        return QString::fromStdString(playlist.id) == shown.item->playlistID;
-    });
+    const std::string wanted = id.toStdString();
+    const auto found = std::find_if(playlists.begin(), playlists.end(),
+                                    [&wanted](const Playlist& listed) { return listed.id == wanted; });
     if (found == playlists.end()) {
         return std::nullopt;
     }
-    return PlaylistRow{shown.item->playlistID, QString::fromStdString(found->name), found->pinned};
+    return PlaylistRow{id, QString::fromStdString(found->name), found->pinned};
 }
 
-void SidebarVM::play(int row) {
-    if (const auto playlist = playlistAt(row)) {
-        context_->actions()->playPlaylist(playlist->id);
+void SidebarVM::play(const QString& playlistID) {
+    if (const auto listed = playlist(playlistID)) {
+        context_->actions()->playPlaylist(listed->id);
     }
 }
 
-void SidebarVM::toggleKeepOffline(int row) {
-    const auto playlist = playlistAt(row);
-    if (!playlist) {
+void SidebarVM::toggleKeepOffline(const QString& playlistID) {
+    const auto listed = playlist(playlistID);
+    if (!listed) {
         return;
     }
-    if (playlist->pinned) {
-        context_->actions()->unpinPlaylist(playlist->id);
+    if (listed->pinned) {
+        context_->actions()->unpinPlaylist(listed->id);
     } else {
-        context_->actions()->pinPlaylist(playlist->id);
+        context_->actions()->pinPlaylist(listed->id);
     }
 }
 
-void SidebarVM::startRenaming(int row) {
-    if (auto playlist = playlistAt(row)) {
-        setNewName(playlist->name);
-        renaming_ = std::move(playlist);
+void SidebarVM::startRenaming(const QString& playlistID) {
+    if (auto listed = playlist(playlistID)) {
+        setNewName(listed->name);
+        renaming_ = std::move(listed);
         emit renamingChanged();
     }
 }
 
-void SidebarVM::startDeleting(int row) {
-    if (auto playlist = playlistAt(row)) {
-        deleting_ = std::move(playlist);
+void SidebarVM::startDeleting(const QString& playlistID) {
+    if (auto listed = playlist(playlistID)) {
+        deleting_ = std::move(listed);
         emit deletingChanged();
     }
 }
@@ -161,11 +154,11 @@ void SidebarVM::endDeleting() {
     }
 }
 
-void SidebarVM::drop(int row, const QString& text) {
-    const auto playlist = playlistAt(row);
+void SidebarVM::drop(const QString& playlistID, const QString& text) {
+    const auto listed = playlist(playlistID);
     const QStringList ids = SidebarRules::droppedIDs(text);
-    if (playlist && !ids.isEmpty()) {
-        context_->actions()->addTracksToPlaylist(playlist->id, ids);
+    if (listed && !ids.isEmpty()) {
+        context_->actions()->addTracksToPlaylist(listed->id, ids);
     }
 }
 

@@ -14,7 +14,8 @@ class AppContext;
 
 // The sidebar: its rows following the model, the selection, the playlists' menu, drops onto them,
 // and the state of its two alerts (new playlist, rename, which share one name field) and of its
-// delete confirmation. Rows are addressed by their index in `rows`.
+// delete confirmation. Rows are addressed by their index in `rows`, playlists by their id, so that
+// an action still reaches its playlist when the list changed after the menu opened.
 //
 // Threading: main thread only.
 class SidebarVM : public QObject {
@@ -51,11 +52,11 @@ public:
     // Selects the next selectable row up (-1) or down (1) from the selected one.
     Q_INVOKABLE void step(int direction);
 
-    // The playlist row's menu.
-    Q_INVOKABLE void play(int row);
-    Q_INVOKABLE void toggleKeepOffline(int row);
-    Q_INVOKABLE void startRenaming(int row);
-    Q_INVOKABLE void startDeleting(int row);
+    // The playlist row's menu; a playlist no longer listed is left alone.
+    Q_INVOKABLE void play(const QString& playlistID);
+    Q_INVOKABLE void toggleKeepOffline(const QString& playlistID);
+    Q_INVOKABLE void startRenaming(const QString& playlistID);
+    Q_INVOKABLE void startDeleting(const QString& playlistID);
 
     // "Nouvelle liste…": an empty name, then the alert.
     Q_INVOKABLE void startCreating();
@@ -71,7 +72,7 @@ public:
 
     // Plain text dropped onto a playlist row: its lines are looked up as track ids and the tracks
     // found are added. Any text is accepted.
-    Q_INVOKABLE void drop(int row, const QString& text);
+    Q_INVOKABLE void drop(const QString& playlistID, const QString& text);
 
 signals:
     void contextChanged();
@@ -89,8 +90,8 @@ private:
     };
 
     void follow();
-    // The playlist of a playlist row, as the model lists it now.
-    std::optional<PlaylistRow> playlistAt(int row) const;
+    // The playlist as the model lists it now.
+    std::optional<PlaylistRow> playlist(const QString& id) const;
 
     QPointer<AppContext> context_;
     SidebarModel rows_;

@@ -195,19 +195,19 @@ TEST_F(SidebarVMTest, ABadgeOrAPinChangesItsRowOnlyAndNewPlaylistsResetTheList) 
     EXPECT_EQ(rows.rowCount(), 10);
 }
 
-TEST_F(SidebarVMTest, TheMenuActsOnTheRowsPlaylist) {
-    vm.play(rowOf(0));
-    vm.toggleKeepOffline(rowOf(0));
-    vm.toggleKeepOffline(rowOf(1));
-    vm.play(1); // not a playlist
-    vm.toggleKeepOffline(newPlaylistButton);
+TEST_F(SidebarVMTest, TheMenuActsOnItsPlaylistWhileItIsListed) {
+    vm.play("p1");
+    vm.toggleKeepOffline("p1");
+    vm.toggleKeepOffline("p2");
+    vm.play("gone"); // deleted while the menu was open
+    vm.toggleKeepOffline("");
     EXPECT_EQ(actions.calls,
               (std::vector<std::string>{"playPlaylist(p1)", "unpinPlaylist(p1)", "pinPlaylist(p2)"}));
 }
 
 TEST_F(SidebarVMTest, CreatingStartsWithAnEmptyNameAndShowsTheNewPlaylistOnlyWhenOneIsMade) {
     QSignalSpy creating(&vm, &SidebarVM::creatingChanged);
-    vm.startRenaming(rowOf(0));
+    vm.startRenaming("p1");
     EXPECT_EQ(vm.newName(), "Rock");
     vm.endRenaming();
     vm.startCreating();
@@ -249,7 +249,7 @@ TEST_F(SidebarVMTest, ACreationEndingAfterTheSidebarWentStillShowsThePlaylist) {
 }
 
 TEST_F(SidebarVMTest, RenamingFillsTheNameAndCancellingCallsNothing) {
-    vm.startRenaming(rowOf(1));
+    vm.startRenaming("p2");
     EXPECT_TRUE(vm.renaming());
     EXPECT_EQ(vm.newName(), "Jazz");
     vm.endRenaming();
@@ -257,7 +257,7 @@ TEST_F(SidebarVMTest, RenamingFillsTheNameAndCancellingCallsNothing) {
     vm.rename();
     EXPECT_TRUE(actions.calls.empty()) << "cancelled: no rename";
 
-    vm.startRenaming(rowOf(1));
+    vm.startRenaming("p2");
     vm.setNewName("Jazz du soir");
     vm.rename();
     vm.endRenaming();
@@ -265,23 +265,23 @@ TEST_F(SidebarVMTest, RenamingFillsTheNameAndCancellingCallsNothing) {
 }
 
 TEST_F(SidebarVMTest, TheDeleteConfirmationNamesThePlaylistAndDeletesOnlyOnConfirmation) {
-    vm.startDeleting(rowOf(0));
+    vm.startDeleting("p1");
     EXPECT_TRUE(vm.deleting());
     EXPECT_EQ(vm.deletionTitle(), "Supprimer « Rock » ?");
     vm.endDeleting();
     vm.confirmDeletion();
     EXPECT_TRUE(actions.calls.empty());
-    vm.startDeleting(rowOf(0));
+    vm.startDeleting("p1");
     vm.confirmDeletion();
     vm.endDeleting();
     EXPECT_FALSE(vm.deleting());
     EXPECT_EQ(actions.calls, std::vector<std::string>{"deletePlaylist(p1)"});
 }
 
-TEST_F(SidebarVMTest, ADropOnAPlaylistHandsItsLinesOverAndOtherRowsTakeNothing) {
-    vm.drop(rowOf(1), "t1\nzz\nt2");
-    vm.drop(1, "t1");
-    vm.drop(rowOf(0), "\n\n");
+TEST_F(SidebarVMTest, ADropOnAPlaylistHandsItsLinesOverAndNothingElseTakesAny) {
+    vm.drop("p2", "t1\nzz\nt2");
+    vm.drop("", "t1");
+    vm.drop("p1", "\n\n");
     EXPECT_EQ(actions.calls, std::vector<std::string>{"addTracksToPlaylist(p2, [t1, zz, t2])"});
     EXPECT_EQ(app.selection(), item(Kind::home)) << "a drop selects nothing";
 }

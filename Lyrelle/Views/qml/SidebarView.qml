@@ -61,6 +61,7 @@ Pane {
                 required property string badge
                 required property bool selected
                 required property string keepOfflineTitle
+                required property string playlistID
                 readonly property bool isPlaylist: kind === "playlist"
 
                 objectName: isPlaylist ? "playlistRow" : kind === "newPlaylist" ? "newPlaylistButton" : "sidebarRow"
@@ -125,7 +126,7 @@ Pane {
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     enabled: row.isPlaylist
-                    onTapped: playlistMenu.openFor(row.index, row.keepOfflineTitle)
+                    onTapped: playlistMenu.openFor(row.playlistID, row.keepOfflineTitle)
                 }
                 DropArea {
                     objectName: "playlistDropArea"
@@ -133,7 +134,7 @@ Pane {
                     enabled: row.isPlaylist
                     onEntered: drag => drag.accepted = drag.hasText
                     onDropped: drop => {
-                        vm.drop(row.index, drop.text);
+                        vm.drop(row.playlistID, drop.text);
                         drop.accept(Qt.CopyAction);
                     }
                 }
@@ -145,7 +146,7 @@ Pane {
                 const menuKey = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier));
                 const selected = list.itemAtIndex(vm.rows.selectedRow());
                 if (menuKey && selected && selected.isPlaylist) {
-                    playlistMenu.openFor(selected.index, selected.keepOfflineTitle);
+                    playlistMenu.openFor(selected.playlistID, selected.keepOfflineTitle);
                     event.accepted = true;
                 }
             }
@@ -160,11 +161,11 @@ Pane {
         id: playlistMenu
         objectName: "playlistMenu"
 
-        property int row: -1
+        property string playlistID
         property string keepOfflineTitle
 
-        function openFor(row, keepOfflineTitle) {
-            playlistMenu.row = row;
+        function openFor(playlistID, keepOfflineTitle) {
+            playlistMenu.playlistID = playlistID;
             playlistMenu.keepOfflineTitle = keepOfflineTitle;
             popup();
         }
@@ -172,24 +173,24 @@ Pane {
         MenuItem {
             objectName: "menuPlay"
             text: "Lire"
-            onTriggered: vm.play(playlistMenu.row)
+            onTriggered: vm.play(playlistMenu.playlistID)
         }
         MenuSeparator {}
         MenuItem {
             objectName: "menuKeepOffline"
             text: playlistMenu.keepOfflineTitle
-            onTriggered: vm.toggleKeepOffline(playlistMenu.row)
+            onTriggered: vm.toggleKeepOffline(playlistMenu.playlistID)
         }
         MenuItem {
             objectName: "menuRename"
             text: "Renommer…"
-            onTriggered: vm.startRenaming(playlistMenu.row)
+            onTriggered: vm.startRenaming(playlistMenu.playlistID)
         }
         MenuItem {
             id: deleteItem
             objectName: "menuDelete"
             text: "Supprimer…"
-            onTriggered: vm.startDeleting(playlistMenu.row)
+            onTriggered: vm.startDeleting(playlistMenu.playlistID)
             contentItem: Label {
                 leftPadding: deleteItem.leftPadding
                 text: deleteItem.text
