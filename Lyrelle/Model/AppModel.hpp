@@ -354,6 +354,9 @@ public:
     void toggleAlbumFavorite(const Album& album);
     // Shows how many were added; a pinned playlist's new tracks are queued for download.
     void addToPlaylist(const std::string& playlistID, const std::vector<Track>& tracks);
+    // Looks `trackIDs` up in the store, in the commands' order, and adds the tracks found as
+    // addToPlaylist does; an id of no track gives none.
+    void addTrackIDsToPlaylist(const std::string& playlistID, std::vector<std::string> trackIDs);
     // The name trimmed of white space and line breaks and cut to 120 characters; `done` gets the new
     // playlist's id, or none when the name is blank, the store refused or no session is open; it is
     // not called when the session closes first.

@@ -196,6 +196,17 @@ void AppModel::addToPlaylist(const std::string& playlistID, const std::vector<Tr
         });
 }
 
+void AppModel::addTrackIDsToPlaylist(const std::string& playlistID, std::vector<std::string> trackIDs) {
+    if (!open_) {
+        return;
+    }
+    inSessionOrder([trackIDs = std::move(trackIDs)](
+                       LibrarySession& session) { return session.store().tracks(trackIDs); },
+                   [playlistID](AppModel& model, const std::vector<Track>& tracks) {
+                       model.addToPlaylist(playlistID, tracks);
+                   });
+}
+
 void AppModel::createPlaylist(const QString& name, const std::vector<std::string>& trackIDs,
                               std::function<void(std::optional<std::string>)> done) {
     const std::string kept = playlistName(name, Blanks::whiteSpaceAndLineBreaks);

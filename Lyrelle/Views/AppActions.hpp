@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 namespace lyrelle {
 
@@ -23,9 +24,22 @@ public:
     // Plays the audio files among `urls`, in name order; nothing when none is left.
     virtual void openFiles(const QList<QUrl>& urls) = 0;
     // Creates a playlist named `name` (trimmed and cut by the model; none when blank) holding
-    // `trackIDs` in their order.
+    // `trackIDs` in their order; `done` gets its id, or none when nothing was created.
     virtual void createPlaylist(const QString& name, const QStringList& trackIDs,
-                                std::function<void()> done) = 0;
+                                std::function<void(const std::optional<QString>&)> done) = 0;
+    // Plays the playlist's entries in order; the queue's shuffle mode stays as it is.
+    virtual void playPlaylist(const QString& playlistID) = 0;
+    // Keeps the playlist offline, or stops keeping it.
+    virtual void pinPlaylist(const QString& playlistID) = 0;
+    virtual void unpinPlaylist(const QString& playlistID) = 0;
+    // The model trims and cuts the name, and ignores a blank one.
+    virtual void renamePlaylist(const QString& playlistID, const QString& name) = 0;
+    virtual void deletePlaylist(const QString& playlistID) = 0;
+    // Adds the library's tracks among `trackIDs` to the playlist, looked up in the store; an id of
+    // no track gives none.
+    virtual void addTracksToPlaylist(const QString& playlistID, const QStringList& trackIDs) = 0;
+    // A sync pass now, not a full one.
+    virtual void performSync() = 0;
     // Signs in again with a security key.
     virtual void signInWithPasskey() = 0;
     // The three steps of leaving offline mode, in this order.

@@ -12,18 +12,55 @@ void AppModelActions::openFiles(const QList<QUrl>& urls) {
     model_.openFiles(urls);
 }
 
-void AppModelActions::createPlaylist(const QString& name, const QStringList& trackIDs,
-                                     std::function<void()> done) {
-    std::vector<std::string> ids;
-    ids.reserve(trackIDs.size());
-    for (const QString& id : trackIDs) {
-        ids.push_back(id.toStdString());
+namespace {
+
+std::vector<std::string> standardStrings(const QStringList& strings) {
+    std::vector<std::string> made;
+    made.reserve(std::size_t(strings.size()));
+    for (const QString& string : strings) {
+        made.push_back(string.toStdString());
     }
-    model_.createPlaylist(name, ids, [done = std::move(done)](const std::optional<std::string>&) {
-        if (done) {
-            done();
-        }
-    });
+    return made;
+}
+
+} // namespace
+
+void AppModelActions::createPlaylist(const QString& name, const QStringList& trackIDs,
+                                     std::function<void(const std::optional<QString>&)> done) {
+    model_.createPlaylist(name, standardStrings(trackIDs),
+                          [done = std::move(done)](const std::optional<std::string>& id) {
+                              if (done) {
+                                  done(id ? std::optional(QString::fromStdString(*id)) : std::nullopt);
+                              }
+                          });
+}
+
+void AppModelActions::playPlaylist(const QString& playlistID) {
+    model_.playPlaylist(playlistID.toStdString(), std::nullopt);
+}
+
+void AppModelActions::pinPlaylist(const QString& playlistID) {
+    model_.pinPlaylist(playlistID.toStdString());
+}
+
+void AppModelActions::unpinPlaylist(const QString& playlistID) {
+    model_.unpinPlaylist(playlistID.toStdString());
+}
+
+void AppModelActions::renamePlaylist(const QString& playlistID, const QString& name) {
+    model_.renamePlaylist(playlistID.toStdString(), name);
+}
+
+void AppModelActions::deletePlaylist(const QString& playlistID) {
+    model_.deletePlaylist(playlistID.toStdString());
+}
+
+void AppModelActions::addTracksToPlaylist(const QString& playlistID, const QStringList& trackIDs) {
+    model_.addTrackIDsToPlaylist(playlistID.toStdString(), standardStrings(trackIDs));
+}
+
+void AppModelActions::performSync() {
+    model_.performSync(false);
 }
 
 void AppModelActions::signInWithPasskey() {

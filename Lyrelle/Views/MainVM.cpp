@@ -80,11 +80,12 @@ void MainVM::create() {
             ids.append(QString::fromStdString(track.id));
         }
     }
-    context_->actions()->createPlaylist(newPlaylistName_, ids, [self = QPointer<MainVM>(this)] {
-        if (self) {
-            self->setNewPlaylistName({});
-        }
-    });
+    context_->actions()->createPlaylist(newPlaylistName_, ids,
+                                        [self = QPointer<MainVM>(this)](const std::optional<QString>&) {
+                                            if (self) {
+                                                self->setNewPlaylistName({});
+                                            }
+                                        });
 }
 
 void MainVM::closeAlert() {

@@ -23,6 +23,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor accent MEMBER accent CONSTANT)
     Q_PROPERTY(QColor orange MEMBER orange CONSTANT)
     Q_PROPERTY(QColor green MEMBER green CONSTANT)
+    Q_PROPERTY(QColor destructive MEMBER destructive CONSTANT)
     Q_PROPERTY(QColor barMaterial MEMBER barMaterial CONSTANT)
     Q_PROPERTY(QColor regularMaterial MEMBER regularMaterial CONSTANT)
     Q_PROPERTY(QColor separator MEMBER separator CONSTANT)
@@ -42,6 +43,8 @@ public:
     const QColor accent{0x00, 0x7a, 0xff};
     const QColor orange{0xff, 0x95, 0x00};
     const QColor green{0x34, 0xc7, 0x59};
+    // Menu items and buttons that delete.
+    const QColor destructive{0xff, 0x3b, 0x30};
     const QColor barMaterial{0xf0, 0xf0, 0xf2, 0xeb};
     const QColor regularMaterial{0xfa, 0xfa, 0xfc, 0xf2};
     const QColor separator{0x3c, 0x3c, 0x43, 0x36};

@@ -2,13 +2,35 @@
 
 #include "Server/APIError.hpp"
 
+#include <charconv>
+#include <cstdint>
+
 namespace lyrelle {
+namespace {
+
+// Whether the answer's Content-Length says it is longer than `limit`; an absent or unreadable one
+// says nothing, and the body is counted as it arrives.
+bool declaresMoreThan(const HttpHeaders& headers, std::size_t limit) {
+    const std::optional<std::string> length = headers.value("Content-Length");
+    if (!length) {
+        return false;
+    }
+    std::uint64_t declared = 0;
+    const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), declared);
+    return error == std::errc() && end == length->data() + length->size() && declared > limit;
+}
+
+} // namespace
 
 HttpResponse CurlTransport::send(const HttpRequest& request, std::stop_token stop) {
     HttpResponse response;
     const CurlChannel::Receiver receiver{
         .head =
             [&](int status, HttpHeaders headers) {
+                // Refused before any of the body comes, rather than after the limit's worth of it.
+                if (request.maxBodyBytes && declaresMoreThan(headers, *request.maxBodyBytes)) {
+                    throw APIError::invalidResponse();
+                }
                 response.status = status;
                 response.headers = std::move(headers);
             },

@@ -1,8 +1,8 @@
 // The library server of `scripts/run --demo`: the server double on loopback with a small generated
-// library (three artists, five albums with artwork, fifteen short tracks of real audio) and one
-// development session whose token the demo hands to the application. Prints the server's address,
-// then serves until its standard input closes. With --hold-sign-in, the server confirms the session
-// only after five seconds, so that the application's start-up can be seen.
+// library (three artists, five albums with artwork, fifteen short tracks of real audio, two
+// playlists) and one development session whose token the demo hands to the application. Prints the
+// server's address, then serves until its standard input closes. With --hold-sign-in, the server
+// confirms the session only after five seconds, so that the application's start-up can be seen.
 
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     }
     SyncRoutes library(server);
     library.addCatalogue(artists, albums, tracks);
+    library.putPlaylist("pl-evening", "Soirée", {"t0", "t4", "t9"});
+    library.putPlaylist("pl-morning", "Matin calme", {"t2", "t3"});
     ArtRoute art(server);
     for (int album = 0; album < albums; ++album) {
         art.answer("art-al" + std::to_string(album), Answer::text(200, cover(album), "image/jpeg"));

@@ -131,6 +131,23 @@ TEST_F(LibraryCommandTest, AddingTellsHowManyOnlyAfterTheStoreTookThem) {
     EXPECT_EQ(entries, (std::vector<std::string>{"t0", "t1", "t2", "t3"}));
 }
 
+TEST_F(LibraryCommandTest, DroppedIdsAddOnlyTheLibrarysTracksInTheirOrder) {
+    routes.putPlaylist("pl1", "Soirée", {"t0"});
+    openOffline();
+    model->addTrackIDsToPlaylist("pl1", {"t2", "zz", "t1", "t0' OR '1'='1", "/home/ann/a.flac"});
+    model->addTrackIDsToPlaylist("pl1", {"zz"});
+    // The lookups, then the additions they hand back, each in the commands' order.
+    settle();
+    settle();
+    std::vector<std::string> entries;
+    for (const PlaylistEntry& entry : store().playlistEntries("pl1")) {
+        entries.push_back(entry.track.id);
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"t0", "t2", "t1"}));
+    EXPECT_EQ(toastTexts(), QList<QString>{QStringLiteral("2 titres ajoutés à la liste.")})
+        << "nothing found: nothing added, nothing shown";
+}
+
 TEST_F(LibraryCommandTest, NamesAreTrimmedAndCutToOneHundredTwentyCharacters) {
     // Offline, no sync pass sends the creations: the server's id would replace the local ids the test
     // renames and reads by.
@@ -377,6 +394,7 @@ TEST_F(LibraryCommandTest, EveryCommandIsSilentWhileSignedOut) {
     model->storePlayRecord(stored, 40'000, true, SourceKind::local);
     model->toggleFavorite(stored);
     model->addToPlaylist("pl1", {stored});
+    model->addTrackIDsToPlaylist("pl1", {"t0"});
     model->renamePlaylist("pl1", QStringLiteral("Nuit"));
     model->deletePlaylist("pl1");
     model->downloadTracks({stored});

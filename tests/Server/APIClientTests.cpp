@@ -319,9 +319,8 @@ TEST_F(APIClientTest, ADeeplyNestedOrHugeAnswerIsRefused) {
     server.on("GET", "/api/v1/deep", Answer::json(500, std::string(100'000, '{') + "}"));
     EXPECT_EQ(apiErrorOf([&] { client->get<Json>("deep"); }), APIError::http(500, "http_500", "HTTP 500"));
 
-    server.on(
-        "GET", "/api/v1/huge",
-        Answer::json(200, "[" + std::string(APIClient::maxAnswerBytes, ' ') + "]").inPieces(1 << 20, 0ms));
+    // Its length is declared: refused before the body comes, however slow the machine.
+    server.on("GET", "/api/v1/huge", Answer::json(200, "[" + std::string(APIClient::maxAnswerBytes, ' ') + "]"));
     EXPECT_EQ(apiErrorOf([&] { client->get<Json>("huge"); }), APIError::invalidResponse());
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace lyrelle {
@@ -114,6 +115,14 @@ TEST_F(CurlTransportTest, AnAnswerBeyondItsLimitIsRefusedAsItArrives) {
     EXPECT_THROW(transport.send(big, {}), APIError);
     big.maxBodyBytes = 5000;
     EXPECT_EQ(transport.send(big, {}).body.size(), 5000u);
+
+    // A declared length beyond the limit is refused before any of the body is sent.
+    const auto gate = std::make_shared<test::Gate>();
+    server.on("GET", "/declared", Answer::text(200, std::string(5000, 'x')).heldAfter(0, gate));
+    HttpRequest declared = request("GET", "declared");
+    declared.maxBodyBytes = 4999;
+    EXPECT_THROW(transport.send(declared, {}), APIError);
+    gate->abandon();
 }
 
 TEST_F(CurlTransportTest, AHeaderValueWithALineBreakOrNULIsNeverSent) {

@@ -3,6 +3,7 @@
 #include "Model/AppSettings.hpp"
 #include "Views/AppActions.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace lyrelle::test {
@@ -14,7 +15,7 @@ public:
     struct Created {
         QString name;
         QStringList trackIDs;
-        std::function<void()> done;
+        std::function<void(const std::optional<QString>&)> done;
     };
 
     void openFiles(const QList<QUrl>& urls) override {
@@ -22,10 +23,21 @@ public:
         opened.push_back(urls);
     }
     void createPlaylist(const QString& name, const QStringList& trackIDs,
-                        std::function<void()> done) override {
+                        std::function<void(const std::optional<QString>&)> done) override {
         calls.push_back("createPlaylist");
         created.push_back({name, trackIDs, std::move(done)});
     }
+    void playPlaylist(const QString& playlistID) override { record("playPlaylist", playlistID); }
+    void pinPlaylist(const QString& playlistID) override { record("pinPlaylist", playlistID); }
+    void unpinPlaylist(const QString& playlistID) override { record("unpinPlaylist", playlistID); }
+    void renamePlaylist(const QString& playlistID, const QString& name) override {
+        record("renamePlaylist", playlistID + ", " + name);
+    }
+    void deletePlaylist(const QString& playlistID) override { record("deletePlaylist", playlistID); }
+    void addTracksToPlaylist(const QString& playlistID, const QStringList& trackIDs) override {
+        record("addTracksToPlaylist", playlistID + ", [" + trackIDs.join(", ") + "]");
+    }
+    void performSync() override { calls.push_back("performSync"); }
     void signInWithPasskey() override { calls.push_back("signInWithPasskey"); }
     void storeForcedOffline(bool on) override {
         calls.push_back(on ? "storeForcedOffline(true)" : "storeForcedOffline(false)");
@@ -38,6 +50,11 @@ public:
     }
     void refreshAccount() override { calls.push_back("refreshAccount"); }
     void goBack() override { calls.push_back("goBack"); }
+
+    // "name(arguments)", as the calls list it.
+    void record(const char* name, const QString& arguments) {
+        calls.push_back(std::string(name) + "(" + arguments.toStdString() + ")");
+    }
 
     AppSettings* settings = nullptr;
     std::vector<std::string> calls;

@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, ControlNAsksForAPlaylistWithoutTracksAndCreateClosesTheAl
     EXPECT_TRUE(actions.created[0].trackIDs.isEmpty());
     EXPECT_FALSE(alert->property("visible").toBool());
     EXPECT_FALSE(request.pending());
-    actions.created[0].done();
+    actions.created[0].done(std::nullopt);
     EXPECT_EQ(find<QQuickItem>(alert, "alertName")->property("text").toString(), "");
 }
 

@@ -139,7 +139,7 @@ TEST_F(ViewModelTest, CreatingPassesTheRequestedIdsAndClearsTheNameOnceDone) {
     EXPECT_EQ(actions.created[0].name, "   ");
     EXPECT_EQ(actions.created[0].trackIDs, (QStringList{"t2", "t1", "t3"}));
     EXPECT_EQ(vm.newPlaylistName(), "   ") << "cleared only once the model is done";
-    actions.created[0].done();
+    actions.created[0].done(std::nullopt);
     EXPECT_EQ(vm.newPlaylistName(), "");
 }
 
@@ -149,7 +149,7 @@ TEST_F(ViewModelTest, ACreationThatEndsAfterItsViewWentChangesNothing) {
     vm->setNewPlaylistName("Route");
     vm->create();
     vm.reset();
-    actions.created.at(0).done(); // would write into a freed view
+    actions.created.at(0).done(std::nullopt); // would write into a freed view
 }
 
 TEST_F(ViewModelTest, ClosingTheAlertEndsAPendingRequestOnly) {

@@ -1,7 +1,268 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Lyrelle.Views
 
-Placeholder {
+// The library's navigation: home, the library's sections, the downloads, the playlists and, for an
+// administrator, the administration; the sync footer below. Playlist rows take dropped track ids and
+// have a menu.
+Pane {
+    id: sidebar
     objectName: "sidebar"
-    label: "Bibliothèque"
+    padding: 0
+
+    readonly property alias vm: vm
+
+    SidebarVM {
+        id: vm
+        context: AppContext
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ListView {
+            id: list
+            objectName: "sidebarList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            focus: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: vm.rows
+            topMargin: 6
+            bottomMargin: 6
+
+            section.property: "section"
+            section.delegate: Label {
+                required property string section
+
+                width: ListView.view.width
+                height: section === "" ? 0 : implicitHeight
+                visible: section !== ""
+                text: section
+                textFormat: Text.PlainText
+                leftPadding: 14
+                topPadding: 12
+                bottomPadding: 4
+                font.pixelSize: Typography.caption
+                font.bold: true
+                color: AppPalette.secondary
+            }
+
+            delegate: ItemDelegate {
+                id: row
+
+                required property int index
+                required property string kind
+                required property string title
+                required property string symbol
+                required property string badge
+                required property bool selected
+                required property string keepOfflineTitle
+                required property string playlistID
+                readonly property bool isPlaylist: kind === "playlist"
+
+                objectName: isPlaylist ? "playlistRow" : kind === "newPlaylist" ? "newPlaylistButton" : "sidebarRow"
+                width: ListView.view.width
+                leftPadding: 14
+                rightPadding: 10
+                topPadding: 5
+                bottomPadding: 5
+                highlighted: selected
+                focusPolicy: Qt.NoFocus
+                background: Rectangle {
+                    x: 6
+                    width: parent.width - 12
+                    radius: 5
+                    color: row.highlighted ? AppPalette.tertiary : row.hovered ? AppPalette.quaternary : "transparent"
+                }
+                Accessible.name: title
+
+                contentItem: RowLayout {
+                    spacing: 8
+
+                    SymbolImage {
+                        name: row.symbol
+                        color: row.kind === "newPlaylist" ? AppPalette.secondary : AppPalette.accent
+                    }
+                    Label {
+                        objectName: "rowTitle"
+                        Layout.fillWidth: true
+                        text: row.title
+                        textFormat: Text.PlainText
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        font.pixelSize: Typography.body
+                        color: row.kind === "newPlaylist" ? AppPalette.secondary : AppPalette.text
+                    }
+                    Rectangle {
+                        objectName: "rowBadge"
+                        visible: row.badge !== ""
+                        implicitWidth: Math.max(implicitHeight, badgeText.implicitWidth + 10)
+                        implicitHeight: badgeText.implicitHeight + 2
+                        radius: implicitHeight / 2
+                        color: AppPalette.quaternary
+
+                        Label {
+                            id: badgeText
+                            anchors.centerIn: parent
+                            text: row.badge
+                            font.pixelSize: Typography.caption
+                            color: AppPalette.text
+                        }
+                    }
+                }
+
+                onClicked: {
+                    list.forceActiveFocus();
+                    if (kind === "newPlaylist")
+                        vm.startCreating();
+                    else
+                        vm.select(index);
+                }
+
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    enabled: row.isPlaylist
+                    onTapped: playlistMenu.openFor(row.playlistID, row.keepOfflineTitle)
+                }
+                DropArea {
+                    objectName: "playlistDropArea"
+                    anchors.fill: parent
+                    enabled: row.isPlaylist
+                    onEntered: drag => drag.accepted = drag.hasText
+                    onDropped: drop => {
+                        vm.drop(row.playlistID, drop.text);
+                        drop.accept(Qt.CopyAction);
+                    }
+                }
+            }
+
+            Keys.onUpPressed: vm.step(-1)
+            Keys.onDownPressed: vm.step(1)
+            Keys.onPressed: event => {
+                const menuKey = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier));
+                const selected = list.itemAtIndex(vm.rows.selectedRow());
+                if (menuKey && selected && selected.isPlaylist) {
+                    playlistMenu.openFor(selected.playlistID, selected.keepOfflineTitle);
+                    event.accepted = true;
+                }
+            }
+        }
+
+        SyncFooter {
+            Layout.fillWidth: true
+        }
+    }
+
+    Menu {
+        id: playlistMenu
+        objectName: "playlistMenu"
+
+        property string playlistID
+        property string keepOfflineTitle
+
+        function openFor(playlistID, keepOfflineTitle) {
+            playlistMenu.playlistID = playlistID;
+            playlistMenu.keepOfflineTitle = keepOfflineTitle;
+            popup();
+        }
+
+        MenuItem {
+            objectName: "menuPlay"
+            text: "Lire"
+            onTriggered: vm.play(playlistMenu.playlistID)
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "menuKeepOffline"
+            text: playlistMenu.keepOfflineTitle
+            onTriggered: vm.toggleKeepOffline(playlistMenu.playlistID)
+        }
+        MenuItem {
+            objectName: "menuRename"
+            text: "Renommer…"
+            onTriggered: vm.startRenaming(playlistMenu.playlistID)
+        }
+        MenuItem {
+            id: deleteItem
+            objectName: "menuDelete"
+            text: "Supprimer…"
+            onTriggered: vm.startDeleting(playlistMenu.playlistID)
+            contentItem: Label {
+                leftPadding: deleteItem.leftPadding
+                text: deleteItem.text
+                color: AppPalette.destructive
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+
+    PlaylistNameAlert {
+        objectName: "newPlaylistDialog"
+        vm: vm
+        title: "Nouvelle liste de lecture"
+        actionTitle: "Créer"
+        shown: vm.creating
+        onConfirmed: vm.create()
+        onClosed: vm.endCreating()
+    }
+    PlaylistNameAlert {
+        objectName: "renameDialog"
+        vm: vm
+        title: "Renommer la liste"
+        actionTitle: "Renommer"
+        shown: vm.renaming
+        onConfirmed: vm.rename()
+        onClosed: vm.endRenaming()
+    }
+    Dialog {
+        id: deletion
+        objectName: "deleteDialog"
+        title: vm.deletionTitle
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        onClosed: vm.endDeleting()
+
+        readonly property bool shown: vm.deleting
+        onShownChanged: shown ? open() : close()
+
+        Label {
+            objectName: "deleteMessage"
+            text: "Les titres restent dans votre bibliothèque et sur cet ordinateur."
+        }
+
+        footer: RowLayout {
+            spacing: 8
+
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "deleteCancel"
+                text: "Annuler"
+                onClicked: deletion.close()
+            }
+            Button {
+                id: confirmDeletion
+                objectName: "deleteConfirm"
+                text: "Supprimer la liste"
+                contentItem: Label {
+                    text: confirmDeletion.text
+                    color: AppPalette.destructive
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: {
+                    vm.confirmDeletion();
+                    deletion.close();
+                }
+            }
+            Item {
+                Layout.preferredWidth: 4
+            }
+        }
+    }
 }

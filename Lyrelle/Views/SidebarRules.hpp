@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Model/SidebarItem.hpp"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace lyrelle {
+struct Account;
+struct Playlist;
+} // namespace lyrelle
+
+namespace lyrelle::SidebarRules {
+
+// What a row of the sidebar is: a section or playlist to select, or the new-playlist button.
+enum class RowKind { section, playlist, newPlaylist };
+
+struct Row {
+    RowKind kind = RowKind::section;
+    QString section{}; // the header above it; empty: none
+    QString title{};
+    QString symbol{};
+    std::optional<SidebarItem> item{}; // none for the button
+    QString badge{};                   // empty: none
+    bool pinned = false;
+
+    bool operator==(const Row&) const = default;
+};
+
+// The rows in order: home, the library, the downloads (with the count while one runs), one row per
+// playlist in the given order with the button after them, and the administration for an "admin".
+std::vector<Row> rows(const std::vector<Playlist>& playlists, int activeDownloads,
+                      const std::optional<Account>& account);
+
+// The administration section shows exactly for the role "admin", capitals included.
+bool showsAdministration(const std::optional<Account>& account);
+QString downloadsBadge(int activeDownloads);
+QString playlistSymbol(bool pinned);
+// The menu's keep-offline item.
+QString keepOfflineTitle(bool pinned);
+QString deletionTitle(const QString& name);
+
+// Strings dropped on a playlist come from any application: one candidate id per line, blank lines
+// and lines too long to be an id left out, at most `maxDroppedIDs` of them.
+inline constexpr qsizetype maxDroppedIDs = 5000;
+inline constexpr qsizetype maxIDLength = 128;
+QStringList droppedIDs(const QString& text);
+
+// The next selectable row after `from` going `direction` (1 down, -1 up), the button skipped; `from`
+// itself at either end. From -1 (nothing selected), the first selectable row.
+int step(const std::vector<Row>& rows, int from, int direction);
+
+} // namespace lyrelle::SidebarRules

@@ -1,0 +1,165 @@
+#include "Views/SidebarVM.hpp"
+
+#include "Library/Playlist.hpp"
+#include "Model/AppModel.hpp"
+#include "Views/AppActions.hpp"
+#include "Views/AppContext.hpp"
+#include "Views/OpenSection.hpp"
+
+#include <algorithm>
+
+namespace lyrelle {
+
+void SidebarVM::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    Q_ASSERT_X(!context_, "SidebarVM", "the context is set once");
+    context_ = context;
+    AppModel* app = context->app();
+    connect(app, &AppModel::playlistsChanged, this, &SidebarVM::follow);
+    connect(app, &AppModel::activeDownloadsChanged, this, &SidebarVM::follow);
+    connect(app, &AppModel::accountChanged, this, &SidebarVM::follow);
+    connect(app, &AppModel::selectionChanged, this, [this, app] { rows_.setSelection(app->selection()); });
+    follow();
+    rows_.setSelection(app->selection());
+    emit contextChanged();
+}
+
+void SidebarVM::follow() {
+    const AppModel& app = *context_->app();
+    rows_.setRows(SidebarRules::rows(app.playlists(), app.activeDownloads(), app.account()));
+}
+
+void SidebarVM::setNewName(const QString& name) {
+    if (name == newName_) {
+        return;
+    }
+    newName_ = name;
+    emit newNameChanged();
+}
+
+QString SidebarVM::deletionTitle() const {
+    return SidebarRules::deletionTitle(deleting_ ? deleting_->name : QString());
+}
+
+void SidebarVM::setSelection(const std::optional<SidebarItem>& item) {
+    if (item) {
+        openSection(*context_->app(), *item);
+    }
+}
+
+void SidebarVM::select(int row) {
+    if (row >= 0 && row < rows_.rowCount()) {
+        setSelection(rows_.rows()[std::size_t(row)].item);
+    }
+}
+
+void SidebarVM::step(int direction) {
+    select(SidebarRules::step(rows_.rows(), rows_.selectedRow(), direction));
+}
+
+std::optional<SidebarVM::PlaylistRow> SidebarVM::playlist(const QString& id) const {
+    const std::vector<Playlist>& playlists = context_->app()->playlists();
+    const std::string wanted = id.toStdString();
+    const auto found = std::find_if(playlists.begin(), playlists.end(),
+                                    [&wanted](const Playlist& listed) { return listed.id == wanted; });
+    if (found == playlists.end()) {
+        return std::nullopt;
+    }
+    return PlaylistRow{id, QString::fromStdString(found->name), found->pinned};
+}
+
+void SidebarVM::play(const QString& playlistID) {
+    if (const auto listed = playlist(playlistID)) {
+        context_->actions()->playPlaylist(listed->id);
+    }
+}
+
+void SidebarVM::toggleKeepOffline(const QString& playlistID) {
+    const auto listed = playlist(playlistID);
+    if (!listed) {
+        return;
+    }
+    if (listed->pinned) {
+        context_->actions()->unpinPlaylist(listed->id);
+    } else {
+        context_->actions()->pinPlaylist(listed->id);
+    }
+}
+
+void SidebarVM::startRenaming(const QString& playlistID) {
+    if (auto listed = playlist(playlistID)) {
+        setNewName(listed->name);
+        renaming_ = std::move(listed);
+        emit renamingChanged();
+    }
+}
+
+void SidebarVM::startDeleting(const QString& playlistID) {
+    if (auto listed = playlist(playlistID)) {
+        deleting_ = std::move(listed);
+        emit deletingChanged();
+    }
+}
+
+void SidebarVM::startCreating() {
+    setNewName({});
+    if (!creating_) {
+        creating_ = true;
+        emit creatingChanged();
+    }
+}
+
+void SidebarVM::create() {
+    // The model outlives this view; the new playlist shows even when the sidebar went meanwhile.
+    context_->actions()->createPlaylist(
+        newName_, {}, [app = QPointer<AppModel>(context_->app())](const std::optional<QString>& id) {
+            if (app && id) {
+                openSection(*app, SidebarItem{SidebarItem::Kind::playlist, *id});
+            }
+        });
+}
+
+void SidebarVM::endCreating() {
+    if (creating_) {
+        creating_ = false;
+        emit creatingChanged();
+    }
+}
+
+void SidebarVM::rename() {
+    if (renaming_) {
+        context_->actions()->renamePlaylist(renaming_->id, newName_);
+    }
+}
+
+void SidebarVM::endRenaming() {
+    if (renaming_) {
+        renaming_.reset();
+        emit renamingChanged();
+    }
+}
+
+void SidebarVM::confirmDeletion() {
+    if (deleting_) {
+        context_->actions()->deletePlaylist(deleting_->id);
+    }
+}
+
+void SidebarVM::endDeleting() {
+    if (deleting_) {
+        deleting_.reset();
+        emit deletingChanged();
+    }
+}
+
+void SidebarVM::drop(const QString& playlistID, const QString& text) {
+    const auto listed = playlist(playlistID);
+    const QStringList ids = SidebarRules::droppedIDs(text);
+    if (listed && !ids.isEmpty()) {
+        context_->actions()->addTracksToPlaylist(listed->id, ids);
+    }
+}
+
+} // namespace lyrelle
