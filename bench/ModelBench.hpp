@@ -1,14 +1,18 @@
 #pragma once
 
 #include "Audio/AudioEngine.hpp"
+#include "Base/Executor.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AudioOutputs.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/CredentialStore.hpp"
+#include "Server/MemoryCredentialStore.hpp"
 #include "Support/TempDir.hpp"
 
+#include <QCoreApplication>
 #include <QSettings>
+#include <chrono>
 #include <memory>
 
 namespace lyrelle::bench {
@@ -43,6 +47,51 @@ inline AppModel::Parts modelParts(std::unique_ptr<CredentialStore> credentials,
         .work = std::move(work),
         .timings = Timings{},
     };
+}
+
+// Runs the main thread's events for `span`.
+inline void runEvents(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// A model over `home`'s settings with the account "u1" signed in and its session open, offline so
+// that nothing but the benchmark writes to its store. `steps` runs the model's work; the session is
+// torn down at the end.
+struct OfflineSession {
+    ManualExecutor* steps = nullptr;
+    std::unique_ptr<AppModel> model;
+
+    ~OfflineSession() {
+        model->teardownSession();
+        steps->runPending();
+    }
+};
+
+inline OfflineSession openOfflineSession(ModelHome& home) {
+    const std::string server = "http://127.0.0.1:9/";
+    home.defaults.setString(QStringLiteral("serverURL"), QString::fromStdString(server));
+    home.defaults.setString(QStringLiteral("LyrelleDataDir"),
+                            QString::fromStdString(home.folder.path().string()));
+    home.defaults.setString(QStringLiteral("LyrelleLibraryRoot"),
+                            QString::fromStdString((home.folder / "Music").string()));
+    home.defaults.setFlag(QStringLiteral("forcedOffline"), true);
+    auto work = std::make_unique<ManualExecutor>();
+    ManualExecutor* steps = work.get();
+    auto model = std::make_unique<AppModel>(
+        home.defaults,
+        modelParts(std::make_unique<MemoryCredentialStore>(
+                       Credential{server, "tok", "csrf",
+                                  Account{"u1", "a@example.org", "Ann", "listener", false}, std::nullopt}),
+                   std::move(work)));
+    model->start();
+    while (model->phase() != AppModel::Phase::ready) {
+        steps->runPending();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return OfflineSession{steps, std::move(model)};
 }
 
 } // namespace lyrelle::bench

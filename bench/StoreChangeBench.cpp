@@ -4,12 +4,10 @@
 // most two passes (one running when the burst starts, one for everything that came meanwhile).
 
 #include "Audio/AudioEngine.hpp"
-#include "Base/Executor.hpp"
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
 #include "ModelBench.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "Session/LibrarySession.hpp"
 
 #include <QCoreApplication>
@@ -26,14 +24,6 @@ constexpr int burstSignals = 1000;
 constexpr auto burst = 100ms;
 constexpr int rounds = 5;
 
-// Runs the main thread's events for `span`.
-void runEvents(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 // Store-change passes the model makes for `count` signals spread over `over`.
 qint64 passesFor(AppModel& model, LibraryStore& store, int count, std::chrono::milliseconds over) {
     const qint64 before = model.libraryRevision();
@@ -44,10 +34,10 @@ qint64 passesFor(AppModel& model, LibraryStore& store, int count, std::chrono::m
             store.notifyChanged();
         }
     });
-    runEvents(over + 20ms);
+    bench::runEvents(over + 20ms);
     sender.join();
     // Well past the 0.12 s pause, so that a pass owed to the burst has run.
-    runEvents(600ms);
+    bench::runEvents(600ms);
     return model.libraryRevision() - before;
 }
 
@@ -56,32 +46,13 @@ qint64 passesFor(AppModel& model, LibraryStore& store, int count, std::chrono::m
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     bench::ModelHome home;
-    UserDefaults& defaults = home.defaults;
-    const test::TempDir& folder = home.folder;
-    // Offline: nothing but the benchmark writes to the store.
-    const std::string server = "http://127.0.0.1:9/";
-    defaults.setString(QStringLiteral("serverURL"), QString::fromStdString(server));
-    defaults.setString(QStringLiteral("LyrelleDataDir"), QString::fromStdString(folder.path().string()));
-    defaults.setString(QStringLiteral("LyrelleLibraryRoot"),
-                       QString::fromStdString((folder / "Music").string()));
-    defaults.setFlag(QStringLiteral("forcedOffline"), true);
-    auto work = std::make_unique<ManualExecutor>();
-    ManualExecutor& steps = *work;
-    AppModel model(defaults, bench::modelParts(
-                                 std::make_unique<MemoryCredentialStore>(Credential{
-                                     server, "tok", "csrf",
-                                     Account{"u1", "a@example.org", "Ann", "listener", false}, std::nullopt}),
-                                 std::move(work)));
-    model.start();
-    while (model.phase() != AppModel::Phase::ready) {
-        steps.runPending();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    const bench::OfflineSession opened = bench::openOfflineSession(home);
+    AppModel& model = *opened.model;
     LibraryStore& store = model.session()->store();
     for (int i = 0; i < 200; ++i) {
         store.createPlaylist("Liste " + std::to_string(i), {});
     }
-    runEvents(300ms);
+    bench::runEvents(300ms);
 
     qint64 single = 0;
     qint64 worst = 0;
@@ -91,6 +62,4 @@ int main(int argc, char* argv[]) {
     }
     bench::report("store-change passes for 1,000 signals within 100 ms, worst of 5", double(worst), "passes",
                   double(single), "ratio <=", 2);
-    model.teardownSession();
-    steps.runPending();
 }

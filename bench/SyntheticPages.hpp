@@ -27,9 +27,8 @@ struct SyntheticCatalogue {
     std::vector<WireTrack> tracks;
 };
 
-inline SyntheticCatalogue readSyntheticCatalogue(const std::filesystem::path& scratch) {
-    LibraryStore source(scratch);
-    test::buildSyntheticCatalogue(source);
+// The catalogue of `source` as the server would send it.
+inline SyntheticCatalogue readCatalogue(LibraryStore& source) {
     SyntheticCatalogue catalogue;
     source.withConnection([&](SQLiteConnection& db) {
         catalogue.artists =
@@ -93,6 +92,12 @@ inline SyntheticCatalogue readSyntheticCatalogue(const std::filesystem::path& sc
                      });
     });
     return catalogue;
+}
+
+inline SyntheticCatalogue readSyntheticCatalogue(const std::filesystem::path& scratch) {
+    LibraryStore source(scratch);
+    test::buildSyntheticCatalogue(source);
+    return readCatalogue(source);
 }
 
 // Page p carries the p-th slice of the albums and of the tracks (an album and its tracks travel

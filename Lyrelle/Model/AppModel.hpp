@@ -50,6 +50,7 @@ class CredentialStore;
 class Executor;
 class ExternalArtwork;
 class LibrarySession;
+class LibraryStore;
 class OpenSession;
 class PasskeySignIn;
 class PlaybackController;
@@ -452,7 +453,16 @@ public:
     // Removes the page on top of `path`; nothing when the path is empty.
     void goBack();
 
+    // The library pages' store reads: runs `read` against the open session's store on the
+    // session's page-read thread, one read at a time in the order posted, unless `stop` has been
+    // requested when its turn comes; runs what it returns on the main thread unless the session
+    // closed meanwhile. Nothing without a session.
+    void readStore(std::stop_token stop, std::function<std::function<void()>(LibraryStore&)> read);
+
 signals:
+    // Each change signal of the open session's store as it reaches the main thread, also those that
+    // a store-change pass already under way takes along (the revision then moves once for them).
+    void storeChanged();
     void phaseChanged();
     void accountChanged();
     void isOnlineChanged();

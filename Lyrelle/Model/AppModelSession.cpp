@@ -362,6 +362,7 @@ void AppModel::startSessionTasks(OpenSession& opened) {
 }
 
 void AppModel::noteStoreChange(OpenSession& opened) {
+    emit storeChanged();
     if (opened.storePassBusy) {
         opened.storeChangedMeanwhile = true;
         return;
@@ -396,13 +397,16 @@ void AppModel::teardownSession() {
         std::shared_ptr<LibrarySession> session = open_->session;
         std::shared_ptr<WorkerPool> workers = open_->work;
         std::shared_ptr<WorkerPool> serialWorkers = open_->serialWork;
+        std::shared_ptr<WorkerPool> pageReaders = open_->pageReads;
         // Observers and timers stop; results still on their way are dropped.
         open_.reset();
         // Closing stops the downloads and the running pass, so the workers drain soon; both block.
         // Commands still waiting run against the closed store, which refuses them.
         work_->post([session = std::move(session), workers = std::move(workers),
-                     serialWorkers = std::move(serialWorkers)]() mutable {
+                     serialWorkers = std::move(serialWorkers),
+                     pageReaders = std::move(pageReaders)]() mutable {
             session->close();
+            pageReaders.reset();
             serialWorkers.reset();
             workers.reset();
             session.reset();

@@ -37,6 +37,9 @@ public:
     // Runs the commands' store and download work and the playback snapshot's writes one at a time,
     // in the order asked, so that two edits in a row reach the store in that order.
     const std::shared_ptr<WorkerPool> serialWork = std::make_shared<WorkerPool>("lyrelle.commands", 1);
+    // Runs the library pages' store reads one at a time, so that reads of superseded loads wait
+    // here, where they are dropped, rather than at the store's lock.
+    const std::shared_ptr<WorkerPool> pageReads = std::make_shared<WorkerPool>("lyrelle.reads", 1);
     // Stopped at teardown; ends the loudness analysis started when downloads ran dry.
     std::stop_source cancel;
     QTimer periodicSync;
