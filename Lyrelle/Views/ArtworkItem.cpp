@@ -72,13 +72,6 @@ QPainterPath roundedSquare(const QRectF& square, double radius, ArtworkItem::Cor
     return path;
 }
 
-// `image` scaled to cover `pixels` × `pixels`, its centre kept.
-QImage coverSquare(const QImage& image, int pixels) {
-    const QImage covering =
-        image.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return covering.copy((covering.width() - pixels) / 2, (covering.height() - pixels) / 2, pixels, pixels);
-}
-
 } // namespace
 
 ArtworkItem::ArtworkItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -148,14 +141,13 @@ void ArtworkItem::paint(QPainter* painter) {
 }
 
 void ArtworkItem::paintImage(QPainter& painter, const QImage& image) {
+    // The centred square of the image fills the view. Qt Quick keeps what was painted until the next
+    // update, so this scaling runs once per image, not once per frame.
     const double side = pointSize_;
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int pixels = std::max(1, int(std::ceil(side * ratio)));
-    if (scaled_.width() != pixels || scaledFrom_.cacheKey() != image.cacheKey()) {
-        scaled_ = coverSquare(image, pixels);
-        scaledFrom_ = image;
-    }
-    painter.drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), scaled_);
+    const double shorter = std::min(image.width(), image.height());
+    const QRectF source((image.width() - shorter) / 2, (image.height() - shorter) / 2, shorter, shorter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image, source);
 }
 
 void ArtworkItem::paintPlaceholder(QPainter& painter) {

@@ -81,9 +81,6 @@ private:
     QString symbol_;
     Corners roundedCorners_ = AllCorners;
     std::unique_ptr<ArtworkLoader> loader_;
-    // The loaded image scaled for the item's pixels once, so that repaints only copy it.
-    QImage scaled_;
-    QImage scaledFrom_;
     // The placeholder's symbol as last drawn.
     QImage symbolImage_;
     QString symbolKey_;
