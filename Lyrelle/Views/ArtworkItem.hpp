@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace lyrelle {
+
+class ArtworkLoader;
+
+// The one view that draws artwork: a square of `size` points with rounded corners showing the
+// image (aspect fill) or, until one is known, the placeholder (a diagonal gradient with `symbol`
+// at 36 % of the size), under a hairline border. What it shows comes from an ArtworkLoader keyed by
+// the artwork id, the external key and the size class. It is a painted item because rounding a clip
+// otherwise needs a shader, which the software renderer does not draw. Hidden from accessibility: it
+// declares no accessible role, so Qt Quick leaves it out of the tree.
+//
+// `roundedCorners` lets a mosaic round only its outer corners.
+//
+// Threading: main thread only.
+class ArtworkItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString artworkID READ artworkID WRITE setArtworkID NOTIFY artworkIDChanged)
+    Q_PROPERTY(double size READ pointSize WRITE setPointSize NOTIFY pointSizeChanged)
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
+    Q_PROPERTY(QString externalKey READ externalKey WRITE setExternalKey NOTIFY externalKeyChanged)
+    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
+    Q_PROPERTY(
+        Corners roundedCorners READ roundedCorners WRITE setRoundedCorners NOTIFY roundedCornersChanged)
+    // Whether an image shows rather than the placeholder.
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY hasImageChanged)
+
+public:
+    enum Corner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8, AllCorners = 15 };
+    Q_DECLARE_FLAGS(Corners, Corner)
+    Q_FLAG(Corners)
+
+    explicit ArtworkItem(QQuickItem* parent = nullptr);
+    ~ArtworkItem() override;
+
+    void paint(QPainter* painter) override;
+
+    QString artworkID() const { return artworkID_; }
+    void setArtworkID(const QString& artworkID);
+    double pointSize() const { return pointSize_; }
+    void setPointSize(double points);
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius);
+    QString externalKey() const { return externalKey_; }
+    void setExternalKey(const QString& key);
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
+    Corners roundedCorners() const { return roundedCorners_; }
+    void setRoundedCorners(Corners corners);
+    bool hasImage() const;
+
+signals:
+    void artworkIDChanged();
+    void pointSizeChanged();
+    void cornerRadiusChanged();
+    void externalKeyChanged();
+    void symbolChanged();
+    void roundedCornersChanged();
+    void hasImageChanged();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void reload();
+    void paintImage(QPainter& painter, const QImage& image);
+    void paintPlaceholder(QPainter& painter);
+
+    QString artworkID_;
+    double pointSize_ = 0;
+    double cornerRadius_ = 0;
+    QString externalKey_;
+    QString symbol_;
+    Corners roundedCorners_ = AllCorners;
+    std::unique_ptr<ArtworkLoader> loader_;
+    // The placeholder's symbol as last drawn.
+    QImage symbolImage_;
+    QString symbolKey_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ArtworkItem::Corners)
+
+} // namespace lyrelle

@@ -1,0 +1,90 @@
+#include "Views/ArtworkLoader.hpp"
+
+#include "Model/MainThread.hpp"
+#include "Views/ArtworkDecoder.hpp"
+#include "Views/ArtworkFiles.hpp"
+#include "Views/ArtworkMemoryCache.hpp"
+#include "Views/ArtworkSizing.hpp"
+
+#include <QThreadPool>
+
+namespace lyrelle {
+
+ArtworkLoader::ArtworkLoader(Sources sources, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)) {}
+
+void ArtworkLoader::load(const QString& artworkID, const QString& externalKey, double points) {
+    const int pixels = ArtworkSizing::pixelSize(points);
+    task_.start(ArtworkSizing::taskIdentity(artworkID, externalKey, pixels),
+                [&](const KeyedTask::Run& current) { run(current, artworkID, externalKey, pixels); });
+}
+
+void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, const QString& externalKey,
+                        int pixels) {
+    if (!externalKey.isEmpty()) {
+        if (const QImage picture = sources_.external(externalKey.toStdString()); !picture.isNull()) {
+            show(picture);
+            return;
+        }
+    }
+    std::shared_ptr<ArtworkFiles> files = artworkID.isEmpty() ? nullptr : sources_.files();
+    if (!files) {
+        show(QImage());
+        return;
+    }
+    const QString key = ArtworkSizing::cacheKey(artworkID, pixels);
+    if (const QImage cached = sources_.cache.image(key); !cached.isNull()) {
+        show(cached);
+        return;
+    }
+    const std::string id = artworkID.toStdString();
+    const auto onDisk = files->cachedImageURL(id, pixels);
+    const bool exact = onDisk && onDisk == files->fileURL(id, pixels);
+
+    // Back on the main thread, a result counts only while its run is the current one.
+    auto deliver = [guard = QPointer<ArtworkLoader>(this), stop = run.stop, key](QImage image, bool cache) {
+        postToMain(guard, [stop, key, image = std::move(image), cache](ArtworkLoader& loader) {
+            if (stop.stop_requested()) {
+                return;
+            }
+            if (cache) {
+                loader.sources_.cache.insert(key, image);
+            }
+            loader.show(image);
+        });
+    };
+    sources_.pool.start([files = std::move(files), id, pixels, onDisk, exact, stop = run.stop, deliver] {
+        if (stop.stop_requested()) {
+            return;
+        }
+        if (onDisk) {
+            if (QImage image = decodeArtwork(*onDisk, pixels); !image.isNull()) {
+                deliver(std::move(image), exact);
+                if (exact) {
+                    return;
+                }
+            }
+        }
+        if (stop.stop_requested()) {
+            return;
+        }
+        const auto fetched = files->imageURL(id, pixels);
+        if (!fetched || stop.stop_requested()) {
+            return;
+        }
+        if (QImage image = decodeArtwork(*fetched, pixels); !image.isNull()) {
+            deliver(std::move(image), true);
+        }
+    });
+}
+
+void ArtworkLoader::show(const QImage& image) {
+    // The placeholder staying is no change.
+    if (image.isNull() && image_.isNull()) {
+        return;
+    }
+    image_ = image;
+    emit imageChanged();
+}
+
+} // namespace lyrelle

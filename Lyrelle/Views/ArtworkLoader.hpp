@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Model/KeyedTask.hpp"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QThreadPool;
+
+namespace lyrelle {
+
+class ArtworkFiles;
+class ArtworkMemoryCache;
+
+// Finds the image one artwork view shows, first hit wins: the picture of a file opened from disk
+// (never cached), the memory cache, the account's file on disk, a fetch from the server. An image of
+// another size found on disk shows at once while the exact size is fetched. A run never clears what
+// is shown, except when there is neither an external picture nor an id and a session: then the
+// placeholder shows. Every failure is silent.
+//
+// A run is keyed by ArtworkSizing::taskIdentity: loading again with the same identity starts
+// nothing; a new identity cancels the running run, whose late results are neither shown nor cached.
+//
+// Threading: main thread; files decode and fetch on `pool`. The memory cache is read and written
+// on the main thread only. Destroying the loader cancels its run; a worker still busy for it
+// finishes its fetch and drops the result.
+class ArtworkLoader final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Sources {
+        // The picture of an opened file by track id; a null image when there is none.
+        std::function<QImage(const std::string& key)> external;
+        // The open session's artwork files; null without a session.
+        std::function<std::shared_ptr<ArtworkFiles>()> files;
+        ArtworkMemoryCache& cache;
+        QThreadPool& pool;
+    };
+
+    explicit ArtworkLoader(Sources sources, QObject* parent = nullptr);
+
+    // Loads for a view of `points` points; an empty id or key stands for none.
+    void load(const QString& artworkID, const QString& externalKey, double points);
+
+    // Null while the placeholder shows.
+    const QImage& image() const { return image_; }
+
+signals:
+    void imageChanged();
+
+private:
+    void run(const KeyedTask::Run& run, const QString& artworkID, const QString& externalKey, int pixels);
+    void show(const QImage& image);
+
+    Sources sources_;
+    QImage image_;
+    KeyedTask task_;
+};
+
+} // namespace lyrelle

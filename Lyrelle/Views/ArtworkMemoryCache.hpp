@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <list>
+#include <utility>
+
+namespace lyrelle {
+
+// The decoded artwork that all artwork views share, by cache key ("<id>-<pixels>"). It holds at most
+// `countLimit` images and at most `byteBudget` bytes of them, dropping the least recently used
+// first: nothing else frees decoded images under memory pressure here. The app never removes an
+// entry itself.
+//
+// Threading: main thread only.
+class ArtworkMemoryCache {
+public:
+    static constexpr int defaultCountLimit = 600;
+    static constexpr qint64 defaultByteBudget = qint64(256) * 1024 * 1024;
+
+    explicit ArtworkMemoryCache(int countLimit = defaultCountLimit, qint64 byteBudget = defaultByteBudget);
+    ArtworkMemoryCache(const ArtworkMemoryCache&) = delete;
+    ArtworkMemoryCache& operator=(const ArtworkMemoryCache&) = delete;
+
+    // The process's one cache, made on first use.
+    static ArtworkMemoryCache& shared();
+
+    // The image under `key`, now the most recently used; a null image when none.
+    QImage image(const QString& key);
+    // Keeps `image` under `key`, replacing what was there. A null image, or one larger than the
+    // whole budget, is not kept.
+    void insert(const QString& key, const QImage& image);
+
+    int count() const { return int(index_.size()); }
+    qint64 bytes() const { return bytes_; }
+    qint64 byteBudget() const { return byteBudget_; }
+
+private:
+    using Entries = std::list<std::pair<QString, QImage>>;
+
+    void remove(Entries::iterator entry);
+
+    const int countLimit_;
+    const qint64 byteBudget_;
+    // Most recently used first.
+    Entries entries_;
+    QHash<QString, Entries::iterator> index_;
+    qint64 bytes_ = 0;
+};
+
+} // namespace lyrelle

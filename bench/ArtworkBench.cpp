@@ -1,0 +1,137 @@
+// Artwork in grids. Flicking: a GridView of 2,000 album cards whose artwork items show decoded
+// pictures (warm), drawn frame by frame while its content moves 60 pixels a frame, against the same
+// grid with plain rounded rectangles in place of the artwork, in the same run. Memory: the shared
+// cache's bytes after 2,000 distinct 320-pixel images went in, against its budget.
+// Headless: offscreen platform, software renderer, each frame forced with grabWindow.
+
+#include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
+#include "BenchReport.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/ExternalArtwork.hpp"
+#include "ModelBench.hpp"
+#include "Server/MemoryCredentialStore.hpp"
+#include "Views/AppContext.hpp"
+#include "Views/AppModelActions.hpp"
+#include "Views/ArtworkMemoryCache.hpp"
+#include "Views/NewPlaylistRequest.hpp"
+#include "Views/WindowManager.hpp"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Lyrelle_ViewsPlugin)
+
+namespace {
+
+using namespace lyrelle;
+
+constexpr int cards = 2000;
+// Distinct pictures the cards cycle through: all of them decoded stay below a few tens of MB.
+constexpr int pictures = 100;
+constexpr int frames = 300;
+
+QByteArray jpeg(int shade) {
+    QImage image(320, 320, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(shade * 360 / pictures, 180, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+QByteArray grid(const QByteArray& cover) {
+    return "import QtQuick\nimport Lyrelle.Views\n"
+           "Window { width: 1000; height: 700; visible: true; color: \"white\"\n"
+           "  GridView { objectName: \"grid\"; anchors.fill: parent; cellWidth: 180; cellHeight: 210\n"
+           "    model: " +
+           QByteArray::number(cards) +
+           "\n"
+           "    delegate: Item { width: 180; height: 210\n" +
+           cover +
+           "      Text { y: 168; x: 10; width: 160; elide: Text.ElideRight; text: \"Album \" + index }\n"
+           "      Text { y: 186; x: 10; width: 160; elide: Text.ElideRight; text: \"Artiste \" + (index % "
+           "97) }\n"
+           "    }\n  }\n}\n";
+}
+
+// The 95th percentile of frame times, in milliseconds, while the grid flicks down.
+double flickP95(QQmlEngine& engine, const QByteArray& qml) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(made.get());
+    if (!window) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
+    auto* view = window->contentItem()->childItems().value(0);
+    const auto flickTo = [&](double y) {
+        view->setProperty("contentY", y);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        window->grabWindow();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    // A first pass warms the pictures, as a disk cache would be warm.
+    for (int frame = 0; frame < frames; ++frame) {
+        flickTo(frame * 60.0);
+    }
+    std::vector<double> times;
+    for (int frame = 0; frame < frames; ++frame) {
+        times.push_back(flickTo(frame * 60.0));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() * 95 / 100];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication application(argc, argv);
+    bench::ModelHome home;
+    AppModel model(home.defaults, bench::modelParts(std::make_unique<MemoryCredentialStore>(),
+                                                    std::make_unique<ManualExecutor>()));
+    AppModelActions actions(model);
+    NewPlaylistRequest request;
+    for (int picture = 0; picture < pictures; ++picture) {
+        model.externalArtwork()->set("k" + std::to_string(picture), jpeg(picture));
+    }
+    QQmlApplicationEngine engine;
+    WindowManager windows(engine);
+    AppContext context(model, actions, request, &windows);
+    context.install(engine);
+
+    const double artwork =
+        flickP95(engine, grid("      ArtworkItem { x: 10; y: 4; size: 160; cornerRadius: 6; "
+                              "symbol: \"music.note\"; externalKey: \"k\" + (index % " +
+                              QByteArray::number(pictures) + ") }\n"));
+    const double plain = flickP95(
+        engine,
+        grid("      Rectangle { x: 10; y: 4; width: 160; height: 160; radius: 6; color: Qt.hsva((index % " +
+             QByteArray::number(pictures) + ") / " + QByteArray::number(pictures) + ", 0.7, 0.8, 1) }\n"));
+    bench::report("p95 frame time flicking a grid of 2000 artwork cards", artwork, "ms", plain,
+                  "ratio <=", 2);
+
+    ArtworkMemoryCache cache;
+    for (int i = 0; i < cards; ++i) {
+        QImage image(320, 320, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromHsv(i % 360, 180, 200));
+        cache.insert(QStringLiteral("a%1-320").arg(i), image);
+    }
+    bench::report("artwork cache bytes after 2000 distinct images", double(cache.bytes()) / (1024 * 1024),
+                  "MiB", double(cache.byteBudget()) / (1024 * 1024),
+                  "<=", double(cache.byteBudget()) / (1024 * 1024));
+    return 0;
+}

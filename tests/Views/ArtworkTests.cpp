@@ -1,0 +1,417 @@
+#include "Model/ExternalArtwork.hpp"
+#include "Support/TempDir.hpp"
+#include "Views/ArtworkDecoder.hpp"
+#include "Views/ArtworkFiles.hpp"
+#include "Views/ArtworkItem.hpp"
+#include "Views/ArtworkLoader.hpp"
+#include "Views/ArtworkMemoryCache.hpp"
+#include "Views/ArtworkSizing.hpp"
+#include "Views/ViewFixture.hpp"
+
+#include <QBuffer>
+#include <QFile>
+#include <QThreadPool>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <map>
+#include <semaphore>
+
+namespace lyrelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool near(const QColor& seen, const QColor& expected) {
+    return std::abs(seen.red() - expected.red()) < 40 && std::abs(seen.green() - expected.green()) < 40 &&
+           std::abs(seen.blue() - expected.blue()) < 40;
+}
+
+QImage solid(const QColor& color, QSize size = QSize(8, 8)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QByteArray jpeg(const QColor& color, QSize size = QSize(64, 64)) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    solid(color, size).save(&buffer, "JPG");
+    return bytes;
+}
+
+void writeFile(const fs::path& file, const QByteArray& bytes) {
+    QFile out(QString::fromStdString(file.string()));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+}
+
+// Decoding must happen off the main thread.
+QImage decodeOffMain(const fs::path& file, int pixels) {
+    return std::async(std::launch::async, [&] { return decodeArtwork(file, pixels); }).get();
+}
+
+TEST(ArtworkSizingTest, PixelSizeFollowsTheSizeClasses) {
+    const std::vector<std::pair<double, int>> cases{
+        {0, 96},    {34, 96},     {60, 96},    {60.5, 320},
+        {220, 320}, {220.5, 640}, {1000, 640}, {std::numeric_limits<double>::quiet_NaN(), 640}};
+    for (const auto& [points, pixels] : cases) {
+        EXPECT_EQ(ArtworkSizing::pixelSize(points), pixels) << points;
+    }
+}
+
+TEST(ArtworkSizingTest, IdentityRunsIdKeyAndPixelsTogether) {
+    EXPECT_EQ(ArtworkSizing::taskIdentity(QStringLiteral("a1"), {}, ArtworkSizing::pixelSize(34)),
+              QStringLiteral("a196"));
+    EXPECT_EQ(ArtworkSizing::taskIdentity({}, QStringLiteral("file:/m/x.flac"), 640),
+              QStringLiteral("file:/m/x.flac640"));
+    EXPECT_EQ(ArtworkSizing::cacheKey(QStringLiteral("a1"), 320), QStringLiteral("a1-320"));
+}
+
+TEST(ArtworkMemoryCacheTest, DropsTheLeastRecentlyUsedBeyondTheCount) {
+    ArtworkMemoryCache cache(3);
+    for (const char* key : {"a", "b", "c"}) {
+        cache.insert(QString::fromLatin1(key), solid(Qt::red));
+    }
+    EXPECT_FALSE(cache.image(QStringLiteral("a")).isNull()); // now the most recent
+    cache.insert(QStringLiteral("d"), solid(Qt::red));
+    EXPECT_EQ(cache.count(), 3);
+    EXPECT_TRUE(cache.image(QStringLiteral("b")).isNull());
+    EXPECT_FALSE(cache.image(QStringLiteral("a")).isNull());
+}
+
+TEST(ArtworkMemoryCacheTest, StaysWithinItsByteBudget) {
+    const QImage one = solid(Qt::red, QSize(64, 64));
+    ArtworkMemoryCache cache(600, one.sizeInBytes() * 100);
+    for (int i = 0; i < 700; ++i) {
+        cache.insert(QString::number(i), one.copy());
+        ASSERT_LE(cache.bytes(), cache.byteBudget());
+    }
+    EXPECT_EQ(cache.count(), 100);
+    EXPECT_FALSE(cache.image(QStringLiteral("699")).isNull());
+
+    // Replacing an entry counts its bytes once; an image beyond the whole budget is not kept.
+    cache.insert(QStringLiteral("699"), one.copy());
+    EXPECT_EQ(cache.bytes(), one.sizeInBytes() * 100);
+    cache.insert(QStringLiteral("huge"), solid(Qt::red, QSize(64, 6401)));
+    EXPECT_TRUE(cache.image(QStringLiteral("huge")).isNull());
+    EXPECT_EQ(cache.count(), 100);
+}
+
+TEST(ArtworkDecoderTest, RefusesWhatIsNoImageOrTooLargeAndScalesLargePictures) {
+    const test::TempDir folder;
+    writeFile(folder / "corrupt.jpg", QByteArray("\xff\xd8\xff\xe0 not really a picture", 30));
+    // A BMP header naming 20000 × 20000 pixels (1.6 GB decoded) and no pixel data.
+    QByteArray bmp(54, '\0');
+    auto put32 = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            bmp[at + i] = char((value >> (8 * i)) & 0xff);
+        }
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 20000);
+    put32(22, 20000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    writeFile(folder / "huge.bmp", bmp);
+    writeFile(folder / "large.jpg", jpeg(Qt::blue, QSize(1000, 800)));
+    writeFile(folder / "small.jpg", jpeg(Qt::blue, QSize(150, 150)));
+
+    EXPECT_TRUE(decodeOffMain(folder / "missing.jpg", 96).isNull());
+    EXPECT_TRUE(decodeOffMain(folder / "corrupt.jpg", 96).isNull());
+    EXPECT_TRUE(decodeOffMain(folder / "huge.bmp", 640).isNull());
+    EXPECT_EQ(decodeOffMain(folder / "large.jpg", 96).size(), QSize(120, 96));
+    EXPECT_EQ(decodeOffMain(folder / "large.jpg", 640).size(), QSize(1000, 800));
+    EXPECT_EQ(decodeOffMain(folder / "small.jpg", 96).size(), QSize(150, 150));
+}
+
+// Artwork files in a temporary folder, named as the store names them, and a fetch that answers what
+// the test says, optionally held until the test releases it.
+class FakeArtworkFiles final : public ArtworkFiles {
+public:
+    explicit FakeArtworkFiles(fs::path directory) : directory_(std::move(directory)) {}
+
+    std::optional<fs::path> fileURL(const std::string& artworkID, int pixels) const override {
+        return directory_ / (artworkID + "-" + std::to_string(pixels) + ".jpg");
+    }
+    std::optional<fs::path> cachedImageURL(const std::string& artworkID, int pixels) const override {
+        ++lookups;
+        std::vector<int> order{pixels};
+        for (int size : {96, 320, 640}) {
+            if (size > pixels) {
+                order.push_back(size);
+            }
+        }
+        for (int size : {640, 320, 96}) {
+            if (size < pixels) {
+                order.push_back(size);
+            }
+        }
+        for (int size : order) {
+            if (fs::exists(*fileURL(artworkID, size))) {
+                return fileURL(artworkID, size);
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<fs::path> imageURL(const std::string&, int) override {
+        ++fetches;
+        if (hold) {
+            entered.release();
+            released.acquire();
+        }
+        return answer;
+    }
+
+    mutable std::atomic<int> lookups = 0;
+    std::atomic<int> fetches = 0;
+    std::optional<fs::path> answer;
+    bool hold = false;
+    std::binary_semaphore entered{0};
+    std::binary_semaphore released{0};
+
+private:
+    const fs::path directory_;
+};
+
+class ArtworkLoaderTest : public testing::Test {
+protected:
+    fs::path write(const std::string& name, const QColor& color) {
+        const fs::path file = folder / (name + ".jpg");
+        writeFile(file, jpeg(color));
+        return file;
+    }
+    // Lets the workers end and their results reach the loader.
+    void finish() {
+        pool.waitForDone();
+        QCoreApplication::processEvents();
+    }
+    QColor shown() const { return loader->image().isNull() ? QColor() : loader->image().pixelColor(4, 4); }
+
+    test::TempDir folder;
+    std::shared_ptr<FakeArtworkFiles> files = std::make_shared<FakeArtworkFiles>(folder.path());
+    bool signedIn = true;
+    std::map<std::string, QImage> external;
+    ArtworkMemoryCache cache;
+    QThreadPool pool;
+    std::unique_ptr<ArtworkLoader> loader = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
+        .external =
+            [this](const std::string& key) {
+                const auto found = external.find(key);
+                return found == external.end() ? QImage() : found->second;
+            },
+        .files = [this]() -> std::shared_ptr<ArtworkFiles> { return signedIn ? files : nullptr; },
+        .cache = cache,
+        .pool = pool,
+    });
+};
+
+TEST_F(ArtworkLoaderTest, AnExternalPictureWinsAndIsNeverCached) {
+    external["t1"] = solid(Qt::red);
+    write("a1-96", Qt::blue);
+    loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 34);
+    EXPECT_TRUE(near(shown(), Qt::red)); // at once
+    finish();
+    EXPECT_TRUE(near(shown(), Qt::red));
+    EXPECT_EQ(cache.count(), 0);
+    EXPECT_EQ(files->lookups, 0);
+
+    // An unknown key falls through to the id.
+    loader->load(QStringLiteral("a1"), QStringLiteral("t9"), 34);
+    finish();
+    EXPECT_TRUE(near(shown(), Qt::blue));
+    EXPECT_FALSE(cache.image(QStringLiteral("a1-96")).isNull());
+}
+
+TEST_F(ArtworkLoaderTest, NoIdOrNoSessionShowsThePlaceholder) {
+    external["t1"] = solid(Qt::red);
+    write("a1-96", Qt::blue);
+    loader->load({}, QStringLiteral("t1"), 34);
+    ASSERT_FALSE(loader->image().isNull());
+    loader->load({}, {}, 34);
+    EXPECT_TRUE(loader->image().isNull());
+
+    loader->load({}, QStringLiteral("t1"), 34);
+    signedIn = false;
+    loader->load(QStringLiteral("a1"), {}, 34);
+    finish();
+    EXPECT_TRUE(loader->image().isNull());
+    EXPECT_EQ(files->fetches, 0);
+}
+
+TEST_F(ArtworkLoaderTest, TheExactFileOnDiskIsCachedWithoutAFetch) {
+    write("a1-320", Qt::blue);
+    loader->load(QStringLiteral("a1"), {}, 100);
+    finish();
+    EXPECT_TRUE(near(shown(), Qt::blue));
+    EXPECT_FALSE(cache.image(QStringLiteral("a1-320")).isNull());
+    EXPECT_EQ(files->fetches, 0);
+
+    // The same size class starts no new run; another class does.
+    loader->load(QStringLiteral("a1"), {}, 200);
+    EXPECT_EQ(files->lookups, 1);
+    loader->load(QStringLiteral("a1"), {}, 221);
+    EXPECT_EQ(files->lookups, 2);
+}
+
+TEST_F(ArtworkLoaderTest, AWarmMemoryHitShowsAtOnce) {
+    cache.insert(QStringLiteral("a1-320"), solid(Qt::green));
+    loader->load(QStringLiteral("a1"), {}, 100);
+    EXPECT_TRUE(near(shown(), Qt::green));
+    EXPECT_EQ(files->lookups, 0);
+}
+
+TEST_F(ArtworkLoaderTest, ASmallerFileShowsWhileTheFetchRunsAndItsAnswerIsCached) {
+    // Offline, the store's fetch answers with the nearest file on disk: the same 96-pixel file.
+    files->answer = write("a1-96", Qt::green);
+    files->hold = true;
+    loader->load(QStringLiteral("a1"), {}, 100);
+    files->entered.acquire();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(near(shown(), Qt::green));
+    EXPECT_EQ(cache.count(), 0);
+    files->released.release();
+    finish();
+    EXPECT_TRUE(near(shown(), Qt::green));
+    EXPECT_FALSE(cache.image(QStringLiteral("a1-320")).isNull());
+}
+
+TEST_F(ArtworkLoaderTest, ARunCancelledDuringTheFetchNeitherShowsNorCaches) {
+    files->answer = write("a1-320", Qt::red);
+    fs::rename(*files->answer, folder / "fetched.jpg");
+    files->answer = folder / "fetched.jpg";
+    files->hold = true;
+    loader->load(QStringLiteral("a1"), {}, 100);
+    files->entered.acquire();
+    loader->load({}, {}, 100); // the cell shows another row, without artwork
+    files->released.release();
+    finish();
+    EXPECT_TRUE(loader->image().isNull());
+    EXPECT_EQ(cache.count(), 0);
+
+    // The view itself goes during the fetch.
+    loader->load(QStringLiteral("a1"), {}, 100);
+    files->entered.acquire();
+    loader.reset();
+    files->released.release();
+    finish();
+    EXPECT_EQ(cache.count(), 0);
+}
+
+TEST_F(ArtworkLoaderTest, AnUndecodableFileKeepsWhatShowsAndStillFetches) {
+    external["t1"] = solid(Qt::red);
+    loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 100);
+    writeFile(folder / "a1-320.jpg", QByteArray("garbage"));
+    loader->load(QStringLiteral("a1"), {}, 100);
+    finish();
+    EXPECT_TRUE(near(shown(), Qt::red));
+    EXPECT_EQ(files->fetches, 1);
+
+    // A fetched file that does not decode changes nothing either.
+    files->answer = folder / "a1-320.jpg";
+    loader->load(QStringLiteral("a1"), {}, 300);
+    finish();
+    EXPECT_TRUE(near(shown(), Qt::red));
+    EXPECT_EQ(cache.count(), 0);
+}
+
+using ArtworkItemTest = test::ViewFixture;
+
+TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
+    app.externalArtwork()->set("t1", jpeg(Qt::red));
+    QQuickWindow& shown = scene(R"(
+        Window {
+            width: 200; height: 200; color: "white"
+            ArtworkItem { objectName: "art"; x: 20; y: 20; size: 100; cornerRadius: 20; externalKey: "t1" }
+        })");
+    auto* art = find<ArtworkItem>(&shown, QStringLiteral("art"));
+    ASSERT_TRUE(art);
+    EXPECT_TRUE(art->hasImage());
+    EXPECT_EQ(art->width(), 100);
+    const QImage picture = shown.grabWindow();
+    EXPECT_TRUE(near(picture.pixelColor(70, 70), Qt::red));
+    EXPECT_TRUE(near(picture.pixelColor(23, 70), Qt::red));
+    EXPECT_EQ(picture.pixelColor(21, 21), QColor(Qt::white)); // outside the rounded corner
+    EXPECT_EQ(picture.pixelColor(19, 70), QColor(Qt::white));
+}
+
+TEST_F(ArtworkItemTest, ThePlaceholderShowsTheSymbolOnAGradient) {
+    QQuickWindow& shown = scene(R"(
+        Window {
+            width: 240; height: 120; color: "white"
+            ArtworkItem { objectName: "art"; x: 10; y: 10; size: 100; cornerRadius: 8; artworkID: "a1"; symbol: "music.note" }
+            ArtworkItem { x: 130; y: 10; size: 100; cornerRadius: 8; artworkID: "a1" }
+        })");
+    auto* art = find<ArtworkItem>(&shown, QStringLiteral("art"));
+    ASSERT_TRUE(art);
+    EXPECT_FALSE(art->hasImage()); // no session
+    const QImage picture = shown.grabWindow();
+    // The symbol takes the middle 36 pixels; with it, some of them are darker than without.
+    int darker = 0;
+    for (int y = 42; y < 78; ++y) {
+        for (int x = 42; x < 78; ++x) {
+            darker += picture.pixelColor(x, y).lightness() + 30 < picture.pixelColor(x + 120, y).lightness();
+        }
+    }
+    EXPECT_GT(darker, 50);
+    EXPECT_EQ(picture.pixelColor(30, 30), picture.pixelColor(150, 30)); // the gradient alone
+    EXPECT_NE(picture.pixelColor(30, 30), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(10, 10), QColor(Qt::white));
+}
+
+TEST_F(ArtworkItemTest, AMosaicTilesFourIdsOrShowsTheFirstAlone) {
+    QQuickWindow& shown = scene(R"(
+        Window {
+            width: 400; height: 140; color: "white"
+            MosaicArtwork { objectName: "five"; x: 10; y: 10; size: 100; cornerRadius: 16; artworkIDs: ["a", "b", "c", "d", "e"] }
+            MosaicArtwork { objectName: "three"; x: 140; y: 10; size: 100; cornerRadius: 16; artworkIDs: ["a", "b", "c"] }
+            MosaicArtwork { objectName: "none"; x: 270; y: 10; size: 100; cornerRadius: 16; artworkIDs: [] }
+        })");
+    const auto tiles = [&](const char* name) {
+        // Visual descendants, in order: Repeater and Loader items are no object children.
+        std::vector<ArtworkItem*> found;
+        std::vector<QQuickItem*> open{find(&shown, QString::fromLatin1(name))};
+        while (!open.empty()) {
+            QQuickItem* next = open.front();
+            open.erase(open.begin());
+            if (auto* tile = qobject_cast<ArtworkItem*>(next)) {
+                found.push_back(tile);
+            }
+            const auto children = next->childItems();
+            open.insert(open.end(), children.begin(), children.end());
+        }
+        return found;
+    };
+    const auto five = tiles("five");
+    ASSERT_EQ(five.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(five[i]->artworkID(), QString(QChar(u'a' + char16_t(i))));
+        EXPECT_EQ(five[i]->pointSize(), 50);
+        EXPECT_EQ(five[i]->symbol(), QStringLiteral("music.note"));
+    }
+    EXPECT_EQ(five[3]->mapToScene(QPointF()), QPointF(60, 60));
+    const auto three = tiles("three");
+    ASSERT_EQ(three.size(), 1u);
+    EXPECT_EQ(three[0]->artworkID(), QStringLiteral("a"));
+    EXPECT_EQ(three[0]->pointSize(), 100);
+    EXPECT_EQ(three[0]->symbol(), QStringLiteral("music.note.list"));
+    const auto none = tiles("none");
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_TRUE(none[0]->artworkID().isEmpty());
+
+    const QImage picture = shown.grabWindow();
+    // Only the outer corners round: the tiles meet square in the middle.
+    EXPECT_EQ(picture.pixelColor(11, 11), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(108, 108), QColor(Qt::white));
+    EXPECT_NE(picture.pixelColor(59, 59), QColor(Qt::white));
+    EXPECT_NE(picture.pixelColor(61, 61), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(141, 11), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace lyrelle
