@@ -17,26 +17,26 @@ void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optio
 void TrackListModel::setOnline(bool online) {
     if (online != online_) {
         online_ = online;
-        announce({playableRole});
+        announce({playableRole, opacityRole});
     }
 }
 
 void TrackListModel::setHasSession(bool hasSession) {
     if (hasSession != hasSession_) {
         hasSession_ = hasSession;
-        announce({playableRole});
+        announce({playableRole, opacityRole});
     }
 }
 
 void TrackListModel::setAvailabilityCheck(OfflineAvailabilityCache::Check check) {
     availability_.setCheck(std::move(check));
-    announce({playableRole});
+    announce({playableRole, opacityRole});
 }
 
 void TrackListModel::invalidateAvailability() {
     availability_.invalidate();
     if (!online_) {
-        announce({playableRole});
+        announce({playableRole, opacityRole});
     }
 }
 

@@ -55,7 +55,8 @@ void TrackListVM::followPlayer() {
     }
 }
 
-QVariantMap TrackListVM::stateCell(bool isCurrent, bool isPlaying, bool hovering, bool playable, int number) {
+QVariantMap TrackListVM::stateCell(bool isCurrent, bool isPlaying, bool hovering, bool playable,
+                                   int number) const {
     const auto cell = TrackRowRules::stateCell(isCurrent, isPlaying, hovering, playable,
                                                number < 0 ? std::nullopt : std::optional<qint64>(number));
     return {{QStringLiteral("symbol"), cell.symbol},

@@ -39,8 +39,8 @@ public:
     bool playing() const { return playing_; }
 
     // The first cell of a row: a map of "symbol", "text" and "accent". `number` -1: none.
-    Q_INVOKABLE static QVariantMap stateCell(bool isCurrent, bool isPlaying, bool hovering, bool playable,
-                                             int number);
+    Q_INVOKABLE QVariantMap stateCell(bool isCurrent, bool isPlaying, bool hovering, bool playable,
+                                      int number) const;
     // The double click: offline, a track not on this computer only shows why it does not play.
     Q_INVOKABLE void activate(int row);
     // The accessibility action: plays without the offline test.

@@ -34,8 +34,8 @@ Menu {
 
     function made(parentMenu, entry, at, childAt) {
         if (entry.kind === "separator")
-            return separatorComponent.createObject(parentMenu);
-        return itemComponent.createObject(parentMenu, {text: entry.title, destructive: entry.destructive, entry: at, child: childAt});
+            return separatorComponent.createObject(parentMenu.contentItem);
+        return itemComponent.createObject(parentMenu.contentItem, {text: entry.title, destructive: entry.destructive, entry: at, child: childAt});
     }
 
     Component {
