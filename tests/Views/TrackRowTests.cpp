@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QQmlProperty>
+#include <QSignalSpy>
 
 namespace lyrelle {
 namespace {
@@ -23,8 +24,12 @@ protected:
                 }
             })");
         vm = find<TrackListVM>(shown, "tracks");
-        Track first{
-            .id = "a", .title = "Premier", .durationMs = 185'000, .artistName = "Artiste", .albumID = "al"};
+        Track first{.id = "a",
+                    .title = "Premier",
+                    .durationMs = 185'000,
+                    .artistID = "ar",
+                    .artistName = "Artiste",
+                    .albumID = "al"};
         first.albumTitle = "Album";
         first.codec = "flac";
         first.bitDepth = 24;
@@ -136,6 +141,49 @@ TEST_F(TrackRowTest, RightClickOpensTheTrackMenuAndItsItemsAct) {
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](QObject* item) {
         return item->property("text").toString() == "Supprimer le téléchargement";
     })) << "downloaded: removal in place of the download";
+}
+
+// The position of the entry titled `title` in `menu`, or of its submenu's child.
+std::pair<int, int> entryTitled(const QVariantList& menu, const QString& title) {
+    for (int at = 0; at < menu.size(); ++at) {
+        const QVariantMap entry = menu[at].toMap();
+        if (entry["title"] == title) {
+            return {at, -1};
+        }
+        const QVariantList children = entry["children"].toList();
+        for (int child = 0; child < children.size(); ++child) {
+            if (children[child].toMap()["title"] == title) {
+                return {at, child};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_F(TrackRowTest, TheMenuActsOnTheTracksItWasBuiltFor) {
+    app.setPlaylists({Playlist{.id = "p1", .name = "Rock"}});
+    vm->setProperty("playlistRemoval", true);
+    QSignalSpy removals(vm, &TrackListVM::removeRequested);
+    const auto choose = [this](int row, const QString& title) {
+        const auto [entry, child] = entryTitled(vm->menuFor(row), title);
+        ASSERT_GE(entry, 0) << title.toStdString();
+        vm->trigger(entry, child);
+    };
+    for (const char* title : {"Lire", "Lire ensuite", "Ajouter à la file d’attente", "Télécharger",
+                              "Retirer des favoris", "Rock", "Afficher l’artiste"}) {
+        choose(0, title);
+    }
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"play([a], 0)", "playNext([a])", "addToQueue([a])",
+                                                       "downloadTracks([a])", "toggleFavorite([a])",
+                                                       "addToPlaylist(p1, [a])", "navigate(artist ar)"}));
+    choose(1, "Nouvelle liste…");
+    ASSERT_TRUE(request.tracks().has_value());
+    EXPECT_EQ(request.tracks()->at(0).id, "b");
+    choose(1, "Supprimer le téléchargement");
+    EXPECT_EQ(actions.calls.size(), 7u) << "no session: nothing removed, nothing said";
+    choose(1, "Retirer de cette liste");
+    ASSERT_EQ(removals.count(), 1);
+    EXPECT_EQ(removals[0][0].toInt(), 1);
 }
 
 TEST_F(TrackRowTest, DragsOutTheTrackIdAsPlainText) {
