@@ -17,8 +17,6 @@ class OfflineAvailabilityCache {
 public:
     using Check = std::function<bool(const Track&)>;
 
-    explicit OfflineAvailabilityCache(Check check = {}) : check_(std::move(check)) {}
-
     // Replaces the check and forgets every answer; no check: nothing is available.
     void setCheck(Check check);
     bool isAvailable(const Track& track);

@@ -18,8 +18,6 @@ class AppContext;
 // Threading: main thread only.
 class TrackMenuController {
 public:
-    explicit TrackMenuController(AppContext* context = nullptr) : context_(context) {}
-
     void setContext(AppContext* context) { context_ = context; }
     // The entries as QML lists them: maps of "kind" ("item", "separator" or "submenu"), "title",
     // "destructive" and, for the submenu, "children". `removal` given: the menu offers to remove the
@@ -27,8 +25,6 @@ public:
     QVariantList open(std::vector<Track> tracks, std::function<void()> removal = {});
     // Carries out entry `entry` of the menu last opened, or its submenu's entry `child` (-1: none).
     void trigger(int entry, int child);
-
-    const std::vector<TrackMenuBuilder::Entry>& entries() const { return entries_; }
 
 private:
     void run(const TrackMenuBuilder::Entry& entry);
