@@ -5,8 +5,17 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
+
+// moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
+#ifndef Q_MOC_RUN
+#include "Library/Track.hpp"
+#include "Model/Route.hpp"
+#endif
 
 namespace lyrelle {
 
@@ -48,6 +57,20 @@ public:
     virtual void refreshAccount() = 0;
     // Removes the page on top of the navigation path.
     virtual void goBack() = 0;
+
+    // --- Track rows and the track menu
+    // Plays `tracks` from `start`, keeping the queue's shuffle mode; offline only those available.
+    virtual void play(const std::vector<Track>& tracks, std::int64_t start) = 0;
+    virtual void playNext(const std::vector<Track>& tracks) = 0;
+    virtual void addToQueue(const std::vector<Track>& tracks) = 0;
+    virtual void downloadTracks(const std::vector<Track>& tracks) = 0;
+    virtual void removeDownloads(const std::vector<Track>& tracks) = 0;
+    virtual void toggleFavorite(const Track& track) = 0;
+    virtual void addToPlaylist(const QString& playlistID, const std::vector<Track>& tracks) = 0;
+    virtual void navigate(const Route& route) = 0;
+    virtual void toast(const QString& text, bool isError) = 0;
+    // Shows the file's folder in the file manager with the file selected.
+    virtual void reveal(const std::filesystem::path& file) = 0;
 };
 
 } // namespace lyrelle

@@ -1,5 +1,6 @@
 #include "Views/AppModelActions.hpp"
 
+#include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
 #include "Server/Connectivity.hpp"
@@ -81,6 +82,46 @@ void AppModelActions::refreshAccount() {
 
 void AppModelActions::goBack() {
     model_.goBack();
+}
+
+void AppModelActions::play(const std::vector<Track>& tracks, std::int64_t start) {
+    model_.play(tracks, start, std::nullopt);
+}
+
+void AppModelActions::playNext(const std::vector<Track>& tracks) {
+    model_.playback().playNext(tracks);
+}
+
+void AppModelActions::addToQueue(const std::vector<Track>& tracks) {
+    model_.playback().addToQueue(tracks);
+}
+
+void AppModelActions::downloadTracks(const std::vector<Track>& tracks) {
+    model_.downloadTracks(tracks);
+}
+
+void AppModelActions::removeDownloads(const std::vector<Track>& tracks) {
+    model_.removeDownloads(tracks);
+}
+
+void AppModelActions::toggleFavorite(const Track& track) {
+    model_.toggleFavorite(track);
+}
+
+void AppModelActions::addToPlaylist(const QString& playlistID, const std::vector<Track>& tracks) {
+    model_.addToPlaylist(playlistID.toStdString(), tracks);
+}
+
+void AppModelActions::navigate(const Route& route) {
+    model_.navigate(route);
+}
+
+void AppModelActions::toast(const QString& text, bool isError) {
+    model_.toast(text, isError);
+}
+
+void AppModelActions::reveal(const std::filesystem::path& file) {
+    revealer_.reveal(file);
 }
 
 } // namespace lyrelle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/AppActions.hpp"
+#include "Views/FileRevealer.hpp"
 
 namespace lyrelle {
 
@@ -29,8 +30,20 @@ public:
     void refreshAccount() override;
     void goBack() override;
 
+    void play(const std::vector<Track>& tracks, std::int64_t start) override;
+    void playNext(const std::vector<Track>& tracks) override;
+    void addToQueue(const std::vector<Track>& tracks) override;
+    void downloadTracks(const std::vector<Track>& tracks) override;
+    void removeDownloads(const std::vector<Track>& tracks) override;
+    void toggleFavorite(const Track& track) override;
+    void addToPlaylist(const QString& playlistID, const std::vector<Track>& tracks) override;
+    void navigate(const Route& route) override;
+    void toast(const QString& text, bool isError) override;
+    void reveal(const std::filesystem::path& file) override;
+
 private:
     AppModel& model_;
+    FileRevealer revealer_;
 };
 
 } // namespace lyrelle

@@ -51,6 +51,42 @@ public:
     void refreshAccount() override { calls.push_back("refreshAccount"); }
     void goBack() override { calls.push_back("goBack"); }
 
+    void play(const std::vector<Track>& tracks, std::int64_t start) override {
+        record("play", ids(tracks) + ", " + QString::number(start));
+    }
+    void playNext(const std::vector<Track>& tracks) override { record("playNext", ids(tracks)); }
+    void addToQueue(const std::vector<Track>& tracks) override { record("addToQueue", ids(tracks)); }
+    void downloadTracks(const std::vector<Track>& tracks) override { record("downloadTracks", ids(tracks)); }
+    void removeDownloads(const std::vector<Track>& tracks) override {
+        record("removeDownloads", ids(tracks));
+    }
+    void toggleFavorite(const Track& track) override { record("toggleFavorite", ids({track})); }
+    void addToPlaylist(const QString& playlistID, const std::vector<Track>& tracks) override {
+        record("addToPlaylist", playlistID + ", " + ids(tracks));
+    }
+    void navigate(const Route& route) override {
+        record("navigate", (route.kind == Route::Kind::album    ? "album "
+                            : route.kind == Route::Kind::artist ? "artist "
+                                                                : "playlist ") +
+                               route.id);
+    }
+    void toast(const QString& text, bool isError) override {
+        calls.push_back("toast");
+        toasts.push_back({text, isError});
+    }
+    void reveal(const std::filesystem::path& file) override {
+        record("reveal", QString::fromStdString(file.string()));
+    }
+
+    // "[a, b]": the tracks' ids.
+    static QString ids(const std::vector<Track>& tracks) {
+        QStringList listed;
+        for (const Track& track : tracks) {
+            listed.append(QString::fromStdString(track.id));
+        }
+        return "[" + listed.join(", ") + "]";
+    }
+
     // "name(arguments)", as the calls list it.
     void record(const char* name, const QString& arguments) {
         calls.push_back(std::string(name) + "(" + arguments.toStdString() + ")");
@@ -60,6 +96,7 @@ public:
     std::vector<std::string> calls;
     std::vector<QList<QUrl>> opened;
     std::vector<Created> created;
+    std::vector<std::pair<QString, bool>> toasts;
 };
 
 } // namespace lyrelle::test

@@ -1,0 +1,148 @@
+#include "Views/TrackListModel.hpp"
+
+#include "Library/Format.hpp"
+#include "Views/BadgeRules.hpp"
+#include "Views/TrackRowRules.hpp"
+
+namespace lyrelle {
+
+void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers) {
+    beginResetModel();
+    tracks_ = std::move(tracks);
+    numbers_ = std::move(numbers);
+    numbers_.resize(tracks_.size());
+    endResetModel();
+}
+
+void TrackListModel::setOnline(bool online) {
+    if (online != online_) {
+        online_ = online;
+        announce({playableRole, opacityRole});
+    }
+}
+
+void TrackListModel::setHasSession(bool hasSession) {
+    if (hasSession != hasSession_) {
+        hasSession_ = hasSession;
+        announce({playableRole, opacityRole});
+    }
+}
+
+void TrackListModel::setAvailabilityCheck(OfflineAvailabilityCache::Check check) {
+    availability_.setCheck(std::move(check));
+    announce({playableRole, opacityRole});
+}
+
+void TrackListModel::invalidateAvailability() {
+    availability_.invalidate();
+    if (!online_) {
+        announce({playableRole, opacityRole});
+    }
+}
+
+void TrackListModel::setCurrentTrackID(const std::optional<std::string>& id) {
+    if (id == currentID_) {
+        return;
+    }
+    const std::optional<std::string> before = std::exchange(currentID_, id);
+    announceRowsOf(before, {isCurrentRole});
+    announceRowsOf(currentID_, {isCurrentRole});
+}
+
+bool TrackListModel::isPlayable(int row) {
+    return data(index(row), playableRole).toBool();
+}
+
+void TrackListModel::announce(const QList<int>& roles) {
+    if (!tracks_.empty()) {
+        emit dataChanged(index(0), index(int(tracks_.size()) - 1), roles);
+    }
+}
+
+void TrackListModel::announceRowsOf(const std::optional<std::string>& id, const QList<int>& roles) {
+    if (!id) {
+        return;
+    }
+    for (std::size_t row = 0; row < tracks_.size(); ++row) {
+        if (tracks_[row].id == *id) {
+            emit dataChanged(index(int(row)), index(int(row)), roles);
+        }
+    }
+}
+
+int TrackListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(tracks_.size());
+}
+
+QVariant TrackListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Track& track = tracks_[std::size_t(index.row())];
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    switch (role) {
+    case idRole:
+        return text(track.id);
+    case titleRole:
+        return text(track.title);
+    case artistNameRole:
+        return text(track.artistName);
+    case albumTitleRole:
+        return text(track.albumTitle);
+    case artworkIDRole:
+        return track.artworkID ? text(*track.artworkID) : QString();
+    case externalKeyRole:
+        return track.externalFileURL ? text(track.id) : QString();
+    case durationTextRole:
+        return text(Format::duration(double(track.durationMs) / 1000));
+    case favoriteRole:
+        return track.favorite;
+    case badgeLabelRole:
+    case badgeTintRole: {
+        const auto badge = BadgeRules::badge(track);
+        if (role == badgeLabelRole) {
+            return badge ? badge->label : QString();
+        }
+        return badge ? int(badge->tint) : 0;
+    }
+    case downloadStateRole:
+        return track.downloadState ? text(std::string(lyrelle::text(*track.downloadState))) : QString();
+    case removedRemotelyRole:
+        return track.removedRemotely;
+    case numberRole:
+        return numbers_[std::size_t(index.row())].value_or(-1);
+    case isCurrentRole:
+        return currentID_ == track.id;
+    case playableRole:
+        return TrackRowRules::playable(online_, hasSession_,
+                                       [&] { return availability_.isAvailable(track); });
+    case opacityRole:
+        return TrackRowRules::opacity(data(index, playableRole).toBool());
+    case accessibleNameRole:
+        return TrackRowRules::accessibleName(text(track.title), text(track.artistName));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TrackListModel::roleNames() const {
+    return {{idRole, "trackId"},
+            {titleRole, "title"},
+            {artistNameRole, "artistName"},
+            {albumTitleRole, "albumTitle"},
+            {artworkIDRole, "artworkId"},
+            {externalKeyRole, "externalKey"},
+            {durationTextRole, "durationText"},
+            {favoriteRole, "favorite"},
+            {badgeLabelRole, "badgeLabel"},
+            {badgeTintRole, "badgeTint"},
+            {downloadStateRole, "downloadState"},
+            {removedRemotelyRole, "removedRemotely"},
+            {numberRole, "number"},
+            {isCurrentRole, "isCurrent"},
+            {playableRole, "playable"},
+            {accessibleNameRole, "accessibleName"},
+            {opacityRole, "rowOpacity"}};
+}
+
+} // namespace lyrelle

@@ -1,0 +1,77 @@
+#pragma once
+
+// moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
+#ifndef Q_MOC_RUN
+#include "Views/OfflineAvailabilityCache.hpp"
+#endif
+
+#include <QAbstractListModel>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lyrelle {
+
+// The rows of a list of tracks, with what a row shows of the player and of the connection: which
+// row is current and which rows can play. Offline, whether a track is on this computer is asked
+// only for the rows a view draws, once per track until the availability is invalidated; online
+// nothing is asked.
+//
+// Threading: main thread only.
+class TrackListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        idRole = Qt::UserRole + 1,
+        titleRole,
+        artistNameRole,
+        albumTitleRole,
+        artworkIDRole,
+        externalKeyRole,
+        durationTextRole,
+        favoriteRole,
+        badgeLabelRole,
+        badgeTintRole,
+        downloadStateRole,
+        removedRemotelyRole,
+        numberRole, // -1: none
+        isCurrentRole,
+        playableRole,
+        accessibleNameRole,
+        opacityRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    const std::vector<Track>& tracks() const { return tracks_; }
+    // `numbers` holds the number shown by each row (none: no number); missing ones are none.
+    void setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers = {});
+
+    void setOnline(bool online);
+    void setHasSession(bool hasSession);
+    void setAvailabilityCheck(OfflineAvailabilityCache::Check check);
+    // The library or the downloads changed: availability is asked again.
+    void invalidateAvailability();
+    void setCurrentTrackID(const std::optional<std::string>& id);
+
+    bool isPlayable(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    void announce(const QList<int>& roles);
+    void announceRowsOf(const std::optional<std::string>& id, const QList<int>& roles);
+
+    std::vector<Track> tracks_;
+    std::vector<std::optional<qint64>> numbers_;
+    bool online_ = true;
+    bool hasSession_ = false;
+    std::optional<std::string> currentID_;
+    // Filled while drawing, hence mutable behind the const data().
+    mutable OfflineAvailabilityCache availability_;
+};
+
+} // namespace lyrelle

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import Lyrelle.Views
+
+// The menu of one or several tracks, built from the entries a track menu controller lists when it
+// opens. `chosen` gives the entry's position and, in the submenu, the child's (-1 otherwise).
+Menu {
+    id: menu
+    objectName: "trackMenu"
+
+    signal chosen(int entry, int child)
+
+    function openWith(entries) {
+        while (count > 0) {
+            const submenu = menuAt(0);
+            if (submenu) {
+                takeMenu(0);
+                submenu.destroy();
+            } else {
+                takeItem(0).destroy();
+            }
+        }
+        entries.forEach((entry, at) => {
+            if (entry.kind === "submenu") {
+                const submenu = submenuComponent.createObject(menu, {title: entry.title});
+                entry.children.forEach((child, childAt) => submenu.addItem(made(submenu, child, at, childAt)));
+                addMenu(submenu);
+            } else {
+                addItem(made(menu, entry, at, -1));
+            }
+        });
+        popup();
+    }
+
+    function made(parentMenu, entry, at, childAt) {
+        if (entry.kind === "separator")
+            return separatorComponent.createObject(parentMenu.contentItem);
+        return itemComponent.createObject(parentMenu.contentItem, {text: entry.title, destructive: entry.destructive, entry: at, child: childAt});
+    }
+
+    Component {
+        id: itemComponent
+
+        MenuItem {
+            id: item
+            objectName: "trackMenuItem"
+
+            property bool destructive
+            property int entry
+            property int child
+
+            onTriggered: menu.chosen(entry, child)
+            contentItem: Label {
+                leftPadding: item.leftPadding
+                text: item.text
+                color: item.destructive ? AppPalette.destructive : AppPalette.text
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+    Component {
+        id: separatorComponent
+
+        MenuSeparator {}
+    }
+    Component {
+        id: submenuComponent
+
+        Menu {
+            objectName: "trackSubmenu"
+        }
+    }
+}

@@ -1,0 +1,136 @@
+// The track rows' two costs. Creating rows: 1,000 track rows built by a repeater in one go, against
+// 1,000 delegates of as many plain texts over the same model, in the same run (medians after a
+// warm-up). Offline checks: 500 rows of 50 tracks drawn twice after going offline and once more
+// after a library change, counting the disk checks per distinct track. Headless: offscreen platform,
+// software renderer.
+
+#include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
+#include "BenchReport.hpp"
+#include "Model/AppModel.hpp"
+#include "ModelBench.hpp"
+#include "Server/MemoryCredentialStore.hpp"
+#include "Views/AppContext.hpp"
+#include "Views/AppModelActions.hpp"
+#include "Views/NewPlaylistRequest.hpp"
+#include "Views/TrackListModel.hpp"
+#include "Views/TrackListVM.hpp"
+#include "Views/WindowManager.hpp"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QtQml/QQmlExtensionPlugin>
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Lyrelle_ViewsPlugin)
+
+namespace {
+
+using namespace lyrelle;
+
+constexpr int runs = 9;
+
+std::vector<Track> tracks(int count, int distinct) {
+    std::vector<Track> made;
+    for (int at = 0; at < count; ++at) {
+        const std::string id = "t" + std::to_string(at % distinct);
+        Track track{.id = id, .title = "Titre " + id, .durationMs = 200'000 + at, .artistName = "Artiste"};
+        track.albumTitle = "Album";
+        track.codec = "flac";
+        track.favorite = at % 3 == 0;
+        made.push_back(std::move(track));
+    }
+    return made;
+}
+
+double millisecondsToCreate(QQmlComponent& component, QObject* vm) {
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<QObject> made(component.createWithInitialProperties({{"vm", QVariant::fromValue(vm)}}));
+    const double spent = double(timer.nsecsElapsed()) / 1e6;
+    if (!made) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
+    return spent;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+    QGuiApplication application(argc, argv);
+    bench::ModelHome home;
+    AppModel model(home.defaults, bench::modelParts(std::make_unique<MemoryCredentialStore>(),
+                                                    std::make_unique<ManualExecutor>()));
+    AppModelActions actions(model);
+    NewPlaylistRequest request;
+    QQmlApplicationEngine engine;
+    WindowManager windows(engine);
+    AppContext context(model, actions, request, &windows);
+    context.setAnimationsEnabled(false);
+    context.install(engine);
+
+    TrackListVM vm;
+    vm.setContext(&context);
+    vm.rows()->setTracks(tracks(1000, 1000));
+    QQmlComponent rows(&engine);
+    rows.setData(
+        "import QtQuick\nimport Lyrelle.Views\n"
+        "Column { required property TrackListVM vm; width: 900\n"
+        "  Repeater { model: vm.rows; delegate: TrackRow { vm: parent.vm; width: 900; showArtist: true;"
+        " showAlbum: true; showArtwork: true } } }",
+        QUrl());
+    QQmlComponent texts(&engine);
+    texts.setData("import QtQuick\nimport Lyrelle.Views\n"
+                  "Column { required property TrackListVM vm; width: 900\n"
+                  "  Repeater { model: vm.rows; delegate: Row {\n"
+                  "    required property int number; required property string title;"
+                  " required property string artistName; required property string albumTitle;"
+                  " required property string durationText\n"
+                  "    Text { text: number } Text { text: title } Text { text: artistName }"
+                  " Text { text: albumTitle } Text { text: durationText } } } }",
+                  QUrl());
+    millisecondsToCreate(rows, &vm);
+    millisecondsToCreate(texts, &vm);
+    std::vector<double> rowTimes, textTimes;
+    for (int run = 0; run < runs; ++run) {
+        rowTimes.push_back(millisecondsToCreate(rows, &vm));
+        textTimes.push_back(millisecondsToCreate(texts, &vm));
+    }
+    std::sort(rowTimes.begin(), rowTimes.end());
+    std::sort(textTimes.begin(), textTimes.end());
+    bench::report("creating 1000 track rows", rowTimes[runs / 2], "ms", textTimes[runs / 2], "ratio <=", 1.5);
+
+    // Offline checks, counted.
+    TrackListModel list;
+    int checks = 0;
+    list.setTracks(tracks(500, 50));
+    list.setHasSession(true);
+    list.setAvailabilityCheck([&checks](const Track& track) {
+        ++checks;
+        return track.favorite;
+    });
+    const auto drawAll = [&list] {
+        for (int row = 0; row < list.rowCount(); ++row) {
+            list.data(list.index(row), TrackListModel::playableRole);
+            list.data(list.index(row), TrackListModel::opacityRole);
+        }
+    };
+    drawAll();
+    const int online = checks;
+    list.setOnline(false);
+    drawAll();
+    drawAll();
+    list.invalidateAvailability();
+    drawAll();
+    bench::report("availability checks online, 500 rows", online, "checks", 0, "<=", 0);
+    bench::report("availability checks per distinct track, offline flip and one library change",
+                  double(checks) / 50, "checks", 2, "<=", 2);
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "Audio/PlaybackController.hpp"
+#include "Views/TrackListVM.hpp"
+#include "Views/ViewFixture.hpp"
+
+#include <QDir>
+#include <QQmlProperty>
+#include <QSignalSpy>
+
+namespace lyrelle {
+namespace {
+
+// A list of track rows over a real model, with recorded operations.
+class TrackRowTest : public test::ViewFixture {
+protected:
+    TrackRowTest() {
+        shown = &scene(R"(
+            Window {
+                width: 700; height: 200; color: "white"
+                TrackListVM { id: tracks; objectName: "tracks"; context: AppContext }
+                ListView {
+                    anchors.fill: parent
+                    model: tracks.rows
+                    delegate: TrackRow { vm: tracks; width: ListView.view.width; showArtist: true; showAlbum: true; showArtwork: true }
+                }
+            })");
+        vm = find<TrackListVM>(shown, "tracks");
+        Track first{.id = "a",
+                    .title = "Premier",
+                    .durationMs = 185'000,
+                    .artistID = "ar",
+                    .artistName = "Artiste",
+                    .albumID = "al"};
+        first.albumTitle = "Album";
+        first.codec = "flac";
+        first.bitDepth = 24;
+        first.sampleRate = 96000;
+        first.favorite = true;
+        Track second{.id = "b", .title = "Second", .downloadState = DownloadState::done};
+        vm->rows()->setTracks({first, second}, {1, 2});
+        // The pointer starts below the rows.
+        QTest::mouseMove(shown, QPoint(690, 190));
+        settle();
+    }
+
+    QQuickItem* row(int at) const {
+        QQuickItem* found = nullptr;
+        for (QQuickItem* item : find(shown, "trackRow")->parentItem()->childItems()) {
+            if (item->objectName() == "trackRow" && item->property("index").toInt() == at) {
+                found = item;
+            }
+        }
+        return found;
+    }
+    void hover(QQuickItem* over) {
+        QTest::mouseMove(shown, centre(*over));
+        settle();
+    }
+    static QString symbol(QQuickItem* row) {
+        QQuickItem* shownSymbol = find(row, "stateSymbol");
+        return shownSymbol->isVisible() ? shownSymbol->property("name").toString() : QString();
+    }
+
+    QQuickWindow* shown = nullptr;
+    TrackListVM* vm = nullptr;
+};
+
+TEST_F(TrackRowTest, HoverShowsThePlaySignOnlyOnPlayableRows) {
+    EXPECT_EQ(find(row(0), "stateNumber")->property("text").toString(), "1");
+    EXPECT_EQ(find(row(0), "rowDuration")->property("text").toString(), "3:05");
+    EXPECT_TRUE(find(row(0), "rowFavorite")->isVisible());
+    EXPECT_FALSE(find(row(1), "rowArtist")->isVisible()) << "no artist: one line";
+    hover(row(0));
+    EXPECT_EQ(symbol(row(0)), "play.fill");
+    EXPECT_FALSE(find(row(0), "stateNumber")->isVisible());
+    EXPECT_EQ(symbol(row(1)), "");
+    EXPECT_DOUBLE_EQ(row(0)->opacity(), 1);
+
+    app.setIsOnline(false); // no session: nothing plays
+    settle();
+    EXPECT_DOUBLE_EQ(row(0)->opacity(), 0.38);
+    EXPECT_EQ(symbol(row(0)), "") << "hovered, but not playable";
+    EXPECT_EQ(find(row(0), "stateNumber")->property("text").toString(), "1");
+}
+
+TEST_F(TrackRowTest, DoubleClickPlaysOnlineAndExplainsOffline) {
+    QTest::mouseDClick(shown, Qt::LeftButton, Qt::NoModifier, centre(*row(1)));
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"play([a, b], 1)"}));
+
+    app.setIsOnline(false);
+    settle();
+    actions.calls.clear();
+    QTest::mouseDClick(shown, Qt::LeftButton, Qt::NoModifier, centre(*row(1)));
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"toast"}));
+    ASSERT_EQ(actions.toasts.size(), 1u);
+    EXPECT_EQ(actions.toasts[0].first,
+              "Ce titre n’est pas téléchargé : il sera lisible au retour de la connexion.");
+    EXPECT_FALSE(actions.toasts[0].second);
+
+    // The accessibility action plays without the offline test.
+    QObject* accessible = nullptr;
+    for (QObject* child : row(1)->children()) {
+        if (QByteArray(child->metaObject()->className()).contains("Accessible")) {
+            accessible = child;
+        }
+    }
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->property("name").toString(), "Second, ");
+    QMetaObject::invokeMethod(accessible, "pressAction");
+    EXPECT_EQ(actions.calls.back(), "play([a, b], 1)");
+}
+
+TEST_F(TrackRowTest, RightClickOpensTheTrackMenuAndItsItemsAct) {
+    QTest::mouseClick(shown, Qt::RightButton, Qt::NoModifier, centre(*row(0)));
+    settle();
+    auto* menu = find<QObject>(row(0), "trackMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("opened").toBool());
+    // Playback (3), separator, download, separator, favourite, playlists, separator, album, artist.
+    EXPECT_EQ(menu->property("count").toInt(), 11);
+
+    QQuickItem* album = nullptr;
+    for (QObject* child : menu->findChildren<QObject*>()) {
+        if (child->objectName() == "trackMenuItem" &&
+            child->property("text").toString() == "Afficher l’album") {
+            album = qobject_cast<QQuickItem*>(child);
+        }
+    }
+    ASSERT_NE(album, nullptr);
+    QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centre(*album));
+    settle();
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"navigate(album al)"}));
+    EXPECT_FALSE(menu->property("opened").toBool());
+
+    // Opened again for the other row, the menu is built anew.
+    QTest::mouseClick(shown, Qt::RightButton, Qt::NoModifier, centre(*row(1)));
+    settle();
+    auto* second = find<QObject>(row(1), "trackMenu");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->property("count").toInt(), 11);
+    const QList<QObject*> items = second->findChildren<QObject*>();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](QObject* item) {
+        return item->property("text").toString() == "Supprimer le téléchargement";
+    })) << "downloaded: removal in place of the download";
+}
+
+// The position of the entry titled `title` in `menu`, or of its submenu's child.
+std::pair<int, int> entryTitled(const QVariantList& menu, const QString& title) {
+    for (int at = 0; at < menu.size(); ++at) {
+        const QVariantMap entry = menu[at].toMap();
+        if (entry["title"] == title) {
+            return {at, -1};
+        }
+        const QVariantList children = entry["children"].toList();
+        for (int child = 0; child < children.size(); ++child) {
+            if (children[child].toMap()["title"] == title) {
+                return {at, child};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_F(TrackRowTest, TheMenuActsOnTheTracksItWasBuiltFor) {
+    app.setPlaylists({Playlist{.id = "p1", .name = "Rock"}});
+    vm->setProperty("playlistRemoval", true);
+    QSignalSpy removals(vm, &TrackListVM::removeRequested);
+    const auto choose = [this](int row, const QString& title) {
+        const auto [entry, child] = entryTitled(vm->menuFor(row), title);
+        ASSERT_GE(entry, 0) << title.toStdString();
+        vm->trigger(entry, child);
+    };
+    for (const char* title : {"Lire", "Lire ensuite", "Ajouter à la file d’attente", "Télécharger",
+                              "Retirer des favoris", "Rock", "Afficher l’artiste"}) {
+        choose(0, title);
+    }
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"play([a], 0)", "playNext([a])", "addToQueue([a])",
+                                                       "downloadTracks([a])", "toggleFavorite([a])",
+                                                       "addToPlaylist(p1, [a])", "navigate(artist ar)"}));
+    choose(1, "Nouvelle liste…");
+    ASSERT_TRUE(request.tracks().has_value());
+    EXPECT_EQ(request.tracks()->at(0).id, "b");
+    choose(1, "Supprimer le téléchargement");
+    EXPECT_EQ(actions.calls.size(), 7u) << "no session: nothing removed, nothing said";
+    choose(1, "Retirer de cette liste");
+    ASSERT_EQ(removals.count(), 1);
+    EXPECT_EQ(removals[0][0].toInt(), 1);
+}
+
+TEST_F(TrackRowTest, DragsOutTheTrackIdAsPlainText) {
+    const QVariantMap payload = QQmlProperty::read(row(0), "Drag.mimeData", qmlContext(row(0))).toMap();
+    EXPECT_EQ(payload, (QVariantMap{{"text/plain", "a"}}));
+    EXPECT_EQ(QQmlProperty::read(row(0), "Drag.dragType", qmlContext(row(0))).toInt(),
+              int(Qt::CopyAction) - 1 + 1)
+        << "Drag.Automatic: a drag the desktop and the sidebar see";
+}
+
+TEST_F(TrackRowTest, TheCurrentTrackShowsTheSpeakerInTheAccentColour) {
+    Track current = vm->rows()->tracks()[1];
+    app.playback().play({current}, 0, false);
+    settle();
+    EXPECT_TRUE(symbol(row(1)).startsWith("speaker")) << symbol(row(1)).toStdString();
+    EXPECT_EQ(find(row(1), "rowTitle")->property("color").value<QColor>(), QColor(0x00, 0x7a, 0xff));
+    EXPECT_EQ(find(row(1), "stateSymbol")->property("color").value<QColor>(), QColor(0x00, 0x7a, 0xff));
+    hover(row(1));
+    EXPECT_TRUE(symbol(row(1)).startsWith("speaker")) << "the current track beats the hover";
+
+    // Not a check: the rows for a person to look at.
+    const QDir folder(qEnvironmentVariable("LYRELLE_TEST_TMP", QDir::tempPath()) + "/view-sheets");
+    folder.mkpath(".");
+    EXPECT_TRUE(shown->grabWindow().save(folder.filePath("track-rows.png")));
+}
+
+} // namespace
+} // namespace lyrelle
