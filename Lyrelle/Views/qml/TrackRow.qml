@@ -16,6 +16,8 @@ Item {
     required property string title
     required property string artistName
     required property string albumTitle
+    required property string artworkId
+    required property string externalKey
     required property string durationText
     required property bool favorite
     required property string badgeLabel
@@ -90,14 +92,16 @@ Item {
                 Accessible.ignored: true
             }
         }
-        // Stands in for the track's artwork until the artwork view is there.
-        Rectangle {
+        ArtworkItem {
             objectName: "rowArtwork"
             visible: row.showArtwork
             Layout.preferredWidth: 34
             Layout.preferredHeight: 34
-            radius: 4
-            color: AppPalette.quaternary
+            artworkID: row.showArtwork ? row.artworkId : ""
+            externalKey: row.showArtwork ? row.externalKey : ""
+            size: 34
+            cornerRadius: 4
+            symbol: "music.note"
         }
         ColumnLayout {
             Layout.fillWidth: true
