@@ -114,6 +114,10 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
         if (property == PlaybackProperty::queue) {
             queueEdited_ = true;
         }
+        // Views follow the player through this signal: the player cannot drop an observer.
+        if (property == PlaybackProperty::queue || property == PlaybackProperty::isPlaying) {
+            emit playerStateChanged();
+        }
     });
     playback_->start();
     connectivity_->setForcedOffline(settings_->forcedOffline());

@@ -468,6 +468,8 @@ signals:
     void isOnlineChanged();
     void sessionExpiredChanged();
     void libraryRevisionChanged();
+    // The player's queue or its playing state changed: what plays now, and whether it plays.
+    void playerStateChanged();
     void playlistsChanged();
     void liveProgressChanged();
     void downloadSpeedChanged();

@@ -24,12 +24,7 @@ void TrackListVM::setContext(AppContext* context) {
     connect(app, &AppModel::accountChanged, this, &TrackListVM::followSession);
     connect(app, &AppModel::libraryRevisionChanged, this, [this] { rows_.invalidateAvailability(); });
     connect(app, &AppModel::activeDownloadsChanged, this, [this] { rows_.invalidateAvailability(); });
-    // The player keeps its observers for its life: this one does nothing once the list is gone.
-    app->playback().observe([guard = QPointer(this)](PlaybackProperty property) {
-        if (guard && (property == PlaybackProperty::queue || property == PlaybackProperty::isPlaying)) {
-            guard->followPlayer();
-        }
-    });
+    connect(app, &AppModel::playerStateChanged, this, &TrackListVM::followPlayer);
     rows_.setOnline(app->isOnline());
     followSession();
     followPlayer();
