@@ -59,46 +59,43 @@ void SidebarVM::step(int direction) {
     select(SidebarRules::step(rows_.rows(), rows_.selectedRow(), direction));
 }
 
-std::optional<SidebarVM::PlaylistRow> SidebarVM::playlist(const QString& id) const {
+const Playlist* SidebarVM::listed(const QString& playlistID) const {
     const std::vector<Playlist>& playlists = context_->app()->playlists();
-    const std::string wanted = id.toStdString();
+    const std::string wanted = playlistID.toStdString();
     const auto found = std::find_if(playlists.begin(), playlists.end(),
-                                    [&wanted](const Playlist& listed) { return listed.id == wanted; });
-    if (found == playlists.end()) {
-        return std::nullopt;
-    }
-    return PlaylistRow{id, QString::fromStdString(found->name), found->pinned};
+                                    [&wanted](const Playlist& playlist) { return playlist.id == wanted; });
+    return found == playlists.end() ? nullptr : &*found;
 }
 
 void SidebarVM::play(const QString& playlistID) {
-    if (const auto listed = playlist(playlistID)) {
-        context_->actions()->playPlaylist(listed->id);
+    if (listed(playlistID)) {
+        context_->actions()->playPlaylist(playlistID);
     }
 }
 
 void SidebarVM::toggleKeepOffline(const QString& playlistID) {
-    const auto listed = playlist(playlistID);
-    if (!listed) {
+    const Playlist* playlist = listed(playlistID);
+    if (!playlist) {
         return;
     }
-    if (listed->pinned) {
-        context_->actions()->unpinPlaylist(listed->id);
+    if (playlist->pinned) {
+        context_->actions()->unpinPlaylist(playlistID);
     } else {
-        context_->actions()->pinPlaylist(listed->id);
+        context_->actions()->pinPlaylist(playlistID);
     }
 }
 
 void SidebarVM::startRenaming(const QString& playlistID) {
-    if (auto listed = playlist(playlistID)) {
-        setNewName(listed->name);
-        renaming_ = std::move(listed);
+    if (const Playlist* playlist = listed(playlistID)) {
+        setNewName(QString::fromStdString(playlist->name));
+        renamingID_ = playlistID;
         emit renamingChanged();
     }
 }
 
 void SidebarVM::startDeleting(const QString& playlistID) {
-    if (auto listed = playlist(playlistID)) {
-        deleting_ = std::move(listed);
+    if (const Playlist* playlist = listed(playlistID)) {
+        deleting_ = Deletion{playlistID, QString::fromStdString(playlist->name)};
         emit deletingChanged();
     }
 }
@@ -129,21 +126,21 @@ void SidebarVM::endCreating() {
 }
 
 void SidebarVM::rename() {
-    if (renaming_) {
-        context_->actions()->renamePlaylist(renaming_->id, newName_);
+    if (renamingID_) {
+        context_->actions()->renamePlaylist(*renamingID_, newName_);
     }
 }
 
 void SidebarVM::endRenaming() {
-    if (renaming_) {
-        renaming_.reset();
+    if (renamingID_) {
+        renamingID_.reset();
         emit renamingChanged();
     }
 }
 
 void SidebarVM::confirmDeletion() {
     if (deleting_) {
-        context_->actions()->deletePlaylist(deleting_->id);
+        context_->actions()->deletePlaylist(deleting_->playlistID);
     }
 }
 
@@ -155,10 +152,9 @@ void SidebarVM::endDeleting() {
 }
 
 void SidebarVM::drop(const QString& playlistID, const QString& text) {
-    const auto listed = playlist(playlistID);
     const QStringList ids = SidebarRules::droppedIDs(text);
-    if (listed && !ids.isEmpty()) {
-        context_->actions()->addTracksToPlaylist(listed->id, ids);
+    if (listed(playlistID) && !ids.isEmpty()) {
+        context_->actions()->addTracksToPlaylist(playlistID, ids);
     }
 }
 

@@ -11,6 +11,7 @@
 namespace lyrelle {
 
 class AppContext;
+struct Playlist;
 
 // The sidebar: its rows following the model, the selection, the playlists' menu, drops onto them,
 // and the state of its two alerts (new playlist, rename, which share one name field) and of its
@@ -41,7 +42,7 @@ public:
     const QString& newName() const { return newName_; }
     void setNewName(const QString& name);
     bool creating() const { return creating_; }
-    bool renaming() const { return renaming_.has_value(); }
+    bool renaming() const { return renamingID_.has_value(); }
     bool deleting() const { return deleting_.has_value(); }
     QString deletionTitle() const;
 
@@ -82,23 +83,22 @@ signals:
     void deletingChanged();
 
 private:
-    // What the menu, the alerts and a drop need of a playlist.
-    struct PlaylistRow {
-        QString id;
+    // The playlist to delete, named as it was when the confirmation opened.
+    struct Deletion {
+        QString playlistID;
         QString name;
-        bool pinned = false;
     };
 
     void follow();
-    // The playlist as the model lists it now.
-    std::optional<PlaylistRow> playlist(const QString& id) const;
+    // The playlist as the model lists it now; null when it is not listed.
+    const Playlist* listed(const QString& playlistID) const;
 
     QPointer<AppContext> context_;
     SidebarModel rows_;
     QString newName_;
     bool creating_ = false;
-    std::optional<PlaylistRow> renaming_;
-    std::optional<PlaylistRow> deleting_;
+    std::optional<QString> renamingID_;
+    std::optional<Deletion> deleting_;
 };
 
 } // namespace lyrelle
