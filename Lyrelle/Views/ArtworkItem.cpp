@@ -89,8 +89,7 @@ void ArtworkItem::componentComplete() {
     }
     QPointer<AppModel> app = context->app();
     loader_ = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
-        .external = [external =
-                         app->externalArtwork()](const std::string& key) { return external->image(key); },
+        .external = app->externalArtwork(),
         .files = [app]() -> std::shared_ptr<ArtworkFiles> {
             auto session = app ? app->session() : nullptr;
             return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;

@@ -1,5 +1,6 @@
 #include "Views/ArtworkLoader.hpp"
 
+#include "Model/ExternalArtwork.hpp"
 #include "Model/MainThread.hpp"
 #include "Views/ArtworkDecoder.hpp"
 #include "Views/ArtworkFiles.hpp"
@@ -22,7 +23,7 @@ void ArtworkLoader::load(const QString& artworkID, const QString& externalKey, d
 void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, const QString& externalKey,
                         int pixels) {
     if (!externalKey.isEmpty()) {
-        if (const QImage picture = sources_.external(externalKey.toStdString()); !picture.isNull()) {
+        if (const QImage picture = sources_.external->image(externalKey.toStdString()); !picture.isNull()) {
             show(picture);
             return;
         }

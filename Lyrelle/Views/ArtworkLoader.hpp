@@ -7,7 +7,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <string>
 
 class QThreadPool;
 
@@ -15,6 +14,7 @@ namespace lyrelle {
 
 class ArtworkFiles;
 class ArtworkMemoryCache;
+class ExternalArtwork;
 
 // Finds the image one artwork view shows, first hit wins: the picture of a file opened from disk
 // (never cached), the memory cache, the account's file on disk, a fetch from the server. An image of
@@ -33,8 +33,8 @@ class ArtworkLoader final : public QObject {
 
 public:
     struct Sources {
-        // The picture of an opened file by track id; a null image when there is none.
-        std::function<QImage(const std::string& key)> external;
+        // The pictures of opened files, by track id.
+        std::shared_ptr<const ExternalArtwork> external;
         // The open session's artwork files; null without a session.
         std::function<std::shared_ptr<ArtworkFiles>()> files;
         ArtworkMemoryCache& cache;

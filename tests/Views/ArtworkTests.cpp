@@ -14,7 +14,6 @@
 #include <cmath>
 #include <future>
 #include <limits>
-#include <map>
 #include <semaphore>
 
 namespace lyrelle {
@@ -196,15 +195,11 @@ protected:
     test::TempDir folder;
     std::shared_ptr<FakeArtworkFiles> files = std::make_shared<FakeArtworkFiles>(folder.path());
     bool signedIn = true;
-    std::map<std::string, QImage> external;
+    std::shared_ptr<ExternalArtwork> external = std::make_shared<ExternalArtwork>();
     ArtworkMemoryCache cache;
     QThreadPool pool;
     std::unique_ptr<ArtworkLoader> loader = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
-        .external =
-            [this](const std::string& key) {
-                const auto found = external.find(key);
-                return found == external.end() ? QImage() : found->second;
-            },
+        .external = external,
         .files = [this]() -> std::shared_ptr<ArtworkFiles> { return signedIn ? files : nullptr; },
         .cache = cache,
         .pool = pool,
@@ -212,7 +207,7 @@ protected:
 };
 
 TEST_F(ArtworkLoaderTest, AnExternalPictureWinsAndIsNeverCached) {
-    external["t1"] = solid(Qt::red);
+    external->set("t1", jpeg(Qt::red));
     write("a1-96", Qt::blue);
     loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 34);
     EXPECT_TRUE(near(shown(), Qt::red)); // at once
@@ -229,7 +224,7 @@ TEST_F(ArtworkLoaderTest, AnExternalPictureWinsAndIsNeverCached) {
 }
 
 TEST_F(ArtworkLoaderTest, NoIdOrNoSessionShowsThePlaceholder) {
-    external["t1"] = solid(Qt::red);
+    external->set("t1", jpeg(Qt::red));
     write("a1-96", Qt::blue);
     loader->load({}, QStringLiteral("t1"), 34);
     ASSERT_FALSE(loader->image().isNull());
@@ -304,7 +299,7 @@ TEST_F(ArtworkLoaderTest, ARunCancelledDuringTheFetchNeitherShowsNorCaches) {
 }
 
 TEST_F(ArtworkLoaderTest, AnUndecodableFileKeepsWhatShowsAndStillFetches) {
-    external["t1"] = solid(Qt::red);
+    external->set("t1", jpeg(Qt::red));
     loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 100);
     writeFile(folder / "a1-320.jpg", QByteArray("garbage"));
     loader->load(QStringLiteral("a1"), {}, 100);
