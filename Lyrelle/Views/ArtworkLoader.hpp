@@ -25,9 +25,9 @@ class ExternalArtwork;
 // A run is keyed by ArtworkSizing::taskIdentity: loading again with the same identity starts
 // nothing; a new identity cancels the running run, whose late results are neither shown nor cached.
 //
-// Threading: main thread; files decode and fetch on `pool`. The memory cache is read and written
-// on the main thread only. Destroying the loader cancels its run; a worker still busy for it
-// finishes its fetch and drops the result.
+// Threading: main thread; files are looked up on disk, decoded and fetched on `pool`. The memory
+// cache is read and written on the main thread only. Destroying the loader cancels its run; a worker
+// still busy for it finishes its fetch and drops the result.
 class ArtworkLoader final : public QObject {
     Q_OBJECT
 

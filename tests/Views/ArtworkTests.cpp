@@ -249,8 +249,10 @@ TEST_F(ArtworkLoaderTest, TheExactFileOnDiskIsCachedWithoutAFetch) {
 
     // The same size class starts no new run; another class does.
     loader->load(QStringLiteral("a1"), {}, 200);
+    finish();
     EXPECT_EQ(files->lookups, 1);
     loader->load(QStringLiteral("a1"), {}, 221);
+    finish();
     EXPECT_EQ(files->lookups, 2);
 }
 
