@@ -1,4 +1,8 @@
 #include "Model/ExternalArtwork.hpp"
+#include "Server/APIClient.hpp"
+#include "Server/Connectivity.hpp"
+#include "Server/MemoryCredentialStore.hpp"
+#include "Storage/ArtworkStore.hpp"
 #include "Support/TempDir.hpp"
 #include "Views/ArtworkDecoder.hpp"
 #include "Views/ArtworkFiles.hpp"
@@ -129,34 +133,18 @@ TEST(ArtworkDecoderTest, RefusesWhatIsNoImageOrTooLargeAndScalesLargePictures) {
     EXPECT_EQ(decodeOffMain(folder / "small.jpg", 96).size(), QSize(150, 150));
 }
 
-// Artwork files in a temporary folder, named as the store names them, and a fetch that answers what
-// the test says, optionally held until the test releases it.
+// The artwork store's own files in a temporary folder, and a fetch that answers what the test says,
+// optionally held until the test releases it. The store has no server to fetch from.
 class FakeArtworkFiles final : public ArtworkFiles {
 public:
-    explicit FakeArtworkFiles(fs::path directory) : directory_(std::move(directory)) {}
+    explicit FakeArtworkFiles(const fs::path& directory) : store_(client_, directory) {}
 
     std::optional<fs::path> fileURL(const std::string& artworkID, int pixels) const override {
-        return directory_ / (artworkID + "-" + std::to_string(pixels) + ".jpg");
+        return store_.fileURL(artworkID, pixels);
     }
     std::optional<fs::path> cachedImageURL(const std::string& artworkID, int pixels) const override {
         ++lookups;
-        std::vector<int> order{pixels};
-        for (int size : {96, 320, 640}) {
-            if (size > pixels) {
-                order.push_back(size);
-            }
-        }
-        for (int size : {640, 320, 96}) {
-            if (size < pixels) {
-                order.push_back(size);
-            }
-        }
-        for (int size : order) {
-            if (fs::exists(*fileURL(artworkID, size))) {
-                return fileURL(artworkID, size);
-            }
-        }
-        return std::nullopt;
+        return store_.cachedImageURL(artworkID, pixels);
     }
     std::optional<fs::path> imageURL(const std::string&, int) override {
         ++fetches;
@@ -175,7 +163,9 @@ public:
     std::binary_semaphore released{0};
 
 private:
-    const fs::path directory_;
+    Connectivity connectivity_;
+    APIClient client_{"http://127.0.0.1:9/", std::make_unique<MemoryCredentialStore>(), connectivity_};
+    ArtworkStore store_;
 };
 
 class ArtworkLoaderTest : public testing::Test {
