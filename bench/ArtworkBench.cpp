@@ -6,14 +6,10 @@
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
-#include "Model/AppModel.hpp"
 #include "Model/ExternalArtwork.hpp"
 #include "ModelBench.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "Views/AppContext.hpp"
-#include "Views/AppModelActions.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
-#include "Views/NewPlaylistRequest.hpp"
 #include "Views/WindowManager.hpp"
 
 #include <QBuffer>
@@ -97,20 +93,15 @@ double flickP95(QQmlEngine& engine, const QByteArray& qml) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ModelHome home;
-    AppModel model(home.defaults, bench::modelParts(std::make_unique<MemoryCredentialStore>(),
-                                                    std::make_unique<ManualExecutor>()));
-    AppModelActions actions(model);
-    NewPlaylistRequest request;
+    bench::ViewsModel views;
     for (int picture = 0; picture < pictures; ++picture) {
-        model.externalArtwork()->set("k" + std::to_string(picture), jpeg(picture));
+        views.model.externalArtwork()->set("k" + std::to_string(picture), jpeg(picture));
     }
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, actions, request, &windows);
+    AppContext context(views.model, views.actions, views.request, &windows);
     context.install(engine);
 
     const double artwork =

@@ -9,6 +9,8 @@
 #include "Server/CredentialStore.hpp"
 #include "Server/MemoryCredentialStore.hpp"
 #include "Support/TempDir.hpp"
+#include "Views/AppModelActions.hpp"
+#include "Views/NewPlaylistRequest.hpp"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -93,5 +95,23 @@ inline OfflineSession openOfflineSession(ModelHome& home) {
     }
     return OfflineSession{steps, std::move(model)};
 }
+
+// The headless platform the views' benchmarks draw on: offscreen, software renderer, Fusion style.
+// Set before the application is made.
+inline void drawHeadless() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+}
+
+// What the views' benchmarks build an engine's context from: a model that is never started, with
+// no account, and the views' operations over it. Made after the application.
+struct ViewsModel {
+    ModelHome home;
+    AppModel model{home.defaults,
+                   modelParts(std::make_unique<MemoryCredentialStore>(), std::make_unique<ManualExecutor>())};
+    AppModelActions actions{model};
+    NewPlaylistRequest request;
+};
 
 } // namespace lyrelle::bench

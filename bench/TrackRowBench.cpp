@@ -6,12 +6,8 @@
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
-#include "Model/AppModel.hpp"
 #include "ModelBench.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "Views/AppContext.hpp"
-#include "Views/AppModelActions.hpp"
-#include "Views/NewPlaylistRequest.hpp"
 #include "Views/TrackListModel.hpp"
 #include "Views/TrackListVM.hpp"
 #include "Views/WindowManager.hpp"
@@ -61,18 +57,12 @@ double millisecondsToCreate(QQmlComponent& component, QObject* vm) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+    bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ModelHome home;
-    AppModel model(home.defaults, bench::modelParts(std::make_unique<MemoryCredentialStore>(),
-                                                    std::make_unique<ManualExecutor>()));
-    AppModelActions actions(model);
-    NewPlaylistRequest request;
+    bench::ViewsModel views;
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, actions, request, &windows);
+    AppContext context(views.model, views.actions, views.request, &windows);
     context.setAnimationsEnabled(false);
     context.install(engine);
 

@@ -6,12 +6,8 @@
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
-#include "Model/AppModel.hpp"
 #include "ModelBench.hpp"
-#include "Server/MemoryCredentialStore.hpp"
 #include "Views/AppContext.hpp"
-#include "Views/AppModelActions.hpp"
-#include "Views/NewPlaylistRequest.hpp"
 #include "Views/WindowManager.hpp"
 
 #include <QElapsedTimer>
@@ -70,20 +66,15 @@ QQuickItem* named(QQuickItem* root, const QString& name) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+    bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ModelHome home;
-    AppModel model(home.defaults, bench::modelParts(std::make_unique<MemoryCredentialStore>(),
-                                                    std::make_unique<ManualExecutor>()));
-    AppModelActions actions(model);
-    NewPlaylistRequest request;
+    bench::ViewsModel views;
+    AppModel& model = views.model;
 
     const auto loadMain = [&] {
         auto engine = std::make_unique<QQmlApplicationEngine>();
         WindowManager windows(*engine);
-        AppContext context(model, actions, request, &windows);
+        AppContext context(model, views.actions, views.request, &windows);
         context.install(*engine);
         const double spent = millisecondsToFirstFrame([&] {
             engine->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
@@ -115,7 +106,7 @@ int main(int argc, char* argv[]) {
     model.setPhase(AppModel::Phase::ready);
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, actions, request, &windows);
+    AppContext context(model, views.actions, views.request, &windows);
     context.setAnimationsEnabled(false);
     context.install(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));

@@ -2,6 +2,7 @@
 
 #include "Model/AppModel.hpp"
 #include "Model/ExternalArtwork.hpp"
+#include "Storage/ArtworkStore.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/ArtworkLoader.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
@@ -23,14 +24,12 @@ namespace lyrelle {
 
 namespace {
 
-// As many decodes and fetches at once as the artwork store fetches.
-constexpr int artworkThreads = 6;
-
 QThreadPool& artworkPool() {
     // Owned by the application, so that its threads end before the process does.
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool(QCoreApplication::instance());
-        made->setMaxThreadCount(artworkThreads);
+        // As many decodes and fetches at once as the artwork store fetches.
+        made->setMaxThreadCount(int(ArtworkStore::fetchWorkers));
         return made;
     }();
     return *pool;
@@ -89,8 +88,7 @@ void ArtworkItem::componentComplete() {
     }
     QPointer<AppModel> app = context->app();
     loader_ = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
-        .external = [external =
-                         app->externalArtwork()](const std::string& key) { return external->image(key); },
+        .external = app->externalArtwork(),
         .files = [app]() -> std::shared_ptr<ArtworkFiles> {
             auto session = app ? app->session() : nullptr;
             return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;

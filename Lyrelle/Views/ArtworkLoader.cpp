@@ -1,5 +1,6 @@
 #include "Views/ArtworkLoader.hpp"
 
+#include "Model/ExternalArtwork.hpp"
 #include "Model/MainThread.hpp"
 #include "Views/ArtworkDecoder.hpp"
 #include "Views/ArtworkFiles.hpp"
@@ -22,7 +23,7 @@ void ArtworkLoader::load(const QString& artworkID, const QString& externalKey, d
 void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, const QString& externalKey,
                         int pixels) {
     if (!externalKey.isEmpty()) {
-        if (const QImage picture = sources_.external(externalKey.toStdString()); !picture.isNull()) {
+        if (const QImage picture = sources_.external->image(externalKey.toStdString()); !picture.isNull()) {
             show(picture);
             return;
         }
@@ -38,8 +39,6 @@ void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, con
         return;
     }
     const std::string id = artworkID.toStdString();
-    const auto onDisk = files->cachedImageURL(id, pixels);
-    const bool exact = onDisk && onDisk == files->fileURL(id, pixels);
 
     // Back on the main thread, a result counts only while its run is the current one.
     auto deliver = [guard = QPointer<ArtworkLoader>(this), stop = run.stop, key](QImage image, bool cache) {
@@ -53,10 +52,13 @@ void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, con
             loader.show(image);
         });
     };
-    sources_.pool.start([files = std::move(files), id, pixels, onDisk, exact, stop = run.stop, deliver] {
+    sources_.pool.start([files = std::move(files), id, pixels, stop = run.stop, deliver] {
         if (stop.stop_requested()) {
             return;
         }
+        // Looking at the disk waits for the worker too: a scrolled grid asks for hundreds of files.
+        const auto onDisk = files->cachedImageURL(id, pixels);
+        const bool exact = onDisk && onDisk == files->fileURL(id, pixels);
         if (onDisk) {
             if (QImage image = decodeArtwork(*onDisk, pixels); !image.isNull()) {
                 deliver(std::move(image), exact);

@@ -7,7 +7,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <string>
 
 class QThreadPool;
 
@@ -15,6 +14,7 @@ namespace lyrelle {
 
 class ArtworkFiles;
 class ArtworkMemoryCache;
+class ExternalArtwork;
 
 // Finds the image one artwork view shows, first hit wins: the picture of a file opened from disk
 // (never cached), the memory cache, the account's file on disk, a fetch from the server. An image of
@@ -25,16 +25,16 @@ class ArtworkMemoryCache;
 // A run is keyed by ArtworkSizing::taskIdentity: loading again with the same identity starts
 // nothing; a new identity cancels the running run, whose late results are neither shown nor cached.
 //
-// Threading: main thread; files decode and fetch on `pool`. The memory cache is read and written
-// on the main thread only. Destroying the loader cancels its run; a worker still busy for it
-// finishes its fetch and drops the result.
+// Threading: main thread; files are looked up on disk, decoded and fetched on `pool`. The memory
+// cache is read and written on the main thread only. Destroying the loader cancels its run; a worker
+// still busy for it finishes its fetch and drops the result.
 class ArtworkLoader final : public QObject {
     Q_OBJECT
 
 public:
     struct Sources {
-        // The picture of an opened file by track id; a null image when there is none.
-        std::function<QImage(const std::string& key)> external;
+        // The pictures of opened files, by track id.
+        std::shared_ptr<const ExternalArtwork> external;
         // The open session's artwork files; null without a session.
         std::function<std::shared_ptr<ArtworkFiles>()> files;
         ArtworkMemoryCache& cache;

@@ -1,6 +1,7 @@
 #include "Views/TrackListVM.hpp"
 
 #include "Audio/PlaybackController.hpp"
+#include "Audio/PlaybackError.hpp"
 #include "Model/AppModel.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Views/AppActions.hpp"
@@ -64,7 +65,9 @@ void TrackListVM::activate(int row) {
         return;
     }
     if (!rows_.isPlayable(row)) {
-        context_->actions()->toast(TrackRowRules::notDownloadedToast(), false);
+        // The player's own words for the track it could not play, shown as a notice, not an error.
+        context_->actions()->toast(
+            QString::fromStdString(PlaybackError::notAvailableOffline().localizedDescription()), false);
         return;
     }
     playRow(row);

@@ -24,10 +24,6 @@ double opacity(bool playable) {
     return playable ? 1.0 : 0.38;
 }
 
-QString notDownloadedToast() {
-    return QStringLiteral("Ce titre n’est pas téléchargé : il sera lisible au retour de la connexion.");
-}
-
 QString accessibleName(const QString& title, const QString& artistName) {
     return title + QStringLiteral(", ") + artistName;
 }

@@ -27,9 +27,6 @@ bool playable(bool online, bool hasSession, const std::function<bool()>& availab
 // The opacity of a row that is or is not playable.
 double opacity(bool playable);
 
-// What a double click on a row that cannot play offline shows (not an error).
-QString notDownloadedToast();
-
 // The row's accessibility label: the title, a comma, a space and the artist.
 QString accessibleName(const QString& title, const QString& artistName);
 

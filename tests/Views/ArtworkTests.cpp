@@ -1,4 +1,8 @@
 #include "Model/ExternalArtwork.hpp"
+#include "Server/APIClient.hpp"
+#include "Server/Connectivity.hpp"
+#include "Server/MemoryCredentialStore.hpp"
+#include "Storage/ArtworkStore.hpp"
 #include "Support/TempDir.hpp"
 #include "Views/ArtworkDecoder.hpp"
 #include "Views/ArtworkFiles.hpp"
@@ -14,7 +18,6 @@
 #include <cmath>
 #include <future>
 #include <limits>
-#include <map>
 #include <semaphore>
 
 namespace lyrelle {
@@ -130,34 +133,18 @@ TEST(ArtworkDecoderTest, RefusesWhatIsNoImageOrTooLargeAndScalesLargePictures) {
     EXPECT_EQ(decodeOffMain(folder / "small.jpg", 96).size(), QSize(150, 150));
 }
 
-// Artwork files in a temporary folder, named as the store names them, and a fetch that answers what
-// the test says, optionally held until the test releases it.
+// The artwork store's own files in a temporary folder, and a fetch that answers what the test says,
+// optionally held until the test releases it. The store has no server to fetch from.
 class FakeArtworkFiles final : public ArtworkFiles {
 public:
-    explicit FakeArtworkFiles(fs::path directory) : directory_(std::move(directory)) {}
+    explicit FakeArtworkFiles(const fs::path& directory) : store_(client_, directory) {}
 
     std::optional<fs::path> fileURL(const std::string& artworkID, int pixels) const override {
-        return directory_ / (artworkID + "-" + std::to_string(pixels) + ".jpg");
+        return store_.fileURL(artworkID, pixels);
     }
     std::optional<fs::path> cachedImageURL(const std::string& artworkID, int pixels) const override {
         ++lookups;
-        std::vector<int> order{pixels};
-        for (int size : {96, 320, 640}) {
-            if (size > pixels) {
-                order.push_back(size);
-            }
-        }
-        for (int size : {640, 320, 96}) {
-            if (size < pixels) {
-                order.push_back(size);
-            }
-        }
-        for (int size : order) {
-            if (fs::exists(*fileURL(artworkID, size))) {
-                return fileURL(artworkID, size);
-            }
-        }
-        return std::nullopt;
+        return store_.cachedImageURL(artworkID, pixels);
     }
     std::optional<fs::path> imageURL(const std::string&, int) override {
         ++fetches;
@@ -176,7 +163,9 @@ public:
     std::binary_semaphore released{0};
 
 private:
-    const fs::path directory_;
+    Connectivity connectivity_;
+    APIClient client_{"http://127.0.0.1:9/", std::make_unique<MemoryCredentialStore>(), connectivity_};
+    ArtworkStore store_;
 };
 
 class ArtworkLoaderTest : public testing::Test {
@@ -196,15 +185,11 @@ protected:
     test::TempDir folder;
     std::shared_ptr<FakeArtworkFiles> files = std::make_shared<FakeArtworkFiles>(folder.path());
     bool signedIn = true;
-    std::map<std::string, QImage> external;
+    std::shared_ptr<ExternalArtwork> external = std::make_shared<ExternalArtwork>();
     ArtworkMemoryCache cache;
     QThreadPool pool;
     std::unique_ptr<ArtworkLoader> loader = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
-        .external =
-            [this](const std::string& key) {
-                const auto found = external.find(key);
-                return found == external.end() ? QImage() : found->second;
-            },
+        .external = external,
         .files = [this]() -> std::shared_ptr<ArtworkFiles> { return signedIn ? files : nullptr; },
         .cache = cache,
         .pool = pool,
@@ -212,7 +197,7 @@ protected:
 };
 
 TEST_F(ArtworkLoaderTest, AnExternalPictureWinsAndIsNeverCached) {
-    external["t1"] = solid(Qt::red);
+    external->set("t1", jpeg(Qt::red));
     write("a1-96", Qt::blue);
     loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 34);
     EXPECT_TRUE(near(shown(), Qt::red)); // at once
@@ -229,7 +214,7 @@ TEST_F(ArtworkLoaderTest, AnExternalPictureWinsAndIsNeverCached) {
 }
 
 TEST_F(ArtworkLoaderTest, NoIdOrNoSessionShowsThePlaceholder) {
-    external["t1"] = solid(Qt::red);
+    external->set("t1", jpeg(Qt::red));
     write("a1-96", Qt::blue);
     loader->load({}, QStringLiteral("t1"), 34);
     ASSERT_FALSE(loader->image().isNull());
@@ -254,8 +239,10 @@ TEST_F(ArtworkLoaderTest, TheExactFileOnDiskIsCachedWithoutAFetch) {
 
     // The same size class starts no new run; another class does.
     loader->load(QStringLiteral("a1"), {}, 200);
+    finish();
     EXPECT_EQ(files->lookups, 1);
     loader->load(QStringLiteral("a1"), {}, 221);
+    finish();
     EXPECT_EQ(files->lookups, 2);
 }
 
@@ -304,7 +291,7 @@ TEST_F(ArtworkLoaderTest, ARunCancelledDuringTheFetchNeitherShowsNorCaches) {
 }
 
 TEST_F(ArtworkLoaderTest, AnUndecodableFileKeepsWhatShowsAndStillFetches) {
-    external["t1"] = solid(Qt::red);
+    external->set("t1", jpeg(Qt::red));
     loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 100);
     writeFile(folder / "a1-320.jpg", QByteArray("garbage"));
     loader->load(QStringLiteral("a1"), {}, 100);
