@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, ControlNAsksForAPlaylistWithoutTracksAndCreateClosesTheAl
 
     mainVM().setProperty("newPlaylistName", "   ");
     settle();
-    QQuickItem* create = find(alert, "alertCreate");
+    QQuickItem* create = find(alert, "nameConfirm");
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(*create));
     settle();
     ASSERT_EQ(actions.created.size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, ControlNAsksForAPlaylistWithoutTracksAndCreateClosesTheAl
     EXPECT_FALSE(alert->property("visible").toBool());
     EXPECT_FALSE(request.pending());
     actions.created[0].done(std::nullopt);
-    EXPECT_EQ(find<QQuickItem>(alert, "alertName")->property("text").toString(), "");
+    EXPECT_EQ(find<QQuickItem>(alert, "nameField")->property("text").toString(), "");
 }
 
 // Not a check: pictures of the main window for a person to look at, written into the test folder:

@@ -3,15 +3,18 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lyrelle.Views
 
-// An alert with the sidebar's name field: open while `shown`; its action button (or Return) confirms,
-// "Annuler" only closes it.
+// An alert that asks for a playlist's name: open while `shown`; its action button (or Return)
+// confirms, "Annuler" only closes it. The owner keeps the name and hears each edit.
 Dialog {
     id: alert
 
-    required property SidebarVM vm
-    required property string actionTitle
     required property bool shown
+    required property string name
+    required property string actionTitle
+    // Shown above the field when not empty.
+    property string message
 
+    signal nameEdited(string name)
     signal confirmed
 
     function confirm() {
@@ -22,14 +25,24 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
 
-    TextField {
-        objectName: "nameField"
-        implicitWidth: 280
-        placeholderText: "Nom"
-        text: alert.vm.newName
-        onTextEdited: alert.vm.newName = text
-        onAccepted: alert.confirm()
+    ColumnLayout {
+        spacing: 10
+
+        Label {
+            objectName: "alertMessage"
+            visible: text !== ""
+            text: alert.message
+        }
+        TextField {
+            objectName: "nameField"
+            Layout.preferredWidth: 280
+            placeholderText: "Nom"
+            text: alert.name
+            onTextEdited: alert.nameEdited(text)
+            onAccepted: alert.confirm()
+        }
     }
 
     footer: RowLayout {

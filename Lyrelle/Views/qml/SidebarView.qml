@@ -202,19 +202,21 @@ Pane {
 
     PlaylistNameAlert {
         objectName: "newPlaylistDialog"
-        vm: vm
         title: "Nouvelle liste de lecture"
         actionTitle: "Créer"
         shown: vm.creating
+        name: vm.newName
+        onNameEdited: edited => vm.newName = edited
         onConfirmed: vm.create()
         onClosed: vm.endCreating()
     }
     PlaylistNameAlert {
         objectName: "renameDialog"
-        vm: vm
         title: "Renommer la liste"
         actionTitle: "Renommer"
         shown: vm.renaming
+        name: vm.newName
+        onNameEdited: edited => vm.newName = edited
         onConfirmed: vm.rename()
         onClosed: vm.endRenaming()
     }
