@@ -37,8 +37,8 @@ public:
 
 private:
     QString id_;
-    bool running_ = false;
     std::uint64_t runs_ = 0;
+    // The running run's, or none before the first; a stop requested ends the run.
     std::stop_source source_{std::nostopstate};
 };
 
