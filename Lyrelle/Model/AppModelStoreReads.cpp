@@ -1,8 +1,4 @@
-#include "Model/AppModel.hpp"
-#include "Model/MainThread.hpp"
-#include "Model/OpenSession.hpp"
-
-#include <QPointer>
+#include "Model/AppModelTasks.hpp"
 
 namespace lyrelle {
 
@@ -10,13 +6,19 @@ void AppModel::readStore(std::stop_token stop, std::function<std::function<void(
     if (!open_) {
         return;
     }
-    open_->pageReads->post([guard = QPointer<OpenSession>(open_.get()), session = open_->session,
-                            stop = std::move(stop), read = std::move(read)] {
-        if (stop.stop_requested()) {
-            return;
-        }
-        postToMain(guard, [deliver = read(session->store())](OpenSession&) { deliver(); });
-    });
+    onSession(
+        *open_->pageReads,
+        [stop = std::move(stop), read = std::move(read)](LibrarySession& session) -> std::function<void()> {
+            if (stop.stop_requested()) {
+                return {};
+            }
+            return read(session.store());
+        },
+        [](AppModel&, const std::function<void()>& deliver) {
+            if (deliver) {
+                deliver();
+            }
+        });
 }
 
 } // namespace lyrelle
