@@ -38,7 +38,6 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: card.openMenu()
     }
-    Keys.onMenuPressed: openMenu()
 
     function openMenu() {
         menuLoader.active = true;
