@@ -82,6 +82,7 @@ TEST_F(AlbumCardTest, TheBadgeShowsOnlyWithDownloads) {
 }
 
 TEST_F(AlbumCardTest, WithoutASessionOnlyOpeningAndTheArtistAct) {
+    EXPECT_TRUE(vm->loaded()) << "the load without a session ends at once";
     hover(card(0));
     // The play button plays nothing without a session, and does not open the album.
     QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*find(card(0), "albumPlayButton")));
@@ -126,6 +127,28 @@ TEST_F(AlbumCardTest, TheColumnCountFollowsTheWidth) {
     settle();
     EXPECT_EQ(grid->property("columns").toInt(), 2);
     shown->grabWindow().save(QDir::temp().filePath("lyrelle-album-grid.png"));
+}
+
+TEST_F(AlbumCardTest, TheShelfRowsCardsOf150Points18Apart) {
+    QQuickWindow& row = scene(R"(
+        Window {
+            width: 400; height: 300
+            property alias albums: shelf.vm
+            AlbumShelf { id: shelf; objectName: "shelf"; width: parent.width; height: implicitHeight }
+        })");
+    row.setProperty("albums", QVariant::fromValue(static_cast<QObject*>(vm)));
+    settle();
+    std::vector<QQuickItem*> cards;
+    for (QQuickItem* item : find(&row, "shelf")->property("contentItem").value<QQuickItem*>()->childItems()) {
+        if (item->objectName() == "albumCard") {
+            cards.push_back(item);
+        }
+    }
+    ASSERT_EQ(cards.size(), 2U);
+    std::ranges::sort(cards, {}, &QQuickItem::x);
+    EXPECT_DOUBLE_EQ(cards[0]->width(), 150);
+    EXPECT_DOUBLE_EQ(cards[1]->x() - cards[0]->x(), 168);
+    EXPECT_DOUBLE_EQ(find(cards[0], "albumArtwork")->height(), 150);
 }
 
 } // namespace
