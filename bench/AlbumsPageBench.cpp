@@ -1,7 +1,7 @@
 // The albums page over 100,000 albums: the application model with an account's session open
 // offline (so that nothing else writes to its store), over a synthetic catalogue of 10,000 artists,
 // 100,000 albums and 100,000 tracks, every track downloaded so that the page's filter (on while
-// offline) still lists the whole collection. Figures, medians of 5 after a warm-up:
+// offline) still lists the whole collection (with an empty file each). Figures, medians of 5 after a warm-up:
 // - the page's load, from a new order stored until the page holds the albums (its reloader, the
 //   session's page-read thread, the query, the hand-over to the main thread, the model's reset),
 //   against the bare `albums` query of the same order and filter (target: at most 1.25x);
@@ -14,6 +14,7 @@
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
+#include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Views/AlbumsPageVM.hpp"
 #include "Views/AppContext.hpp"
@@ -29,6 +30,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <malloc.h>
 #include <vector>
 
@@ -64,6 +66,11 @@ int main(int argc, char* argv[]) {
         db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
                 "SELECT id, 'done', id || '.flac', 0 FROM tracks");
     });
+    // The files are there too: the downloads' reconciliation queues again a download whose file is
+    // missing.
+    for (const std::string& id : store.allTrackIDs()) {
+        std::ofstream(model.session()->storage().fileURL(id + ".flac"));
+    }
     bench::runEvents(500ms);
 
     AppModelActions actions(model);
@@ -83,8 +90,11 @@ int main(int argc, char* argv[]) {
     if (!window) {
         qFatal("%s", qPrintable(component.errorString()));
     }
-    auto* page = window->contentItem()->findChild<AlbumsPageVM*>();
-    auto* grid = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("albumGrid"));
+    auto* page = window->findChild<AlbumsPageVM*>();
+    auto* grid = window->findChild<QQuickItem*>(QStringLiteral("albumGrid"));
+    if (!page || !grid) {
+        qFatal("the albums page did not load");
+    }
     const auto waitForReset = [&](int resets) {
         while (resets > 0) {
             QEventLoop loop;

@@ -78,7 +78,9 @@ Item {
                 cornerRadius: 8
                 symbol: "square.stack"
             }
-            RoundButton {
+            Item {
+                // The play button, made only while it shows: a grid builds many cards.
+                id: playSlot
                 objectName: "albumPlayButton"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -102,32 +104,39 @@ Item {
                         easing.type: Easing.OutQuad
                     }
                 }
-                Accessible.name: "Lire " + card.title
-                background: Item {
-                    Rectangle {
-                        // Its own shadow, 2 below.
-                        anchors.fill: parent
-                        anchors.topMargin: 2
-                        anchors.bottomMargin: -2
-                        radius: width / 2
-                        color: "black"
-                        opacity: 0.33
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: width / 2
-                        color: AppPalette.accent
+
+                Loader {
+                    anchors.fill: parent
+                    active: playSlot.visible
+                    sourceComponent: RoundButton {
+                        Accessible.name: "Lire " + card.title
+                        background: Item {
+                            Rectangle {
+                                // Its own shadow, 2 below.
+                                anchors.fill: parent
+                                anchors.topMargin: 2
+                                anchors.bottomMargin: -2
+                                radius: width / 2
+                                color: "black"
+                                opacity: 0.33
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: width / 2
+                                color: AppPalette.accent
+                            }
+                        }
+                        contentItem: Item {
+                            SymbolImage {
+                                anchors.centerIn: parent
+                                name: "play.fill"
+                                size: 15
+                                color: "white"
+                            }
+                        }
+                        onClicked: card.vm.play(card.index)
                     }
                 }
-                contentItem: Item {
-                    SymbolImage {
-                        anchors.centerIn: parent
-                        name: "play.fill"
-                        size: 15
-                        color: "white"
-                    }
-                }
-                onClicked: card.vm.play(card.index)
             }
             SymbolImage {
                 objectName: "albumBadge"
