@@ -191,5 +191,21 @@ TEST_F(AlbumsPageTest, TheMenusActionsTakeTheTracksReadWhenTheyRunEvenOnceThePag
     EXPECT_EQ(actions.calls, Calls{"playNext([t31, t32])"});
 }
 
+TEST_F(AlbumsPageTest, TheMainWindowShowsThePageWithItsTitleSubtitleAndOrderMenu) {
+    app.setSelection(SidebarItem{SidebarItem::Kind::albums, {}});
+    load();
+    waitUntil([&] { return find("pageSubtitle") && find("pageSubtitle")->property("text") == "7 albums"; },
+              "the albums page loads in the detail column");
+    EXPECT_EQ(find("pageTitle")->property("text").toString(), "Albums");
+    EXPECT_TRUE(find("albumSortButton")->isVisible());
+    EXPECT_NE(find("albumCard"), nullptr);
+
+    // Another section: its page has no subtitle and no toolbar items.
+    app.setSelection(SidebarItem{SidebarItem::Kind::artists, {}});
+    settle();
+    EXPECT_EQ(find("pageSubtitle")->property("text").toString(), "");
+    EXPECT_EQ(find("albumSortButton"), nullptr);
+}
+
 } // namespace
 } // namespace lyrelle
