@@ -62,15 +62,14 @@ int main(int argc, char* argv[]) {
     AppModel& model = *opened.model;
     LibraryStore& store = model.session()->store();
     test::buildSyntheticCatalogue(store, {.artists = 10000, .albums = 100000, .tracks = 100000});
+    // The files first: the downloads' reconciliation queues again a download whose file is missing.
+    for (const std::string& id : store.allTrackIDs()) {
+        std::ofstream(model.session()->storage().fileURL(id + ".flac"));
+    }
     store.transaction([](SQLiteConnection& db) {
         db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
                 "SELECT id, 'done', id || '.flac', 0 FROM tracks");
     });
-    // The files are there too: the downloads' reconciliation queues again a download whose file is
-    // missing.
-    for (const std::string& id : store.allTrackIDs()) {
-        std::ofstream(model.session()->storage().fileURL(id + ".flac"));
-    }
     bench::runEvents(500ms);
 
     AppModelActions actions(model);

@@ -151,11 +151,19 @@ Item {
                 HoverHandler {
                     id: badgeHover
                 }
-                ToolTip.text: card.badgeHelp
-                ToolTip.visible: badgeHover.hovered
+                // Made on hover only, like the play button.
+                Loader {
+                    objectName: "albumBadgeHelp"
+                    anchors.fill: parent
+                    active: badgeHover.hovered
+                    sourceComponent: ToolTip {
+                        visible: true
+                        text: card.badgeHelp
+                    }
+                }
             }
         }
-        Label {
+        Text {
             objectName: "albumTitle"
             width: card.size
             text: card.title
@@ -165,7 +173,7 @@ Item {
             font.weight: Font.Medium
             color: AppPalette.text
         }
-        Label {
+        Text {
             objectName: "albumSubtitle"
             width: card.size
             text: card.subtitle
