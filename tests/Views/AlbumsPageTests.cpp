@@ -62,14 +62,15 @@ protected:
 };
 
 TEST_F(AlbumsPageTest, ChoosingAnOrderInTheMenuReloadsOnceAndKeepsIt) {
+    // A store change reloads the page too, and only such a change, even one from before the page's
+    // first load whose run waits for the store to settle.
+    QSignalSpy revisions(&app, &AppModel::libraryRevisionChanged);
     showPage();
     EXPECT_EQ(vm->sortRaw(), "artist") << "a fresh installation sorts by artist";
     EXPECT_TRUE(find(shown, "albumSort_artist")->property("checked").toBool());
     EXPECT_EQ(vm->subtitle(), "7 albums");
 
     QSignalSpy reloads(vm->albums(), &QAbstractItemModel::modelReset);
-    // A store change landing meanwhile reloads the page too, and only such a change.
-    QSignalSpy revisions(&app, &AppModel::libraryRevisionChanged);
     QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*find(shown, "albumSortButton")));
     settle();
     QQuickItem* byYear = find(shown, "albumSort_year");
@@ -94,15 +95,14 @@ TEST_F(AlbumsPageTest, ChoosingAnOrderInTheMenuReloadsOnceAndKeepsIt) {
 
 TEST_F(AlbumsPageTest, AnOrderStoredElsewhereReloadsAndAnUnknownOneSortsByArtistCheckingNone) {
     showPage();
-    QSignalSpy reloads(vm->albums(), &QAbstractItemModel::modelReset);
-    context.viewSettings()->setAlbumSort(QStringLiteral("title"));
-    waitUntil([&] { return reloads.count() == 1; }, "the reload");
     const std::vector<Album> byTitle = store().albums(AlbumSort::title, false, 100000);
-    EXPECT_EQ(vm->albums()->albums(), byTitle);
+    const std::vector<Album> byArtist = store().albums(AlbumSort::artist, false, 100000);
+    ASSERT_NE(byTitle, byArtist);
+    context.viewSettings()->setAlbumSort(QStringLiteral("title"));
+    waitUntil([&] { return vm->albums()->albums() == byTitle; }, "the reload by title");
 
     context.viewSettings()->setAlbumSort(QStringLiteral("Year"));
-    waitUntil([&] { return reloads.count() == 2; }, "the reload");
-    EXPECT_EQ(vm->albums()->albums(), store().albums(AlbumSort::artist, false, 100000));
+    waitUntil([&] { return vm->albums()->albums() == byArtist; }, "the reload by artist");
     EXPECT_EQ(defaults.string(QStringLiteral("albumSort")), "Year") << "left as stored";
     settle();
     for (const char* raw : {"artist", "title", "year", "recent"}) {
