@@ -201,6 +201,10 @@ public:
     AppSettings& settings() const {
         return *settings_;
     }
+    // The user defaults the settings are read from; the views keep their own keys there.
+    UserDefaults& defaults() const {
+        return defaults_;
+    }
     Connectivity& connectivity() const {
         return *connectivity_;
     }

@@ -13,6 +13,7 @@
 
 // moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
 #ifndef Q_MOC_RUN
+#include "Library/Album.hpp"
 #include "Library/Track.hpp"
 #include "Model/Route.hpp"
 #endif
@@ -71,6 +72,16 @@ public:
     virtual void toast(const QString& text, bool isError) = 0;
     // Shows the file's folder in the file manager with the file selected.
     virtual void reveal(const std::filesystem::path& file) = 0;
+
+    // --- Album cards and the album menu
+    // Plays `tracks` from the first in a new random order.
+    virtual void playShuffled(const std::vector<Track>& tracks) = 0;
+    // Keeps the album offline (its tracks are queued for download), or stops keeping it (the files
+    // no other pin covers are deleted).
+    virtual void pinAlbum(const Album& album) = 0;
+    virtual void unpinAlbum(const Album& album) = 0;
+    // The opposite of `album.favorite`.
+    virtual void toggleAlbumFavorite(const Album& album) = 0;
 };
 
 } // namespace lyrelle

@@ -2,6 +2,7 @@
 
 #include "Model/AppModel.hpp"
 #include "Views/SymbolProvider.hpp"
+#include "Views/ViewSettings.hpp"
 
 #include <QQmlEngine>
 
@@ -15,7 +16,10 @@ constexpr char contextProperty[] = "lyrelleAppContext";
 
 AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request,
                        WindowManager* windows)
-    : app_(app), actions_(actions), request_(request), windows_(windows) {}
+    : app_(app), actions_(actions), request_(request), windows_(windows),
+      viewSettings_(std::make_unique<ViewSettings>(app.defaults())) {}
+
+AppContext::~AppContext() = default;
 
 void AppContext::install(QQmlEngine& engine) {
     engine.setProperty(contextProperty, QVariant::fromValue(static_cast<QObject*>(this)));

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 class QJSEngine;
 class QQmlEngine;
@@ -12,11 +13,13 @@ class AppActions;
 class AppModel;
 class AppSettings;
 class NewPlaylistRequest;
+class ViewSettings;
 class WindowManager;
 
-// What every view of one QML engine reads: the application model and its settings, the operations
-// the views start, the new-playlist request and the window manager. QML reaches it as the singleton
-// `AppContext`; each engine gets the context installed on it, so tests run engines over their own.
+// What every view of one QML engine reads: the application model and its settings, the views' own
+// stored settings, the operations the views start, the new-playlist request and the window manager. QML
+// reaches it as the singleton `AppContext`; each engine gets the context installed on it, so tests run
+// engines over their own.
 //
 // Threading: main thread only. The context outlives the engines it is installed on.
 class AppContext : public QObject {
@@ -25,6 +28,7 @@ class AppContext : public QObject {
     Q_MOC_INCLUDE("Model/AppSettings.hpp")
     Q_MOC_INCLUDE("Views/AppActions.hpp")
     Q_MOC_INCLUDE("Views/NewPlaylistRequest.hpp")
+    Q_MOC_INCLUDE("Views/ViewSettings.hpp")
     Q_MOC_INCLUDE("Views/WindowManager.hpp")
     QML_ELEMENT
     QML_SINGLETON
@@ -33,12 +37,14 @@ class AppContext : public QObject {
     Q_PROPERTY(lyrelle::AppActions* actions READ actions CONSTANT)
     Q_PROPERTY(lyrelle::NewPlaylistRequest* request READ request CONSTANT)
     Q_PROPERTY(lyrelle::WindowManager* windows READ windows CONSTANT)
+    Q_PROPERTY(lyrelle::ViewSettings* viewSettings READ viewSettings CONSTANT)
     // Off in view tests, so that what a test checks does not wait for an animation.
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY
                    animationsEnabledChanged)
 
 public:
     AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request, WindowManager* windows);
+    ~AppContext() override;
 
     // Makes this context the `AppContext` of `engine`, lets it import the views' module and serves
     // the symbol images there.
@@ -51,6 +57,7 @@ public:
     AppActions* actions() const { return &actions_; }
     NewPlaylistRequest* request() const { return &request_; }
     WindowManager* windows() const { return windows_; }
+    ViewSettings* viewSettings() const { return viewSettings_.get(); }
     bool animationsEnabled() const { return animationsEnabled_; }
     void setAnimationsEnabled(bool enabled);
 
@@ -62,6 +69,7 @@ private:
     AppActions& actions_;
     NewPlaylistRequest& request_;
     WindowManager* windows_;
+    std::unique_ptr<ViewSettings> viewSettings_;
     bool animationsEnabled_ = true;
 };
 

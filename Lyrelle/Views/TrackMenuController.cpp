@@ -5,9 +5,8 @@
 #include "Storage/StorageManager.hpp"
 #include "Views/AppActions.hpp"
 #include "Views/AppContext.hpp"
+#include "Views/MenuEntries.hpp"
 #include "Views/NewPlaylistRequest.hpp"
-
-#include <QVariantMap>
 
 namespace lyrelle {
 
@@ -15,23 +14,6 @@ namespace {
 
 using TrackMenuBuilder::Action;
 using TrackMenuBuilder::Entry;
-
-QVariantList listed(const std::vector<Entry>& entries) {
-    QVariantList made;
-    for (const Entry& entry : entries) {
-        const char* kind = entry.kind == Entry::Kind::separator ? "separator"
-                           : entry.kind == Entry::Kind::submenu ? "submenu"
-                                                                : "item";
-        QVariantMap shown{{QStringLiteral("kind"), QString::fromLatin1(kind)},
-                          {QStringLiteral("title"), entry.title},
-                          {QStringLiteral("destructive"), entry.destructive}};
-        if (entry.kind == Entry::Kind::submenu) {
-            shown.insert(QStringLiteral("children"), listed(entry.children));
-        }
-        made.append(shown);
-    }
-    return made;
-}
 
 } // namespace
 
@@ -50,7 +32,7 @@ QVariantList TrackMenuController::open(std::vector<Track> tracks, std::function<
         .playlistRemoval = bool(removal_),
         .localFile = [&session](const Track& track) { return session->storage().localFileURL(track); },
     });
-    return listed(entries_);
+    return listedMenu(entries_);
 }
 
 void TrackMenuController::trigger(int entry, int child) {

@@ -78,6 +78,13 @@ public:
         record("reveal", QString::fromStdString(file.string()));
     }
 
+    void playShuffled(const std::vector<Track>& tracks) override { record("playShuffled", ids(tracks)); }
+    void pinAlbum(const Album& album) override { record("pinAlbum", QString::fromStdString(album.id)); }
+    void unpinAlbum(const Album& album) override { record("unpinAlbum", QString::fromStdString(album.id)); }
+    void toggleAlbumFavorite(const Album& album) override {
+        record("toggleAlbumFavorite", QString::fromStdString(album.id));
+    }
+
     // "[a, b]": the tracks' ids.
     static QString ids(const std::vector<Track>& tracks) {
         QStringList listed;

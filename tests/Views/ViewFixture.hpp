@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/ModelFixture.hpp"
+#include "Model/SessionFixture.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/NewPlaylistRequest.hpp"
@@ -18,16 +19,17 @@
 
 namespace lyrelle::test {
 
-// Real QML of the views over a real application model (not started) and recorded operations, with
-// animations off. `load()` opens the main window; `scene()` builds a window from a QML text.
-class ViewFixture : public ModelFixture {
+// Real QML of the views over a real application model and recorded operations, with animations off.
+// `load()` opens the main window; `scene()` builds a window from a QML text. `Base` is a model
+// fixture whose `viewedModel()` builds the model.
+template <class Base> class ViewsOver : public Base {
 protected:
-    ViewFixture() {
-        actions.settings = &model->settings();
+    ViewsOver() {
+        actions.settings = &app.settings();
         context.setAnimationsEnabled(false);
         context.install(*engine);
     }
-    ~ViewFixture() override {
+    ~ViewsOver() override {
         // The views go before what they read.
         engine.reset();
     }
@@ -107,7 +109,7 @@ protected:
         return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
     }
 
-    AppModel& app = build();
+    AppModel& app = Base::viewedModel();
     FakeAppActions actions;
     NewPlaylistRequest request;
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
@@ -115,5 +117,23 @@ protected:
     AppContext context{app, actions, request, &windows};
     QQuickWindow* window = nullptr;
 };
+
+// A model that is not started: no session.
+class UnstartedModel : public ModelFixture {
+protected:
+    AppModel& viewedModel() { return build(); }
+};
+
+// A model with the server double's account open and its first sync done.
+class SyncedSessionModel : public SessionFixture {
+protected:
+    AppModel& viewedModel() {
+        openSynced();
+        return *model;
+    }
+};
+
+using ViewFixture = ViewsOver<UnstartedModel>;
+using SessionViewFixture = ViewsOver<SyncedSessionModel>;
 
 } // namespace lyrelle::test

@@ -13,7 +13,7 @@ Page {
     readonly property var rootPages: ({
             "search": "SearchView.qml",
             "home": "HomeView.qml",
-            "albums": "AlbumsView.qml",
+            "albums": "AlbumsPage.qml",
             "artists": "ArtistsView.qml",
             "tracks": "TracksView.qml",
             "favorites": "FavoritesView.qml",
@@ -33,6 +33,15 @@ Page {
         context: AppContext
     }
 
+    // The page on top of the detail column, whose title, subtitle and toolbar items the toolbar
+    // shows when it has them; `pagesShown` moves whenever a page loads or goes.
+    property int pagesShown: 0
+    readonly property Item topPage: {
+        pagesShown;
+        const top = routes.count > 0 ? routes.itemAt(routes.count - 1) : roots.itemAt(0);
+        return top ? top.item : null;
+    }
+
     header: ToolBar {
         objectName: "mainToolbar"
         visible: !AppContext.app.showNowPlaying
@@ -50,8 +59,28 @@ Page {
                 Accessible.name: "Retour"
                 onClicked: vm.goBack()
             }
+            Column {
+                objectName: "pageHeading"
+                Label {
+                    objectName: "pageTitle"
+                    text: view.topPage && view.topPage.title !== undefined ? view.topPage.title : ""
+                    font.pixelSize: Typography.headline
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "pageSubtitle"
+                    visible: text !== ""
+                    text: view.topPage && view.topPage.subtitle !== undefined ? view.topPage.subtitle : ""
+                    font.pixelSize: Typography.caption
+                    color: AppPalette.secondary
+                }
+            }
             Item {
                 Layout.fillWidth: true
+            }
+            Loader {
+                objectName: "pageToolbarItems"
+                sourceComponent: view.topPage && view.topPage.toolbarItems !== undefined ? view.topPage.toolbarItems : null
             }
             ToolButton {
                 id: downloadedOnly
@@ -104,13 +133,17 @@ Page {
                     clip: true
 
                     Repeater {
+                        id: roots
                         model: vm.detailRoot
+                        onItemAdded: view.pagesShown++
+                        onItemRemoved: view.pagesShown++
                         delegate: Loader {
                             required property string page
                             required property string playlistID
 
                             objectName: "detailRoot"
                             anchors.fill: parent
+                            onLoaded: view.pagesShown++
                             visible: routes.count === 0
                             Component.onCompleted: setSource(view.rootPages[page], page === "playlist" ? {
                                     "playlistID": playlistID
@@ -120,6 +153,8 @@ Page {
                     Repeater {
                         id: routes
                         model: vm.routes
+                        onItemAdded: view.pagesShown++
+                        onItemRemoved: view.pagesShown++
                         delegate: Loader {
                             required property int index
                             required property string page
@@ -127,6 +162,7 @@ Page {
 
                             objectName: "routePage"
                             anchors.fill: parent
+                            onLoaded: view.pagesShown++
                             visible: index === routes.count - 1
                             Component.onCompleted: {
                                 const [source, key] = view.routePages[page];

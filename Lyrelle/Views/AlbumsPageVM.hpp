@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Views/AlbumListModel.hpp"
+#ifndef Q_MOC_RUN
+#include "Model/AppliedRuns.hpp"
+#include "Views/AlbumActionsController.hpp"
+#endif
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <stop_token>
+
+namespace lyrelle {
+
+class AppContext;
+class LibraryReloader;
+class StoreBridge;
+
+// The albums page: the whole collection in the stored order ("albumSort"), downloaded albums only
+// while the filter is in effect, reloaded through the library reloader keyed by the stored order;
+// what its cards and their menus do. The page's state starts again with each new page.
+//
+// Threading: main thread only.
+class AlbumsPageVM : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("Views/AppContext.hpp")
+    QML_ELEMENT
+    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(lyrelle::AlbumListModel* albums READ albums CONSTANT)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
+    Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY subtitleChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY filteredChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY filteredChanged)
+    // The stored order's raw value, as stored (one naming no order checks no row of the menu).
+    Q_PROPERTY(QString sortRaw READ sortRaw WRITE setSortRaw NOTIFY sortRawChanged)
+
+public:
+    // The longest list one load reads.
+    static constexpr std::int64_t albumLimit = 100000;
+
+    explicit AlbumsPageVM(QObject* parent = nullptr);
+    ~AlbumsPageVM() override;
+
+    AppContext* context() const { return context_; }
+    // Set once, when the page is made: the first load starts.
+    void setContext(AppContext* context);
+    AlbumListModel* albums() { return &albums_; }
+    bool loaded() const { return loaded_; }
+    QString subtitle() const;
+    bool showsEmptyState() const { return loaded_ && albums_.rowCount() == 0; }
+    QString emptyTitle() const;
+    QString emptyMessage() const;
+    QString sortRaw() const;
+    void setSortRaw(const QString& raw);
+
+    // The card's click, its play button, its menu and the menu's choice; rows of `albums`.
+    Q_INVOKABLE void open(int row);
+    Q_INVOKABLE void play(int row);
+    Q_INVOKABLE QVariantList menuFor(int row);
+    Q_INVOKABLE void trigger(int entry, int child = -1);
+
+signals:
+    void contextChanged();
+    void loadedChanged();
+    void subtitleChanged();
+    void filteredChanged();
+    void sortRawChanged();
+
+private:
+    void load(std::uint64_t run, const std::stop_token& stop);
+    void apply(std::uint64_t run, std::vector<Album> albums);
+    const Album* album(int row) const;
+
+    QPointer<AppContext> context_;
+    AlbumListModel albums_;
+    bool loaded_ = false;
+    AppliedRuns applied_;
+    std::unique_ptr<StoreBridge> bridge_;
+    AlbumActionsController actions_;
+    std::unique_ptr<LibraryReloader> reloader_;
+};
+
+} // namespace lyrelle

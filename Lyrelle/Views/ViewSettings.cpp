@@ -1,0 +1,25 @@
+#include "Views/ViewSettings.hpp"
+
+#include "Model/UserDefaults.hpp"
+
+namespace lyrelle {
+
+namespace {
+
+const QString albumSortKey = QStringLiteral("albumSort");
+
+} // namespace
+
+ViewSettings::ViewSettings(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults),
+      albumSort_(defaults.string(albumSortKey).value_or(QStringLiteral("artist"))) {}
+
+void ViewSettings::setAlbumSort(const QString& raw) {
+    defaults_.setString(albumSortKey, raw);
+    if (raw != albumSort_) {
+        albumSort_ = raw;
+        emit albumSortChanged();
+    }
+}
+
+} // namespace lyrelle

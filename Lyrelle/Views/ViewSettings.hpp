@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace lyrelle {
+
+class UserDefaults;
+
+// The views' own stored settings, one per key, read from the user defaults when created and written
+// back at every change. Every page reads the one object, so a choice made on one page re-keys the
+// others.
+//
+// Threading: main thread only.
+class ViewSettings final : public QObject {
+    Q_OBJECT
+    // The albums page's order, as the raw value of an album sort; "artist" until chosen.
+    Q_PROPERTY(QString albumSort READ albumSort WRITE setAlbumSort NOTIFY albumSortChanged)
+
+public:
+    // `defaults` must outlive the settings.
+    explicit ViewSettings(UserDefaults& defaults, QObject* parent = nullptr);
+
+    const QString& albumSort() const { return albumSort_; }
+    void setAlbumSort(const QString& raw);
+
+signals:
+    void albumSortChanged();
+
+private:
+    UserDefaults& defaults_;
+    QString albumSort_;
+};
+
+} // namespace lyrelle

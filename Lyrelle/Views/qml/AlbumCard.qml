@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls
+import Lyrelle.Views
+
+// One album: its artwork with a play button while hovered and a badge when tracks of it are here,
+// its title and artist below. A click opens the album, a secondary click its menu. `vm` answers
+// open, play, menuFor and trigger for the album's row `index`.
+Item {
+    id: card
+    objectName: "albumCard"
+
+    property var vm
+    property int index
+    property real size: 160
+    property string title
+    property string subtitle
+    property string artworkId
+    property string badgeSymbol
+    property string badgeHelp
+    property string accessibleName
+    readonly property bool hovering: hover.hovered
+
+    width: size
+    height: column.implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.onPressAction: vm.open(index)
+
+    HoverHandler {
+        id: hover
+    }
+    TapHandler {
+        objectName: "albumCardTap"
+        onTapped: card.vm.open(card.index)
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: card.openMenu()
+    }
+
+    function openMenu() {
+        menuLoader.active = true;
+        menuLoader.item.openWith(vm.menuFor(index));
+    }
+
+    Column {
+        id: column
+        width: card.size
+        spacing: 6
+
+        Item {
+            width: card.size
+            height: card.size
+
+            Rectangle {
+                // The shadow: deeper while hovered.
+                objectName: "albumShadow"
+                anchors.fill: parent
+                anchors.topMargin: card.hovering ? 6 : 3
+                anchors.bottomMargin: -anchors.topMargin
+                radius: 8
+                color: "black"
+                opacity: card.hovering ? 0.28 : 0.14
+                Behavior on opacity {
+                    enabled: AppContext.animationsEnabled
+                    NumberAnimation {
+                        duration: 150
+                        easing.type: Easing.OutQuad
+                    }
+                }
+            }
+            ArtworkItem {
+                objectName: "albumArtwork"
+                anchors.fill: parent
+                artworkID: card.artworkId
+                size: card.size
+                cornerRadius: 8
+                symbol: "square.stack"
+            }
+            Item {
+                // The play button, made only while it shows: a grid builds many cards.
+                id: playSlot
+                objectName: "albumPlayButton"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 8
+                width: 38
+                height: 38
+                opacity: card.hovering ? 1 : 0
+                scale: card.hovering ? 1 : 0.8
+                visible: opacity > 0
+                Behavior on opacity {
+                    enabled: AppContext.animationsEnabled
+                    NumberAnimation {
+                        duration: 150
+                        easing.type: Easing.OutQuad
+                    }
+                }
+                Behavior on scale {
+                    enabled: AppContext.animationsEnabled
+                    NumberAnimation {
+                        duration: 150
+                        easing.type: Easing.OutQuad
+                    }
+                }
+
+                Loader {
+                    anchors.fill: parent
+                    active: playSlot.visible
+                    sourceComponent: RoundButton {
+                        Accessible.name: "Lire " + card.title
+                        background: Item {
+                            Rectangle {
+                                // Its own shadow, 2 below.
+                                anchors.fill: parent
+                                anchors.topMargin: 2
+                                anchors.bottomMargin: -2
+                                radius: width / 2
+                                color: "black"
+                                opacity: 0.33
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: width / 2
+                                color: AppPalette.accent
+                            }
+                        }
+                        contentItem: Item {
+                            SymbolImage {
+                                anchors.centerIn: parent
+                                name: "play.fill"
+                                size: 15
+                                color: "white"
+                            }
+                        }
+                        onClicked: card.vm.play(card.index)
+                    }
+                }
+            }
+            SymbolImage {
+                objectName: "albumBadge"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 7
+                visible: card.badgeSymbol !== ""
+                name: card.badgeSymbol
+                size: 14
+                color: "white"
+
+                HoverHandler {
+                    id: badgeHover
+                }
+                // Made on hover only, like the play button.
+                Loader {
+                    objectName: "albumBadgeHelp"
+                    anchors.fill: parent
+                    active: badgeHover.hovered
+                    sourceComponent: ToolTip {
+                        visible: true
+                        text: card.badgeHelp
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "albumTitle"
+            width: card.size
+            text: card.title
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: Typography.callout
+            font.weight: Font.Medium
+            color: AppPalette.text
+        }
+        Text {
+            objectName: "albumSubtitle"
+            width: card.size
+            text: card.subtitle
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: Typography.caption
+            color: AppPalette.secondary
+        }
+    }
+
+    Loader {
+        id: menuLoader
+        active: false
+        sourceComponent: AlbumMenu {
+            onChosen: (entry, child) => card.vm.trigger(entry, child)
+        }
+    }
+}

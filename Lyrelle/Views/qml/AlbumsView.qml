@@ -1,7 +1,0 @@
-import QtQuick
-import Lyrelle.Views
-
-Placeholder {
-    objectName: "albumsPage"
-    label: "Albums"
-}
