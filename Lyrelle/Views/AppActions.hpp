@@ -13,6 +13,7 @@
 
 // moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
 #ifndef Q_MOC_RUN
+#include "Library/Album.hpp"
 #include "Library/Track.hpp"
 #include "Model/Route.hpp"
 #endif
@@ -71,6 +72,15 @@ public:
     virtual void toast(const QString& text, bool isError) = 0;
     // Shows the file's folder in the file manager with the file selected.
     virtual void reveal(const std::filesystem::path& file) = 0;
+
+    // --- The album page
+    // Plays `tracks` shuffled, from a track drawn at random.
+    virtual void playShuffled(const std::vector<Track>& tracks) = 0;
+    virtual void toggleAlbumFavorite(const Album& album) = 0;
+    virtual void pinAlbum(const Album& album) = 0;
+    virtual void unpinAlbum(const Album& album) = 0;
+    // Removes the downloads of `tracks` that are not done by the time each one goes.
+    virtual void removeUnfinishedDownloads(const std::vector<Track>& tracks) = 0;
 };
 
 } // namespace lyrelle

@@ -124,4 +124,24 @@ void AppModelActions::reveal(const std::filesystem::path& file) {
     revealer_.reveal(file);
 }
 
+void AppModelActions::playShuffled(const std::vector<Track>& tracks) {
+    model_.play(tracks, 0, true);
+}
+
+void AppModelActions::toggleAlbumFavorite(const Album& album) {
+    model_.toggleAlbumFavorite(album);
+}
+
+void AppModelActions::pinAlbum(const Album& album) {
+    model_.pinAlbum(album);
+}
+
+void AppModelActions::unpinAlbum(const Album& album) {
+    model_.unpinAlbum(album);
+}
+
+void AppModelActions::removeUnfinishedDownloads(const std::vector<Track>& tracks) {
+    model_.removeUnfinishedDownloads(tracks);
+}
+
 } // namespace lyrelle

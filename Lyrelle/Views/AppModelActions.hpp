@@ -41,6 +41,12 @@ public:
     void toast(const QString& text, bool isError) override;
     void reveal(const std::filesystem::path& file) override;
 
+    void playShuffled(const std::vector<Track>& tracks) override;
+    void toggleAlbumFavorite(const Album& album) override;
+    void pinAlbum(const Album& album) override;
+    void unpinAlbum(const Album& album) override;
+    void removeUnfinishedDownloads(const std::vector<Track>& tracks) override;
+
 private:
     AppModel& model_;
     FileRevealer revealer_;

@@ -78,6 +78,16 @@ public:
         record("reveal", QString::fromStdString(file.string()));
     }
 
+    void playShuffled(const std::vector<Track>& tracks) override { record("playShuffled", ids(tracks)); }
+    void toggleAlbumFavorite(const Album& album) override {
+        record("toggleAlbumFavorite", QString::fromStdString(album.id));
+    }
+    void pinAlbum(const Album& album) override { record("pinAlbum", QString::fromStdString(album.id)); }
+    void unpinAlbum(const Album& album) override { record("unpinAlbum", QString::fromStdString(album.id)); }
+    void removeUnfinishedDownloads(const std::vector<Track>& tracks) override {
+        record("removeUnfinishedDownloads", ids(tracks));
+    }
+
     // "[a, b]": the tracks' ids.
     static QString ids(const std::vector<Track>& tracks) {
         QStringList listed;

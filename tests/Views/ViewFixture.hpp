@@ -18,39 +18,17 @@
 
 namespace lyrelle::test {
 
-// Real QML of the views over a real application model (not started) and recorded operations, with
-// animations off. `load()` opens the main window; `scene()` builds a window from a QML text.
-class ViewFixture : public ModelFixture {
-protected:
-    ViewFixture() {
-        actions.settings = &model->settings();
-        context.setAnimationsEnabled(false);
-        context.install(*engine);
-    }
-    ~ViewFixture() override {
-        // The views go before what they read.
-        engine.reset();
-    }
-
-    QQuickWindow& load() {
-        engine->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-        if (!window) {
-            throw std::runtime_error("the main window did not load");
-        }
-        settle();
-        return *window;
-    }
-
+// Finding and driving the items of shown windows.
+struct ViewSearch {
     // A window holding `qml` (imports included); it goes with the engine.
-    QQuickWindow& scene(const QByteArray& qml) {
-        QQmlComponent component(engine.get());
+    static QQuickWindow& scene(QQmlEngine& engine, const QByteArray& qml) {
+        QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Lyrelle.Views\n" + qml, QUrl());
         QObject* made = component.create();
         if (!made) {
             throw std::runtime_error(component.errorString().toStdString());
         }
-        made->setParent(engine.get());
+        made->setParent(&engine);
         auto* shown = qobject_cast<QQuickWindow*>(made);
         shown->show();
         settle();
@@ -101,11 +79,40 @@ protected:
         }
         return nullptr;
     }
-    template <class T = QQuickItem> T* find(const QString& name) const { return find<T>(window, name); }
     // The centre of `item` in its window.
     static QPoint centre(const QQuickItem& item) {
         return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
     }
+};
+
+// Real QML of the views over a real application model (not started) and recorded operations, with
+// animations off. `load()` opens the main window; `scene()` builds a window from a QML text.
+class ViewFixture : public ModelFixture, protected ViewSearch {
+protected:
+    ViewFixture() {
+        actions.settings = &model->settings();
+        context.setAnimationsEnabled(false);
+        context.install(*engine);
+    }
+    ~ViewFixture() override {
+        // The views go before what they read.
+        engine.reset();
+    }
+
+    QQuickWindow& load() {
+        engine->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+        if (!window) {
+            throw std::runtime_error("the main window did not load");
+        }
+        settle();
+        return *window;
+    }
+
+    QQuickWindow& scene(const QByteArray& qml) { return ViewSearch::scene(*engine, qml); }
+
+    using ViewSearch::find;
+    template <class T = QQuickItem> T* find(const QString& name) const { return find<T>(window, name); }
 
     AppModel& app = build();
     FakeAppActions actions;
