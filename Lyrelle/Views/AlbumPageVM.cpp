@@ -17,9 +17,7 @@ void AlbumPageVM::setContext(AppContext* context) {
     context_ = context;
     list_.setContext(context);
     AppModel* app = context->app();
-    if (!bridge_) {
-        bridge_ = std::make_unique<SessionStoreBridge>(*app);
-    }
+    bridge_ = std::make_unique<SessionStoreBridge>(*app);
     reloader_ =
         std::make_unique<LibraryReloader>(*app, [this](const LibraryReloader::Run& run) { load(run); });
     connect(app, &AppModel::liveProgressChanged, this, [this] { derive(); });
@@ -36,10 +34,6 @@ void AlbumPageVM::setAlbumID(const QString& id) {
     albumID_ = id;
     emit albumIDChanged();
     startLoading();
-}
-
-void AlbumPageVM::setBridge(std::unique_ptr<StoreBridge> bridge) {
-    bridge_ = std::move(bridge);
 }
 
 void AlbumPageVM::startLoading() {

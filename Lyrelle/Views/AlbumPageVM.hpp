@@ -88,9 +88,6 @@ public:
     bool confirmRemove() const { return confirmRemove_; }
     void setConfirmRemove(bool shown);
 
-    // A store bridge of the test's own in place of the session's; before the context is set.
-    void setBridge(std::unique_ptr<StoreBridge> bridge);
-
     Q_INVOKABLE void play();
     Q_INVOKABLE void shuffle();
     Q_INVOKABLE void openArtist();
