@@ -376,6 +376,8 @@ public:
     // An error toast when the library folder is unavailable; otherwise queued without a toast.
     void downloadTracks(const std::vector<Track>& tracks);
     void removeDownloads(const std::vector<Track>& tracks);
+    // Leaves the tracks whose download is done by the time each one would go.
+    void removeUnfinishedDownloads(const std::vector<Track>& tracks);
     // Unpinning removes the downloads that no other pin still covers.
     void pinAlbum(const Album& album);
     void unpinAlbum(const Album& album);

@@ -287,6 +287,11 @@ void AppModel::removeDownloads(const std::vector<Track>& tracks) {
         [removed = ids(tracks)](LibrarySession& session) { session.downloads().removeMany(removed); });
 }
 
+void AppModel::removeUnfinishedDownloads(const std::vector<Track>& tracks) {
+    postInOrder(
+        [removed = ids(tracks)](LibrarySession& session) { session.downloads().removeUnfinished(removed); });
+}
+
 void AppModel::pinAlbum(const Album& album) {
     postInOrder([id = album.id](LibrarySession& session) {
         session.pin(PinKind::album, id, ids(session.store().albumTracks(id, false)));

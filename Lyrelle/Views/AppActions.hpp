@@ -73,7 +73,7 @@ public:
     // Shows the file's folder in the file manager with the file selected.
     virtual void reveal(const std::filesystem::path& file) = 0;
 
-    // --- Album cards and the album menu
+    // --- Album cards, the album menu and the album page
     // Plays `tracks` from the first in a new random order.
     virtual void playShuffled(const std::vector<Track>& tracks) = 0;
     // Keeps the album offline (its tracks are queued for download), or stops keeping it (the files
@@ -82,6 +82,8 @@ public:
     virtual void unpinAlbum(const Album& album) = 0;
     // The opposite of `album.favorite`.
     virtual void toggleAlbumFavorite(const Album& album) = 0;
+    // Removes the downloads of `tracks` that are not done by the time each one goes.
+    virtual void removeUnfinishedDownloads(const std::vector<Track>& tracks) = 0;
 };
 
 } // namespace lyrelle

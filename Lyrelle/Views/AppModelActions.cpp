@@ -140,4 +140,8 @@ void AppModelActions::toggleAlbumFavorite(const Album& album) {
     model_.toggleAlbumFavorite(album);
 }
 
+void AppModelActions::removeUnfinishedDownloads(const std::vector<Track>& tracks) {
+    model_.removeUnfinishedDownloads(tracks);
+}
+
 } // namespace lyrelle

@@ -45,6 +45,7 @@ public:
     void pinAlbum(const Album& album) override;
     void unpinAlbum(const Album& album) override;
     void toggleAlbumFavorite(const Album& album) override;
+    void removeUnfinishedDownloads(const std::vector<Track>& tracks) override;
 
 private:
     AppModel& model_;

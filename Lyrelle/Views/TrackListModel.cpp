@@ -6,11 +6,14 @@
 
 namespace lyrelle {
 
-void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers) {
+void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
+                               std::vector<TrackPlacement> placements) {
     beginResetModel();
     tracks_ = std::move(tracks);
     numbers_ = std::move(numbers);
     numbers_.resize(tracks_.size());
+    placements_ = std::move(placements);
+    placements_.resize(tracks_.size());
     endResetModel();
 }
 
@@ -120,6 +123,14 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const {
         return TrackRowRules::opacity(data(index, playableRole).toBool());
     case accessibleNameRole:
         return TrackRowRules::accessibleName(text(track.title), text(track.artistName));
+    case headingTextRole:
+        return placements_[std::size_t(index.row())].heading;
+    case headingTopPaddingRole:
+        return placements_[std::size_t(index.row())].headingTopPadding;
+    case showArtistRole:
+        return placements_[std::size_t(index.row())].showArtist;
+    case showDividerRole:
+        return placements_[std::size_t(index.row())].showDivider;
     default:
         return {};
     }
@@ -142,7 +153,11 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
             {isCurrentRole, "isCurrent"},
             {playableRole, "playable"},
             {accessibleNameRole, "accessibleName"},
-            {opacityRole, "rowOpacity"}};
+            {opacityRole, "rowOpacity"},
+            {headingTextRole, "headingText"},
+            {headingTopPaddingRole, "headingTopPadding"},
+            {showArtistRole, "showArtist"},
+            {showDividerRole, "showDivider"}};
 }
 
 } // namespace lyrelle

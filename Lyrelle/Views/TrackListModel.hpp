@@ -4,6 +4,7 @@
 #ifndef Q_MOC_RUN
 #include "Views/OfflineAvailabilityCache.hpp"
 #endif
+#include "Views/TrackPlacement.hpp"
 
 #include <QAbstractListModel>
 #include <optional>
@@ -40,13 +41,19 @@ public:
         playableRole,
         accessibleNameRole,
         opacityRole,
+        headingTextRole,
+        headingTopPaddingRole,
+        showArtistRole,
+        showDividerRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
 
     const std::vector<Track>& tracks() const { return tracks_; }
     // `numbers` holds the number shown by each row (none: no number); missing ones are none.
-    void setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers = {});
+    // `placements` holds each row's heading, artist and divider; missing ones are the default.
+    void setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers = {},
+                   std::vector<TrackPlacement> placements = {});
 
     void setOnline(bool online);
     void setHasSession(bool hasSession);
@@ -67,6 +74,7 @@ private:
 
     std::vector<Track> tracks_;
     std::vector<std::optional<qint64>> numbers_;
+    std::vector<TrackPlacement> placements_;
     bool online_ = true;
     bool hasSession_ = false;
     std::optional<std::string> currentID_;

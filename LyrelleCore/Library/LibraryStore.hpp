@@ -336,8 +336,9 @@ public:
                           std::int64_t sizeBytes);
     // Deletes the row; a track the server removed goes too, with its search row. Returns the file's
     // relative path only when the row was actually deleted, so the caller deletes a file that nothing
-    // points at any more.
-    std::optional<std::string> removeDownload(std::string_view trackID);
+    // points at any more. With `keepDone`, a `done` row is left as it is, with its track, in the same
+    // statement that would delete it, so a download that ends meanwhile keeps its file.
+    std::optional<std::string> removeDownload(std::string_view trackID, bool keepDone = false);
     // Rows left downloading by an interrupted run go back to the queue.
     void requeueInterruptedDownloads();
     // The row becomes `to` (error cleared, attempts and path kept) only while it is in `from`, so a

@@ -172,7 +172,7 @@ void LibraryStore::completeDownload(std::string_view trackID, std::string_view r
     notifyChanged();
 }
 
-std::optional<std::string> LibraryStore::removeDownload(std::string_view trackID) {
+std::optional<std::string> LibraryStore::removeDownload(std::string_view trackID, bool keepDone) {
     // Statement by statement: each failure is dropped, but a row that could not be deleted keeps its
     // file and its track, and no path is returned for it.
     const auto path = withConnection([&](SQLiteConnection& db) -> std::optional<std::string> {
@@ -184,8 +184,13 @@ std::optional<std::string> LibraryStore::removeDownload(std::string_view trackID
         }
         std::int64_t deleted = 0;
         try {
-            deleted = db.run("DELETE FROM downloads WHERE track_id = ?", {trackID});
+            deleted = keepDone ? db.run("DELETE FROM downloads WHERE track_id = ? AND state <> ?",
+                                        {trackID, text(DownloadState::done)})
+                               : db.run("DELETE FROM downloads WHERE track_id = ?", {trackID});
         } catch (const SQLiteError&) {
+            return std::nullopt;
+        }
+        if (keepDone && deleted == 0) {
             return std::nullopt;
         }
         try {

@@ -249,12 +249,14 @@ void DownloadManager::Core::clearAuthBlock() {
     pump();
 }
 
-void DownloadManager::Core::remove(std::string_view trackID) {
+void DownloadManager::Core::remove(std::string_view trackID, bool keepDone) {
     if (const auto transfer = stopTransfer(trackID, StopReason::remove)) {
         std::unique_lock lock(mutex_);
         transferEnded_.wait(lock, [&] { return transfer->ended; });
     }
-    const auto relativePath = store_.removeDownload(trackID);
+    // The transfer has ended: it may have written `done` before it saw the stop, and the store
+    // decides on the row as it is now.
+    const auto relativePath = store_.removeDownload(trackID, keepDone);
     storage_.removePartials(trackID);
     if (relativePath) {
         try {
@@ -272,14 +274,14 @@ void DownloadManager::Core::remove(std::string_view trackID) {
     events_.publish(DownloadEvent::progress());
 }
 
-void DownloadManager::Core::removeMany(std::span<const std::string> trackIDs) {
+void DownloadManager::Core::removeMany(std::span<const std::string> trackIDs, bool keepDone) {
     // Removing a running transfer starts the next queued row: rows of the list still waiting are held
     // back first, so that none of them starts a transfer meanwhile.
     for (const std::string& trackID : trackIDs) {
         store_.moveDownload(trackID, DownloadState::queued, DownloadState::paused);
     }
     for (const std::string& trackID : trackIDs) {
-        remove(trackID);
+        remove(trackID, keepDone);
     }
 }
 
@@ -386,6 +388,10 @@ void DownloadManager::remove(std::string_view trackID) {
 
 void DownloadManager::removeMany(std::span<const std::string> trackIDs) {
     core_->removeMany(trackIDs);
+}
+
+void DownloadManager::removeUnfinished(std::span<const std::string> trackIDs) {
+    core_->removeMany(trackIDs, true);
 }
 
 void DownloadManager::pump() {

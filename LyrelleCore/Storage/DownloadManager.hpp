@@ -117,6 +117,9 @@ public:
     // `remove` for each id, in order; their queued rows are paused before the first removal, so that
     // none starts while the others go.
     void removeMany(std::span<const std::string> trackIDs);
+    // `removeMany`, except that a download done by the time its row would go is kept, file and all:
+    // cancelling what is left of a download list never deletes a track that has just arrived.
+    void removeUnfinished(std::span<const std::string> trackIDs);
     // Starts transfers for queued rows, oldest first, up to the limit: only when not paused or
     // blocked, online, and with the library folder available. Publishes `idle` when the queue has
     // run dry after at least one success.

@@ -46,8 +46,9 @@ public:
     void resumeAll();
     void retryFailed();
     void clearAuthBlock();
-    void remove(std::string_view trackID);
-    void removeMany(std::span<const std::string> trackIDs);
+    // With `keepDone`, a row done once the transfer has ended stays, with its file.
+    void remove(std::string_view trackID, bool keepDone = false);
+    void removeMany(std::span<const std::string> trackIDs, bool keepDone = false);
     void pump();
 
 private:

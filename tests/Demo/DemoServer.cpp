@@ -1,8 +1,9 @@
 // The library server of `scripts/run --demo`: the server double on loopback with a small generated
-// library (three artists, five albums with artwork, fifteen short tracks of real audio, two
-// playlists) and one development session whose token the demo hands to the application. Prints the
-// server's address, then serves until its standard input closes. With --hold-sign-in, the server
-// confirms the session only after five seconds, so that the application's start-up can be seen.
+// library (three artists, five albums with artwork, the first on two discs, fifteen short tracks of
+// real audio, two playlists) and one development session whose token the demo hands to the
+// application. Prints the server's address, then serves until its standard input closes. With
+// --hold-sign-in, the server confirms the session only after five seconds, so that the
+// application's start-up can be seen.
 
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     }
     SyncRoutes library(server);
     library.addCatalogue(artists, albums, tracks);
+    // The first album on two discs: its last track opens the second.
+    library.setDisc("t2", 2, 1);
     library.putPlaylist("pl-evening", "Soirée", {"t0", "t4", "t9"});
     library.putPlaylist("pl-morning", "Matin calme", {"t2", "t3"});
     ArtRoute art(server);

@@ -282,6 +282,19 @@ TEST_F(LibraryCommandTest, DownloadsNeedTheLibraryFolderAndSkipOpenedFiles) {
     EXPECT_EQ(downloadState("t1"), std::nullopt);
 }
 
+// Cancelling what is left of a list: a track downloaded by then keeps its row and its file.
+TEST_F(LibraryCommandTest, RemovingUnfinishedDownloadsKeepsTheDoneOnes) {
+    openOffline();
+    downloaded("t0");
+    model->downloadTracks({track("t1")});
+    settle();
+    model->removeUnfinishedDownloads({track("t0"), track("t1")});
+    settle();
+    EXPECT_EQ(downloadState("t0"), DownloadState::done);
+    EXPECT_TRUE(std::filesystem::exists(model->session()->storage().root() / "t0.flac"));
+    EXPECT_EQ(downloadState("t1"), std::nullopt);
+}
+
 TEST_F(LibraryCommandTest, TheEstimateCountsEveryLiveTrackNotYetDownloaded) {
     openOffline();
     const auto estimate = [&] {

@@ -493,6 +493,14 @@ void SyncRoutes::setFile(const std::string& trackID, const std::string& sha256, 
     state_->put("track", trackID, std::move(track));
 }
 
+void SyncRoutes::setDisc(const std::string& trackID, std::int64_t discNo, std::int64_t trackNo) {
+    const std::lock_guard lock(state_->mutex);
+    Json track = Json::parse(state_->changes.at(state_->live.at({"track", trackID})).json);
+    track["discNo"] = discNo;
+    track["trackNo"] = trackNo;
+    state_->put("track", trackID, std::move(track));
+}
+
 void SyncRoutes::remove(const std::string& kind, const std::string& id) {
     const std::lock_guard lock(state_->mutex);
     state_->remove(kind, id);

@@ -71,6 +71,8 @@ public:
                   const std::string& artistID);
     // The track's file becomes one of this digest and size, so that a real file can be served for it.
     void setFile(const std::string& trackID, const std::string& sha256, std::size_t sizeBytes);
+    // The track moves to that disc under that number.
+    void setDisc(const std::string& trackID, std::int64_t discNo, std::int64_t trackNo);
     // The item goes, and a tombstone of `kind` ("artist", "album" or "track") takes its place.
     void remove(const std::string& kind, const std::string& id);
     // Albums "al0"… (album i by artist "ar<i % artists>", its artwork id "art-al<i>") and tracks "t0"… shared

@@ -352,6 +352,25 @@ TEST_F(DownloadManagerTest, RemovingManyStartsNoneOfTheOthersMeanwhile) {
     EXPECT_EQ(transfers.starts(), (Ids{"t01", "t04"}));
 }
 
+// A list drawn while t01 was running: t01 has finished since, and keeps its file; what is still
+// running or waiting goes, and no other row of the list starts meanwhile.
+TEST_F(DownloadManagerTest, RemovingTheUnfinishedKeepsWhatIsDoneByThen) {
+    queue(4);
+    test::execute(store, "UPDATE downloads SET state = 'failed' WHERE track_id = 't04'");
+    make(1);
+    manager->start();
+    EXPECT_EQ(transfers.awaitStarts(1), Ids{"t01"});
+    writeFile(root / "Fini/t01.flac", "here");
+    transfers.end("t01");
+    EXPECT_EQ(transfers.awaitStarts(2).back(), "t02");
+    ASSERT_EQ(awaitRow("t01", "done||0"), "done||0");
+
+    manager->removeUnfinished(Ids{"t01", "t02", "t03", "t04"});
+    EXPECT_EQ(test::tableRows(store, "SELECT track_id || '|' || state FROM downloads"), Ids{"t01|done"});
+    EXPECT_TRUE(fs::exists(root / "Fini/t01.flac"));
+    EXPECT_EQ(transfers.starts(), (Ids{"t01", "t02"}));
+}
+
 TEST_F(DownloadManagerTest, ASlowSubscriberFindsTheNewest64Events) {
     make(1);
     auto slow = manager->events();

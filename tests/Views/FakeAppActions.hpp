@@ -84,6 +84,9 @@ public:
     void toggleAlbumFavorite(const Album& album) override {
         record("toggleAlbumFavorite", QString::fromStdString(album.id));
     }
+    void removeUnfinishedDownloads(const std::vector<Track>& tracks) override {
+        record("removeUnfinishedDownloads", ids(tracks));
+    }
 
     // "[a, b]": the tracks' ids.
     static QString ids(const std::vector<Track>& tracks) {

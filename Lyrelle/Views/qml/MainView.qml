@@ -23,7 +23,7 @@ Page {
             "playlist": "PlaylistView.qml"
         })
     readonly property var routePages: ({
-            "album": ["AlbumDetailView.qml", "albumID"],
+            "album": ["AlbumPage.qml", "albumID"],
             "artist": ["ArtistDetailView.qml", "artistID"],
             "playlist": ["PlaylistView.qml", "playlistID"]
         })

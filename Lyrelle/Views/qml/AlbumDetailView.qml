@@ -1,9 +1,0 @@
-import QtQuick
-import Lyrelle.Views
-
-Placeholder {
-    objectName: "albumPage"
-
-    property string albumID
-    label: "Album"
-}
