@@ -1,6 +1,7 @@
 #include "Views/AppContext.hpp"
 
 #include "Model/AppModel.hpp"
+#include "Views/SessionArtworkFiles.hpp"
 #include "Views/SymbolProvider.hpp"
 
 #include <QQmlEngine>
@@ -15,7 +16,10 @@ constexpr char contextProperty[] = "lyrelleAppContext";
 
 AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request,
                        WindowManager* windows)
-    : app_(app), actions_(actions), request_(request), windows_(windows) {}
+    : app_(app), actions_(actions), request_(request), windows_(windows), artworkFiles_([&app] {
+          auto session = app.session();
+          return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;
+      }) {}
 
 void AppContext::install(QQmlEngine& engine) {
     engine.setProperty(contextProperty, QVariant::fromValue(static_cast<QObject*>(this)));

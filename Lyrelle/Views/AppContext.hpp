@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
 
 class QJSEngine;
 class QQmlEngine;
@@ -11,6 +13,7 @@ namespace lyrelle {
 class AppActions;
 class AppModel;
 class AppSettings;
+class ArtworkFiles;
 class NewPlaylistRequest;
 class WindowManager;
 
@@ -53,6 +56,11 @@ public:
     WindowManager* windows() const { return windows_; }
     bool animationsEnabled() const { return animationsEnabled_; }
     void setAnimationsEnabled(bool enabled);
+    // The artwork files the artwork views load from: the open session's, null without one. Tests put
+    // a fake fetch in place.
+    using ArtworkFilesSource = std::function<std::shared_ptr<ArtworkFiles>()>;
+    std::shared_ptr<ArtworkFiles> artworkFiles() const { return artworkFiles_(); }
+    void setArtworkFiles(ArtworkFilesSource source) { artworkFiles_ = std::move(source); }
 
 signals:
     void animationsEnabledChanged();
@@ -63,6 +71,7 @@ private:
     NewPlaylistRequest& request_;
     WindowManager* windows_;
     bool animationsEnabled_ = true;
+    ArtworkFilesSource artworkFiles_;
 };
 
 } // namespace lyrelle

@@ -7,7 +7,6 @@
 #include "Views/ArtworkLoader.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
 #include "Views/Palette.hpp"
-#include "Views/SessionArtworkFiles.hpp"
 #include "Views/SymbolProvider.hpp"
 
 #include <QCoreApplication>
@@ -23,17 +22,6 @@
 namespace lyrelle {
 
 namespace {
-
-QThreadPool& artworkPool() {
-    // Owned by the application, so that its threads end before the process does.
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool(QCoreApplication::instance());
-        // As many decodes and fetches at once as the artwork store fetches.
-        made->setMaxThreadCount(int(ArtworkStore::fetchWorkers));
-        return made;
-    }();
-    return *pool;
-}
 
 const Palette& palette() {
     static const Palette colours;
@@ -73,6 +61,17 @@ QPainterPath roundedSquare(const QRectF& square, double radius, ArtworkItem::Cor
 
 } // namespace
 
+QThreadPool& ArtworkItem::workers() {
+    // Owned by the application, so that its threads end before the process does.
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        // As many decodes and fetches at once as the artwork store fetches.
+        made->setMaxThreadCount(int(ArtworkStore::fetchWorkers));
+        return made;
+    }();
+    return *pool;
+}
+
 ArtworkItem::ArtworkItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
 }
@@ -86,15 +85,13 @@ void ArtworkItem::componentComplete() {
     if (!context) {
         return;
     }
-    QPointer<AppModel> app = context->app();
     loader_ = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
-        .external = app->externalArtwork(),
-        .files = [app]() -> std::shared_ptr<ArtworkFiles> {
-            auto session = app ? app->session() : nullptr;
-            return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;
+        .external = context->app()->externalArtwork(),
+        .files = [context = QPointer<AppContext>(context)]() -> std::shared_ptr<ArtworkFiles> {
+            return context ? context->artworkFiles() : nullptr;
         },
         .cache = ArtworkMemoryCache::shared(),
-        .pool = artworkPool(),
+        .pool = workers(),
     });
     connect(loader_.get(), &ArtworkLoader::imageChanged, this, [this] {
         update();
