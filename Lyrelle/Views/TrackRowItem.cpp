@@ -1,5 +1,6 @@
 #include "Views/TrackRowItem.hpp"
 
+#include "Model/AppModel.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/Palette.hpp"
 #include "Views/SymbolProvider.hpp"
@@ -119,6 +120,13 @@ void TrackRowItem::setVM(TrackListVM* vm) {
                     }
                 });
         connect(vm_->rows(), &QAbstractItemModel::modelReset, this, &TrackRowItem::reread);
+        if (AppContext* context = vm_->context()) {
+            connect(context->app(), &AppModel::liveProgressChanged, this, [this] {
+                if (row_.indicatorShown != (!row_.downloadState.isEmpty() || downloading(row_.trackId))) {
+                    reread();
+                }
+            });
+        }
     }
     emit inputChanged();
     reread();
@@ -186,6 +194,7 @@ void TrackRowItem::reread() {
         next.badgeTint = read(TrackListModel::badgeTintRole).toInt();
         next.downloadState = read(TrackListModel::downloadStateRole).toString();
         next.removedRemotely = read(TrackListModel::removedRemotelyRole).toBool();
+        next.indicatorShown = !next.downloadState.isEmpty() || downloading(next.trackId);
         next.accessibleName = read(TrackListModel::accessibleNameRole).toString();
         next.isCurrent = read(TrackListModel::isCurrentRole).toBool();
         const bool playable = read(TrackListModel::playableRole).toBool();
@@ -201,6 +210,11 @@ void TrackRowItem::reread() {
     relayout();
     update();
     emit rowChanged();
+}
+
+bool TrackRowItem::downloading(const QString& trackId) const {
+    AppContext* context = vm_ ? vm_->context() : nullptr;
+    return context && context->app()->liveProgress().contains(trackId.toStdString());
 }
 
 void TrackRowItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

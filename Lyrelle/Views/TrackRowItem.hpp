@@ -39,6 +39,8 @@ class TrackRowItem : public QQuickPaintedItem {
     // The state cell as drawn: a symbol, else the number's text, else nothing.
     Q_PROPERTY(QString stateSymbol READ stateSymbol NOTIFY rowChanged)
     Q_PROPERTY(QString stateText READ stateText NOTIFY rowChanged)
+    // Whether the download indicator shows anything: a stored download state or a running download.
+    Q_PROPERTY(bool indicatorShown READ indicatorShown NOTIFY rowChanged)
     Q_PROPERTY(double artworkX READ artworkX NOTIFY rowChanged)
     Q_PROPERTY(double indicatorX READ indicatorX NOTIFY rowChanged)
 
@@ -69,6 +71,7 @@ public:
     double rowOpacity() const { return row_.opacity; }
     QString stateSymbol() const { return row_.stateSymbol; }
     QString stateText() const { return row_.stateText; }
+    bool indicatorShown() const { return row_.indicatorShown; }
     double artworkX() const { return artworkX_; }
     double indicatorX() const { return indicatorX_; }
 
@@ -86,7 +89,8 @@ private:
         QString trackId, title, artistName, albumTitle, artworkID, externalKey, durationText;
         QString badgeLabel, downloadState, accessibleName, stateSymbol, stateText;
         int badgeTint = 0;
-        bool favorite = false, removedRemotely = false, isCurrent = false, stateAccent = false;
+        bool favorite = false, removedRemotely = false, isCurrent = false, stateAccent = false,
+             indicatorShown = false;
         double opacity = 1;
     };
     // Where the parts go, from the left edge.
@@ -96,6 +100,7 @@ private:
     };
 
     void reread();
+    bool downloading(const QString& trackId) const;
     void relayout();
 
     QPointer<TrackListVM> vm_;

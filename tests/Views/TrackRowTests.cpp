@@ -56,10 +56,8 @@ protected:
         QTest::mouseMove(shown, centre(*over));
         settle();
     }
-    static QString symbol(QQuickItem* row) {
-        return find(row, "rowFace")->property("stateSymbol").toString();
-    }
-    static QString number(QQuickItem* row) { return find(row, "rowFace")->property("stateText").toString(); }
+    static QString symbol(QQuickItem* row) { return row->property("stateSymbol").toString(); }
+    static QString number(QQuickItem* row) { return row->property("stateText").toString(); }
     // How many pixels of the window's picture inside `area` of `row` (in the row's coordinates)
     // `matches` accepts.
     int pixels(QQuickItem* row, const QRectF& area, const std::function<bool(const QColor&)>& matches) const {
@@ -106,6 +104,24 @@ TEST_F(TrackRowTest, HoverShowsThePlaySignOnlyOnPlayableRows) {
     EXPECT_DOUBLE_EQ(row(0)->opacity(), 0.38);
     EXPECT_EQ(symbol(row(0)), "") << "hovered, but not playable";
     EXPECT_EQ(number(row(0)), "1");
+}
+
+TEST_F(TrackRowTest, TheDownloadIndicatorShowsForAStoredStateOrARunningDownload) {
+    const auto indicatorPart = [](QQuickItem* row, const char* name) {
+        QQuickItem* part = find(row, name);
+        return part && part->isVisible();
+    };
+    EXPECT_TRUE(indicatorPart(row(1), "indicatorSymbol"));
+    EXPECT_FALSE(indicatorPart(row(0), "indicatorSymbol"));
+    EXPECT_FALSE(indicatorPart(row(0), "indicatorRing"));
+
+    // A download started after the list was read: no stored state in the row, but its progress.
+    app.setLiveProgress({{"a", LiveProgress{.received = 50, .total = 100}}});
+    settle();
+    EXPECT_TRUE(indicatorPart(row(0), "indicatorRing"));
+    app.setLiveProgress({});
+    settle();
+    EXPECT_FALSE(indicatorPart(row(0), "indicatorRing"));
 }
 
 TEST_F(TrackRowTest, DoubleClickPlaysOnlineAndExplainsOffline) {

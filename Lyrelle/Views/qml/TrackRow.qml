@@ -2,64 +2,49 @@ import QtQuick
 import QtQuick.Controls
 import Lyrelle.Views
 
-// One track as one line of a list, a delegate of a `TrackListVM`'s rows: the state cell, the
-// artwork, title and artist, the album, the heart, the quality badge, the download indicator and
-// the duration. Double click plays (offline, only a track on this computer), right click opens the
-// track's menu, and the row drags out the track's id as plain text.
-Item {
+// One track as one line of a list, a delegate of a `TrackListVM`'s rows (set `vm`): the state cell,
+// the artwork, title and artist, the album, the heart, the quality badge, the download indicator
+// and the duration. Double click plays (offline, only a track on this computer), right click opens
+// the track's menu, and the row drags out the track's id as plain text. The texts, symbols and badge
+// are drawn by the row itself; a list makes hundreds of rows at once.
+TrackRowItem {
     id: row
     objectName: "trackRow"
 
-    required property int index
+    required index
 
-    property TrackListVM vm
-    property bool showArtwork: false
-    property bool showAlbum: false
-    property bool showArtist: false
-    readonly property bool hovering: hover.hovered
-
-    implicitWidth: face.implicitWidth
-    implicitHeight: face.implicitHeight
-    opacity: face.rowOpacity
+    hovering: hover.hovered
+    opacity: rowOpacity
 
     Accessible.role: Accessible.Button
-    Accessible.name: face.accessibleName
+    Accessible.name: accessibleName
     Accessible.onPressAction: vm.playRow(index)
 
     Drag.dragType: Drag.Automatic
     Drag.supportedActions: Qt.CopyAction
-    Drag.mimeData: ({"text/plain": face.trackId})
+    Drag.mimeData: ({"text/plain": trackId})
     Drag.active: dragging.active
 
-    // The texts, symbols and badge, drawn in one item.
-    TrackRowItem {
-        id: face
-        objectName: "rowFace"
-        anchors.fill: parent
-        vm: row.vm
-        index: row.index
-        hovering: row.hovering
-        showArtwork: row.showArtwork
-        showAlbum: row.showAlbum
-        showArtist: row.showArtist
-
-        ArtworkItem {
-            objectName: "rowArtwork"
-            visible: row.showArtwork
-            x: face.artworkX
-            anchors.verticalCenter: parent.verticalCenter
-            artworkID: row.showArtwork ? face.artworkID : ""
-            externalKey: row.showArtwork ? face.externalKey : ""
-            size: 34
-            cornerRadius: 4
-            symbol: "music.note"
-        }
-        DownloadIndicator {
-            x: face.indicatorX
-            anchors.verticalCenter: parent.verticalCenter
-            trackID: face.trackId
-            downloadState: face.downloadState
-            removedRemotely: face.removedRemotely
+    ArtworkItem {
+        objectName: "rowArtwork"
+        visible: row.showArtwork
+        x: row.artworkX
+        y: (row.height - height) / 2
+        artworkID: row.showArtwork ? row.artworkID : ""
+        externalKey: row.showArtwork ? row.externalKey : ""
+        size: 34
+        cornerRadius: 4
+        symbol: "music.note"
+    }
+    // Most tracks of a library are not downloaded: their rows make no indicator.
+    Loader {
+        active: row.indicatorShown
+        x: row.indicatorX
+        y: (row.height - height) / 2
+        sourceComponent: DownloadIndicator {
+            trackID: row.trackId
+            downloadState: row.downloadState
+            removedRemotely: row.removedRemotely
         }
     }
 
@@ -70,30 +55,26 @@ Item {
         id: dragging
         target: null
     }
-    MouseArea {
-        anchors.fill: parent
+    TapHandler {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onDoubleClicked: mouse => {
-            if (mouse.button === Qt.LeftButton)
+        onDoubleTapped: (point, button) => {
+            if (button === Qt.LeftButton)
                 row.vm.activate(row.index);
         }
-        onClicked: mouse => {
-            if (mouse.button === Qt.RightButton)
+        onTapped: (point, button) => {
+            if (button === Qt.RightButton)
                 row.openMenu();
         }
     }
 
-    function openMenu() {
-        menuLoader.active = true;
-        menuLoader.item.openWith(vm.menuFor(index));
-    }
-
     // Made on the first right click only: most rows never open their menu.
-    Loader {
-        id: menuLoader
-        active: false
-        sourceComponent: TrackMenu {
-            onChosen: (entry, child) => row.vm.trigger(entry, child)
+    property TrackMenu menu: null
+
+    function openMenu() {
+        if (!menu) {
+            menu = Qt.createComponent("TrackMenu.qml").createObject(row);
+            menu.chosen.connect((entry, child) => row.vm.trigger(entry, child));
         }
+        menu.openWith(vm.menuFor(index));
     }
 }
