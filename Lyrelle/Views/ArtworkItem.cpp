@@ -7,7 +7,7 @@
 #include "Views/ArtworkLoader.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
 #include "Views/Palette.hpp"
-#include "Views/SymbolProvider.hpp"
+#include "Views/SymbolImages.hpp"
 
 #include <QCoreApplication>
 #include <QLinearGradient>
@@ -160,14 +160,9 @@ void ArtworkItem::paintPlaceholder(QPainter& painter) {
     const double symbolSide = side * 0.36;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const int pixels = std::max(1, int(std::lround(symbolSide * ratio)));
-    const QString key = symbol_ + QStringLiteral("?color=") + palette().tertiary.name(QColor::HexArgb).mid(1);
-    if (key != symbolKey_ || symbolImage_.width() != pixels) {
-        symbolImage_ = SymbolProvider().requestImage(key, nullptr, QSize(pixels, pixels));
-        symbolKey_ = key;
-    }
     painter.drawImage(QRectF(square.center().x() - symbolSide / 2, square.center().y() - symbolSide / 2,
                              symbolSide, symbolSide),
-                      symbolImage_);
+                      symbolImage(symbol_, palette().tertiary, pixels));
 }
 
 void ArtworkItem::setArtworkID(const QString& artworkID) {

@@ -85,9 +85,6 @@ private:
     QString symbol_;
     Corners roundedCorners_ = AllCorners;
     std::unique_ptr<ArtworkLoader> loader_;
-    // The placeholder's symbol as last drawn.
-    QImage symbolImage_;
-    QString symbolKey_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ArtworkItem::Corners)

@@ -3,14 +3,13 @@
 #include "Model/AppModel.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/Palette.hpp"
-#include "Views/SymbolProvider.hpp"
+#include "Views/SymbolImages.hpp"
 #include "Views/TrackListVM.hpp"
 #include "Views/TrackRowRules.hpp"
 #include "Views/Typography.hpp"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
 #include <QQuickWindow>
 #include <cmath>
@@ -69,18 +68,6 @@ const Fonts& fonts() {
 
 double textWidth(const QFont& font, const QString& text) {
     return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
-}
-
-// A symbol in one colour, drawn once per name, colour and size.
-const QImage& symbolImage(const QString& name, const QColor& colour, int pixels) {
-    static QHash<QString, QImage> drawn;
-    const QString key = name + QStringLiteral("?color=") + colour.name(QColor::HexArgb).mid(1);
-    const QString sized = key + QLatin1Char('@') + QString::number(pixels);
-    auto found = drawn.find(sized);
-    if (found == drawn.end()) {
-        found = drawn.insert(sized, SymbolProvider().requestImage(key, nullptr, QSize(pixels, pixels)));
-    }
-    return *found;
 }
 
 void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QColor& colour,
