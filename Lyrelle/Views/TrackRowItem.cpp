@@ -75,7 +75,7 @@ void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QCo
     painter.setFont(font);
     painter.setPen(colour);
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+    painter.drawText(box, int(alignment | Qt::AlignTop | Qt::TextSingleLine), shown);
 }
 
 } // namespace
@@ -268,7 +268,7 @@ void TrackRowItem::paint(QPainter* painter) {
     }
     const double middle = height() / 2;
     const auto line = [&](double x, double width, double lineHeight, double centre) {
-        return QRectF(x, centre - lineHeight / 2, width, lineHeight);
+        return QRectF(x, std::floor(centre - lineHeight / 2), width, lineHeight);
     };
 
     const double cellCentre = sideMargin + stateWidth / 2;
@@ -286,7 +286,7 @@ void TrackRowItem::paint(QPainter* painter) {
 
     const bool artistLine = showArtist_ && !row_.artistName.isEmpty();
     const double textColumn = font.bodyHeight + (artistLine ? 1 + font.captionHeight : 0);
-    const double top = middle - textColumn / 2;
+    const double top = std::floor(middle - textColumn / 2);
     drawText(*painter, QRectF(columns_.title, top, columns_.titleWidth, font.bodyHeight), font.body,
              row_.isCurrent ? colours.accent : colours.text, row_.title);
     if (artistLine) {
@@ -312,7 +312,9 @@ void TrackRowItem::paint(QPainter* painter) {
         painter->setPen(QPen(frame, 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
-        drawText(*painter, badge, font.badge, tint, row_.badgeLabel, Qt::AlignHCenter);
+        // The label centred in the frame, on whole pixels as a text item would be.
+        drawText(*painter, QRectF(badge.x(), badge.y() + 1, badge.width(), font.badgeHeight), font.badge,
+                 tint, row_.badgeLabel, Qt::AlignHCenter);
     }
     drawText(*painter, line(columns_.duration, durationWidth, font.calloutHeight, middle), font.callout,
              colours.secondary, row_.durationText, Qt::AlignRight);
