@@ -119,44 +119,32 @@ void TrackRowItem::setVM(TrackListVM* vm) {
     reread();
 }
 
-void TrackRowItem::setIndex(int index) {
-    if (index != index_) {
-        index_ = index;
+template <class T> void TrackRowItem::setInput(T& input, T value) {
+    if (input != value) {
+        input = value;
         emit inputChanged();
         reread();
     }
+}
+
+void TrackRowItem::setIndex(int index) {
+    setInput(index_, index);
 }
 
 void TrackRowItem::setHovering(bool hovering) {
-    if (hovering != hovering_) {
-        hovering_ = hovering;
-        emit inputChanged();
-        reread();
-    }
+    setInput(hovering_, hovering);
 }
 
 void TrackRowItem::setShowArtwork(bool show) {
-    if (show != showArtwork_) {
-        showArtwork_ = show;
-        emit inputChanged();
-        reread();
-    }
+    setInput(showArtwork_, show);
 }
 
 void TrackRowItem::setShowAlbum(bool show) {
-    if (show != showAlbum_) {
-        showAlbum_ = show;
-        emit inputChanged();
-        reread();
-    }
+    setInput(showAlbum_, show);
 }
 
 void TrackRowItem::setShowArtist(bool show) {
-    if (show != showArtist_) {
-        showArtist_ = show;
-        emit inputChanged();
-        reread();
-    }
+    setInput(showArtist_, show);
 }
 
 void TrackRowItem::reread() {

@@ -99,6 +99,7 @@ private:
                duration = 0;
     };
 
+    template <class T> void setInput(T& input, T value);
     void reread();
     bool downloading(const QString& trackId) const;
     void relayout();
