@@ -1,8 +1,8 @@
 // The track rows' two costs. Creating rows: 1,000 track rows built by a repeater in one go, against
-// 1,000 delegates of as many plain texts over the same model, in the same run (medians after a
-// warm-up). Offline checks: 500 rows of 50 tracks drawn twice after going offline and once more
-// after a library change, counting the disk checks per distinct track. Headless: offscreen platform,
-// software renderer.
+// 1,000 delegates of five plain texts over the same model, in the same run (medians after a
+// warm-up); the same rows with every track downloaded, whose download indicators are made too. Offline
+// checks: 500 rows of 50 tracks drawn twice after going offline and once more after a library change,
+// counting the disk checks per distinct track. Headless: offscreen platform, software renderer.
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
@@ -30,7 +30,7 @@ using namespace lyrelle;
 
 constexpr int runs = 9;
 
-std::vector<Track> tracks(int count, int distinct) {
+std::vector<Track> tracks(int count, int distinct, std::optional<DownloadState> state = std::nullopt) {
     std::vector<Track> made;
     for (int at = 0; at < count; ++at) {
         const std::string id = "t" + std::to_string(at % distinct);
@@ -38,6 +38,7 @@ std::vector<Track> tracks(int count, int distinct) {
         track.albumTitle = "Album";
         track.codec = "flac";
         track.favorite = at % 3 == 0;
+        track.downloadState = state;
         made.push_back(std::move(track));
     }
     return made;
@@ -96,6 +97,18 @@ int main(int argc, char* argv[]) {
     std::sort(rowTimes.begin(), rowTimes.end());
     std::sort(textTimes.begin(), textTimes.end());
     bench::report("creating 1000 track rows", rowTimes[runs / 2], "ms", textTimes[runs / 2], "ratio <=", 1.5);
+
+    TrackListVM downloaded;
+    downloaded.setContext(&context);
+    downloaded.rows()->setTracks(tracks(1000, 1000, DownloadState::done));
+    millisecondsToCreate(rows, &downloaded);
+    std::vector<double> downloadedTimes;
+    for (int run = 0; run < runs; ++run) {
+        downloadedTimes.push_back(millisecondsToCreate(rows, &downloaded));
+    }
+    std::sort(downloadedTimes.begin(), downloadedTimes.end());
+    bench::report("creating 1000 track rows, every track downloaded", downloadedTimes[runs / 2], "ms",
+                  textTimes[runs / 2], "report", 0);
 
     // Offline checks, counted.
     TrackListModel list;

@@ -1,6 +1,7 @@
 #include "Views/AppContext.hpp"
 
 #include "Model/AppModel.hpp"
+#include "Views/SessionArtworkFiles.hpp"
 #include "Views/SymbolProvider.hpp"
 #include "Views/ViewSettings.hpp"
 
@@ -17,7 +18,10 @@ constexpr char contextProperty[] = "lyrelleAppContext";
 AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request,
                        WindowManager* windows)
     : app_(app), actions_(actions), request_(request), windows_(windows),
-      viewSettings_(std::make_unique<ViewSettings>(app.defaults())) {}
+      viewSettings_(std::make_unique<ViewSettings>(app.defaults())), artworkFiles_([&app] {
+          auto session = app.session();
+          return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;
+      }) {}
 
 AppContext::~AppContext() = default;
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 
 class QJSEngine;
@@ -12,6 +13,7 @@ namespace lyrelle {
 class AppActions;
 class AppModel;
 class AppSettings;
+class ArtworkFiles;
 class NewPlaylistRequest;
 class ViewSettings;
 class WindowManager;
@@ -60,6 +62,11 @@ public:
     ViewSettings* viewSettings() const { return viewSettings_.get(); }
     bool animationsEnabled() const { return animationsEnabled_; }
     void setAnimationsEnabled(bool enabled);
+    // The artwork files the artwork views load from: the open session's, null without one. Tests put
+    // a fake fetch in place.
+    using ArtworkFilesSource = std::function<std::shared_ptr<ArtworkFiles>()>;
+    std::shared_ptr<ArtworkFiles> artworkFiles() const { return artworkFiles_(); }
+    void setArtworkFiles(ArtworkFilesSource source) { artworkFiles_ = std::move(source); }
 
 signals:
     void animationsEnabledChanged();
@@ -71,6 +78,7 @@ private:
     WindowManager* windows_;
     std::unique_ptr<ViewSettings> viewSettings_;
     bool animationsEnabled_ = true;
+    ArtworkFilesSource artworkFiles_;
 };
 
 } // namespace lyrelle

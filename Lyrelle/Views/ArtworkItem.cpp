@@ -7,10 +7,10 @@
 #include "Views/ArtworkLoader.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
 #include "Views/Palette.hpp"
-#include "Views/SessionArtworkFiles.hpp"
-#include "Views/SymbolProvider.hpp"
+#include "Views/SymbolImages.hpp"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,21 +19,11 @@
 #include <QQuickWindow>
 #include <QThreadPool>
 #include <cmath>
+#include <functional>
 
 namespace lyrelle {
 
 namespace {
-
-QThreadPool& artworkPool() {
-    // Owned by the application, so that its threads end before the process does.
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool(QCoreApplication::instance());
-        // As many decodes and fetches at once as the artwork store fetches.
-        made->setMaxThreadCount(int(ArtworkStore::fetchWorkers));
-        return made;
-    }();
-    return *pool;
-}
 
 const Palette& palette() {
     static const Palette colours;
@@ -71,7 +61,59 @@ QPainterPath roundedSquare(const QRectF& square, double radius, ArtworkItem::Cor
     return path;
 }
 
+// The rounded square's mask and its hairline border as images at the device's pixels, drawn once per
+// size, radius and corners: filling and stroking antialiased paths in every paint cost more than
+// drawing the picture itself.
+struct Edges {
+    QImage mask;
+    QImage border;
+};
+
+const Edges& edges(double side, double radius, ArtworkItem::Corners corners, qreal ratio) {
+    static QHash<QString, Edges> drawn;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(side).arg(radius).arg(int(corners)).arg(ratio);
+    auto found = drawn.find(key);
+    if (found != drawn.end()) {
+        return *found;
+    }
+    const QSize pixels(int(std::ceil(side * ratio)), int(std::ceil(side * ratio)));
+    const auto draw = [&](const std::function<void(QPainter&)>& shape) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(ratio, ratio);
+        shape(painter);
+        painter.end();
+        image.setDevicePixelRatio(ratio);
+        return image;
+    };
+    const QRectF square(0, 0, side, side);
+    Edges made;
+    made.mask =
+        draw([&](QPainter& painter) { painter.fillPath(roundedSquare(square, radius, corners), Qt::black); });
+    made.border = draw([&](QPainter& painter) {
+        // A hairline inside the edge.
+        QColor border = palette().text;
+        border.setAlphaF(0.08);
+        painter.setPen(QPen(border, 0.5));
+        painter.drawPath(roundedSquare(square.adjusted(0.25, 0.25, -0.25, -0.25), radius, corners));
+    });
+    return *drawn.insert(key, made);
+}
+
 } // namespace
+
+QThreadPool& ArtworkItem::workers() {
+    // Owned by the application, so that its threads end before the process does.
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        // As many decodes and fetches at once as the artwork store fetches.
+        made->setMaxThreadCount(int(ArtworkStore::fetchWorkers));
+        return made;
+    }();
+    return *pool;
+}
 
 ArtworkItem::ArtworkItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -86,15 +128,13 @@ void ArtworkItem::componentComplete() {
     if (!context) {
         return;
     }
-    QPointer<AppModel> app = context->app();
     loader_ = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
-        .external = app->externalArtwork(),
-        .files = [app]() -> std::shared_ptr<ArtworkFiles> {
-            auto session = app ? app->session() : nullptr;
-            return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;
+        .external = context->app()->externalArtwork(),
+        .files = [context = QPointer<AppContext>(context)]() -> std::shared_ptr<ArtworkFiles> {
+            return context ? context->artworkFiles() : nullptr;
         },
         .cache = ArtworkMemoryCache::shared(),
-        .pool = artworkPool(),
+        .pool = workers(),
     });
     connect(loader_.get(), &ArtworkLoader::imageChanged, this, [this] {
         update();
@@ -119,23 +159,18 @@ void ArtworkItem::paint(QPainter* painter) {
         return;
     }
     const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
-    const QPainterPath shape = roundedSquare(square, cornerRadius_, roundedCorners_);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->save();
-    painter->setClipPath(shape);
     if (hasImage()) {
         paintImage(*painter, loader_->image());
     } else {
         paintPlaceholder(*painter);
     }
-    painter->restore();
-    // A hairline inside the edge.
-    QColor border = palette().text;
-    border.setAlphaF(0.08);
-    painter->setPen(QPen(border, 0.5));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(
-        roundedSquare(square.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius_, roundedCorners_));
+    // The item starts each paint transparent: keeping what was drawn only inside the mask rounds it.
+    const Edges& rounded =
+        edges(side, cornerRadius_, roundedCorners_, window() ? window()->effectiveDevicePixelRatio() : 1.0);
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter->drawImage(square.topLeft(), rounded.mask);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->drawImage(square.topLeft(), rounded.border);
 }
 
 void ArtworkItem::paintImage(QPainter& painter, const QImage& image) {
@@ -163,14 +198,9 @@ void ArtworkItem::paintPlaceholder(QPainter& painter) {
     const double symbolSide = side * 0.36;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const int pixels = std::max(1, int(std::lround(symbolSide * ratio)));
-    const QString key = symbol_ + QStringLiteral("?color=") + palette().tertiary.name(QColor::HexArgb).mid(1);
-    if (key != symbolKey_ || symbolImage_.width() != pixels) {
-        symbolImage_ = SymbolProvider().requestImage(key, nullptr, QSize(pixels, pixels));
-        symbolKey_ = key;
-    }
     painter.drawImage(QRectF(square.center().x() - symbolSide / 2, square.center().y() - symbolSide / 2,
                              symbolSide, symbolSide),
-                      symbolImage_);
+                      symbolImage(symbol_, palette().tertiary, pixels));
 }
 
 void ArtworkItem::setArtworkID(const QString& artworkID) {

@@ -6,6 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+class QThreadPool;
+
 namespace lyrelle {
 
 class ArtworkLoader;
@@ -42,6 +44,8 @@ public:
     ~ArtworkItem() override;
 
     void paint(QPainter* painter) override;
+    // The threads every artwork view looks up, fetches and decodes on.
+    static QThreadPool& workers();
 
     QString artworkID() const { return artworkID_; }
     void setArtworkID(const QString& artworkID);
@@ -81,9 +85,6 @@ private:
     QString symbol_;
     Corners roundedCorners_ = AllCorners;
     std::unique_ptr<ArtworkLoader> loader_;
-    // The placeholder's symbol as last drawn.
-    QImage symbolImage_;
-    QString symbolKey_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ArtworkItem::Corners)

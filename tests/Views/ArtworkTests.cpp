@@ -4,6 +4,7 @@
 #include "Server/MemoryCredentialStore.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Support/TempDir.hpp"
+#include "Views/AppContext.hpp"
 #include "Views/ArtworkDecoder.hpp"
 #include "Views/ArtworkFiles.hpp"
 #include "Views/ArtworkItem.hpp"
@@ -398,6 +399,93 @@ TEST_F(ArtworkItemTest, AMosaicTilesFourIdsOrShowsTheFirstAlone) {
     EXPECT_NE(picture.pixelColor(59, 59), QColor(Qt::white));
     EXPECT_NE(picture.pixelColor(61, 61), QColor(Qt::white));
     EXPECT_EQ(picture.pixelColor(141, 11), QColor(Qt::white));
+}
+
+// A server with the picture of "a0" alone, whose first fetch of it waits until `release()`.
+class SlowArtworkFiles final : public ArtworkFiles {
+public:
+    explicit SlowArtworkFiles(fs::path picture) : picture_(std::move(picture)) {}
+    ~SlowArtworkFiles() override { release(); }
+
+    std::optional<fs::path> fileURL(const std::string&, int) const override { return std::nullopt; }
+    std::optional<fs::path> cachedImageURL(const std::string&, int) const override { return std::nullopt; }
+    std::optional<fs::path> imageURL(const std::string& artworkID, int) override {
+        ++fetches;
+        if (artworkID != "a0") {
+            return std::nullopt;
+        }
+        if (!held_.exchange(true)) {
+            entered.release();
+            released_.acquire();
+        }
+        return picture_;
+    }
+    void release() {
+        if (!releasedOnce_.exchange(true)) {
+            released_.release();
+        }
+    }
+
+    std::atomic<int> fetches = 0;
+    std::binary_semaphore entered{0};
+
+private:
+    const fs::path picture_;
+    std::atomic<bool> held_ = false;
+    std::atomic<bool> releasedOnce_ = false;
+    std::binary_semaphore released_{0};
+};
+
+TEST_F(ArtworkItemTest, ACellScrolledAwayDuringItsFetchNeitherShowsNorCachesItsAnswer) {
+    const test::TempDir folder;
+    writeFile(folder / "a0.jpg", jpeg(Qt::red));
+    auto files = std::make_shared<SlowArtworkFiles>(folder / "a0.jpg");
+    context.setArtworkFiles([files] { return files; });
+    // Whatever happens, the held worker ends before the test does.
+    const std::shared_ptr<void> releasing(nullptr, [&files](void*) {
+        files->release();
+        ArtworkItem::workers().waitForDone();
+    });
+    const QString key = ArtworkSizing::cacheKey(QStringLiteral("a0"), 320);
+
+    QQuickWindow& shown = scene(R"(
+        Window {
+            width: 400; height: 300; color: "white"
+            GridView {
+                objectName: "grid"; anchors.fill: parent; cellWidth: 100; cellHeight: 100; cacheBuffer: 0
+                currentIndex: -1 // a grid keeps its current item alive
+                model: 600
+                delegate: ArtworkItem { required property int index; objectName: "cell" + index; size: 90; artworkID: "a" + index }
+            }
+        })");
+    files->entered.acquire(); // the first cell's fetch hangs
+    QQuickItem* grid = find(&shown, QStringLiteral("grid"));
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(find<ArtworkItem>(&shown, QStringLiteral("cell0")));
+
+    // The grid keeps moving, and loading its other cells, while that fetch hangs.
+    grid->setProperty("contentY", 9000);
+    settle();
+    EXPECT_FALSE(find<ArtworkItem>(&shown, QStringLiteral("cell0")));
+    ArtworkItem* bottom = find<ArtworkItem>(&shown, QStringLiteral("cell360"));
+    ASSERT_TRUE(bottom);
+
+    files->release();
+    ArtworkItem::workers().waitForDone();
+    settle();
+    EXPECT_GE(files->fetches, 13); // the held one and the twelve cells below
+    EXPECT_TRUE(ArtworkMemoryCache::shared().image(key).isNull());
+    EXPECT_FALSE(bottom->hasImage());
+
+    // Back at the top, the cell loads anew.
+    grid->setProperty("contentY", 0);
+    settle();
+    ArtworkItem::workers().waitForDone();
+    settle();
+    auto* first = find<ArtworkItem>(&shown, QStringLiteral("cell0"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->hasImage());
+    EXPECT_FALSE(ArtworkMemoryCache::shared().image(key).isNull());
 }
 
 } // namespace

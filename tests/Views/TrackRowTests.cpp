@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QQmlProperty>
 #include <QSignalSpy>
+#include <functional>
 
 namespace lyrelle {
 namespace {
@@ -55,23 +56,46 @@ protected:
         QTest::mouseMove(shown, centre(*over));
         settle();
     }
-    static QString symbol(QQuickItem* row) {
-        QQuickItem* shownSymbol = find(row, "stateSymbol");
-        return shownSymbol->isVisible() ? shownSymbol->property("name").toString() : QString();
+    static QString symbol(QQuickItem* row) { return row->property("stateSymbol").toString(); }
+    static QString number(QQuickItem* row) { return row->property("stateText").toString(); }
+    // How many pixels of the window's picture inside `area` of `row` (in the row's coordinates)
+    // `matches` accepts.
+    int pixels(QQuickItem* row, const QRectF& area, const std::function<bool(const QColor&)>& matches) const {
+        const QImage picture = shown->grabWindow();
+        const QRect inWindow = row->mapRectToScene(area).toAlignedRect();
+        int found = 0;
+        for (int y = inWindow.top(); y <= inWindow.bottom(); ++y) {
+            for (int x = inWindow.left(); x <= inWindow.right(); ++x) {
+                found += matches(picture.pixelColor(x, y));
+            }
+        }
+        return found;
     }
+    static bool pink(const QColor& colour) {
+        return colour.red() > 200 && colour.green() < 120 && colour.blue() > 60 && colour.blue() < 150;
+    }
+    static bool accent(const QColor& colour) {
+        return colour.red() < 100 && colour.blue() > 200 && colour.green() < 190;
+    }
+    static bool ink(const QColor& colour) { return colour.lightness() < 200; }
 
     QQuickWindow* shown = nullptr;
     TrackListVM* vm = nullptr;
 };
 
 TEST_F(TrackRowTest, HoverShowsThePlaySignOnlyOnPlayableRows) {
-    EXPECT_EQ(find(row(0), "stateNumber")->property("text").toString(), "1");
-    EXPECT_EQ(find(row(0), "rowDuration")->property("text").toString(), "3:05");
-    EXPECT_TRUE(find(row(0), "rowFavorite")->isVisible());
-    EXPECT_FALSE(find(row(1), "rowArtist")->isVisible()) << "no artist: one line";
+    EXPECT_EQ(number(row(0)), "1");
+    EXPECT_EQ(vm->rows()->data(vm->rows()->index(0), TrackListModel::durationTextRole), "3:05");
+    // The heart on the favourite only, the artist's line below the title only where there is one.
+    const QRectF rightHalf(row(0)->width() / 2, 0, row(0)->width() / 2, row(0)->height());
+    EXPECT_GT(pixels(row(0), rightHalf, pink), 5);
+    EXPECT_EQ(pixels(row(1), rightHalf, pink), 0);
+    const QRectF belowTitle(86, 28, 100, 6);
+    EXPECT_GT(pixels(row(0), belowTitle, ink), 5);
+    EXPECT_EQ(pixels(row(1), belowTitle, ink), 0) << "no artist: one line";
     hover(row(0));
     EXPECT_EQ(symbol(row(0)), "play.fill");
-    EXPECT_FALSE(find(row(0), "stateNumber")->isVisible());
+    EXPECT_EQ(number(row(0)), "");
     EXPECT_EQ(symbol(row(1)), "");
     EXPECT_DOUBLE_EQ(row(0)->opacity(), 1);
 
@@ -79,7 +103,25 @@ TEST_F(TrackRowTest, HoverShowsThePlaySignOnlyOnPlayableRows) {
     settle();
     EXPECT_DOUBLE_EQ(row(0)->opacity(), 0.38);
     EXPECT_EQ(symbol(row(0)), "") << "hovered, but not playable";
-    EXPECT_EQ(find(row(0), "stateNumber")->property("text").toString(), "1");
+    EXPECT_EQ(number(row(0)), "1");
+}
+
+TEST_F(TrackRowTest, TheDownloadIndicatorShowsForAStoredStateOrARunningDownload) {
+    const auto indicatorPart = [](QQuickItem* row, const char* name) {
+        QQuickItem* part = find(row, name);
+        return part && part->isVisible();
+    };
+    EXPECT_TRUE(indicatorPart(row(1), "indicatorSymbol"));
+    EXPECT_FALSE(indicatorPart(row(0), "indicatorSymbol"));
+    EXPECT_FALSE(indicatorPart(row(0), "indicatorRing"));
+
+    // A download started after the list was read: no stored state in the row, but its progress.
+    app.setLiveProgress({{"a", LiveProgress{.received = 50, .total = 100}}});
+    settle();
+    EXPECT_TRUE(indicatorPart(row(0), "indicatorRing"));
+    app.setLiveProgress({});
+    settle();
+    EXPECT_FALSE(indicatorPart(row(0), "indicatorRing"));
 }
 
 TEST_F(TrackRowTest, DoubleClickPlaysOnlineAndExplainsOffline) {
@@ -199,8 +241,10 @@ TEST_F(TrackRowTest, TheCurrentTrackShowsTheSpeakerInTheAccentColour) {
     app.playback().play({current}, 0, false);
     settle();
     EXPECT_TRUE(symbol(row(1)).startsWith("speaker")) << symbol(row(1)).toStdString();
-    EXPECT_EQ(find(row(1), "rowTitle")->property("color").value<QColor>(), QColor(0x00, 0x7a, 0xff));
-    EXPECT_EQ(find(row(1), "stateSymbol")->property("color").value<QColor>(), QColor(0x00, 0x7a, 0xff));
+    // The title and the speaker in the accent colour.
+    EXPECT_GT(pixels(row(1), QRectF(86, 0, 100, row(1)->height()), accent), 20);
+    EXPECT_GT(pixels(row(1), QRectF(8, 0, 24, row(1)->height()), accent), 5);
+    EXPECT_EQ(pixels(row(0), QRectF(0, 0, 200, row(0)->height()), accent), 0);
     hover(row(1));
     EXPECT_TRUE(symbol(row(1)).startsWith("speaker")) << "the current track beats the hover";
 

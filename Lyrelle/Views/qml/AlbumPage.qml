@@ -78,23 +78,6 @@ Item {
                     width: parent.width
                     vm: page.vm.list
                     index: entry.index
-                    trackId: entry.model.trackId
-                    title: entry.model.title
-                    artistName: entry.model.artistName
-                    albumTitle: entry.model.albumTitle
-                    artworkId: entry.model.artworkId
-                    externalKey: entry.model.externalKey
-                    durationText: entry.model.durationText
-                    favorite: entry.model.favorite
-                    badgeLabel: entry.model.badgeLabel
-                    badgeTint: entry.model.badgeTint
-                    downloadState: entry.model.downloadState
-                    removedRemotely: entry.model.removedRemotely
-                    number: entry.model.number
-                    isCurrent: entry.model.isCurrent
-                    playable: entry.model.playable
-                    rowOpacity: entry.model.rowOpacity
-                    accessibleName: entry.model.accessibleName
                     showArtist: entry.model.showArtist
                 }
                 Item {

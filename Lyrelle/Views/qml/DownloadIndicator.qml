@@ -27,19 +27,22 @@ Item {
         id: hover
     }
 
-    ProgressRing {
-        objectName: "indicatorRing"
+    // Made only while a download runs: lists show many indicators, few of them rings.
+    Loader {
         anchors.centerIn: parent
-        width: 14
-        height: 14
-        visible: state.ring
-        fraction: state.fraction
-        trackColor: AppPalette.quaternary
-        arcColor: AppPalette.accent
-        Behavior on fraction {
-            enabled: AppContext.animationsEnabled
-            NumberAnimation {
-                duration: 200
+        active: state.ring
+        sourceComponent: ProgressRing {
+            objectName: "indicatorRing"
+            width: 14
+            height: 14
+            fraction: state.fraction
+            trackColor: AppPalette.quaternary
+            arcColor: AppPalette.accent
+            Behavior on fraction {
+                enabled: AppContext.animationsEnabled
+                NumberAnimation {
+                    duration: 200
+                }
             }
         }
     }
