@@ -18,6 +18,7 @@ void AlbumPageVM::setContext(AppContext* context) {
     list_.setContext(context);
     AppModel* app = context->app();
     bridge_ = std::make_unique<SessionStoreBridge>(*app);
+    albumActions_.setContext(context, bridge_.get());
     reloader_ =
         std::make_unique<LibraryReloader>(*app, [this](const LibraryReloader::Run& run) { load(run); });
     connect(app, &AppModel::liveProgressChanged, this, [this] { derive(); });
@@ -192,6 +193,14 @@ void AlbumPageVM::confirmRemoval() {
         context_->actions()->unpinAlbum(*album_);
     }
     setConfirmRemove(false);
+}
+
+QVariantList AlbumPageVM::menu() {
+    return album_ ? albumActions_.openMenu(*album_) : QVariantList();
+}
+
+void AlbumPageVM::trigger(int entry, int child) {
+    albumActions_.trigger(entry, child);
 }
 
 } // namespace lyrelle

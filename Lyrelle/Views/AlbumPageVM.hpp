@@ -3,6 +3,7 @@
 #include "Model/AppliedRuns.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/AlbumActionsController.hpp"
 #include "Views/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
 #include "Views/AlbumPageRules.hpp"
@@ -96,6 +97,10 @@ public:
     Q_INVOKABLE void downloadControlClicked();
     // "Supprimer le téléchargement" in the confirmation; closes it either way.
     Q_INVOKABLE void confirmRemoval();
+    // The album's menu, as the album cards list it; empty before the album has loaded.
+    Q_INVOKABLE QVariantList menu();
+    // Carries out entry `entry` of the menu last opened, or its submenu's entry `child`.
+    Q_INVOKABLE void trigger(int entry, int child = -1);
 
 signals:
     void contextChanged();
@@ -132,6 +137,7 @@ private:
     std::unique_ptr<StoreBridge> bridge_;
     std::unique_ptr<LibraryReloader> reloader_;
     AppliedRuns applied_;
+    AlbumActionsController albumActions_;
 
     std::optional<Album> album_;
     bool loaded_ = false;

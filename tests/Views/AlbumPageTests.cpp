@@ -166,6 +166,21 @@ TEST_F(AlbumPageTest, TheHeaderButtonsPlayShuffleFavourAndOpenTheArtist) {
     }
 }
 
+TEST_F(AlbumPageTest, TheEllipsisOpensTheAlbumMenuWhoseEntriesAct) {
+    open("al0");
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(window, "albumMenuButton")));
+    settle();
+    auto* menu = find<QObject>(window, "albumMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    EXPECT_EQ(menu->property("count").toInt(), 9) << "dividers and the submenu included";
+    EXPECT_TRUE(actions.calls.empty()) << "the menu opens nothing";
+
+    vm->trigger(0); // "Lire": the album's tracks are read when it runs
+    waitUntil([&] { return !actions.calls.empty(); }, "the album's tracks are read");
+    EXPECT_EQ(actions.calls.back(), "play([t0, t1, t2], 0)");
+}
+
 // Without a session nothing loads: no title, no empty state, and the removal does nothing.
 class AlbumPageWithoutSessionTest : public test::ViewFixture {};
 

@@ -160,11 +160,22 @@ RowLayout {
                 ToolTip.visible: hovered
                 onClicked: header.vm.toggleFavorite()
             }
-            // The album menu comes with the album cards' menu.
             ToolButton {
                 objectName: "albumMenuButton"
                 Layout.preferredWidth: 30
                 icon.source: "image://symbol/ellipsis"
+                onClicked: {
+                    albumMenu.active = true;
+                    albumMenu.item.openWith(header.vm.menu());
+                }
+
+                Loader {
+                    id: albumMenu
+                    active: false
+                    sourceComponent: AlbumMenu {
+                        onChosen: (entry, child) => header.vm.trigger(entry, child)
+                    }
+                }
             }
         }
     }
