@@ -15,6 +15,8 @@ GridView {
     readonly property real columnSpacing: 20
     readonly property real rowSpacing: 24
     readonly property alias columns: layout.columns
+    // No current card: a view keeps its current item alive, artwork load and all, when it scrolls out.
+    currentIndex: -1
 
     AdaptiveColumns {
         id: layout

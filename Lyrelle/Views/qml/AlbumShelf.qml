@@ -9,6 +9,8 @@ ListView {
 
     property var vm
     readonly property real cardSize: 150
+    // No current card: a view keeps its current item alive, artwork load and all, when it scrolls out.
+    currentIndex: -1
 
     FontMetrics {
         id: titleMetrics
