@@ -103,8 +103,10 @@ Item {
                     bottomPadding: 10
                     text: "Se connecter avec une clé d’accès"
                     icon.source: "image://symbol/person.badge.key.fill"
-                    icon.color: AppPalette.window
-                    highlighted: true
+                    icon.color: palette.buttonText
+                    // Prominent: filled with the accent colour (Fusion only outlines a highlighted button).
+                    palette.button: enabled ? AppPalette.accent : AppPalette.window
+                    palette.buttonText: enabled ? "white" : AppPalette.tertiary
                     onClicked: vm.startPasskey()
                 }
                 Button {
@@ -288,7 +290,6 @@ Item {
         RowLayout {
             objectName: "signInError"
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: 460
             visible: vm.errorText !== ""
             spacing: 6
 
@@ -300,7 +301,8 @@ Item {
             }
             Label {
                 objectName: "signInErrorText"
-                Layout.maximumWidth: 460 - 20
+                // The row, symbol included, stays within 460.
+                Layout.maximumWidth: 440
                 text: vm.errorText
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.callout
