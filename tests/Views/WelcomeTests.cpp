@@ -1,4 +1,3 @@
-#include "Server/Base64URL.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
 #include "ServerDouble/SyncRoutes.hpp"
 #include "Views/AppModelActions.hpp"
@@ -172,7 +171,7 @@ TEST_F(WelcomeViewTest, ThePairingCodeCanBeSelectedAndCopied) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "WXYZ-1234");
 }
 
-// A signed-out model over the server double, whose software key holds a passkey of "u1".
+// A signed-out model over the server double, with folders for the library a sign-in opens.
 class SignedOutModel : public test::ModelFixture {
 protected:
     SignedOutModel() {
@@ -181,11 +180,6 @@ protected:
         defaults.setString(QStringLiteral("LyrelleDataDir"), QString::fromStdString(folder.path().string()));
         defaults.setString(QStringLiteral("LyrelleLibraryRoot"),
                            QString::fromStdString((folder / "Music").string()));
-        const std::string base = server.baseURL();
-        const auto passkey =
-            authenticator.addPasskey("127.0.0.1", {0xC1, 0xFF}, Bytes{'u', '1'}, "ann", "Ann");
-        auth.registerPasskey(base64URLEncode(passkey.credentialID), passkey.publicKey, "127.0.0.1",
-                             base.substr(0, base.size() - 1));
     }
     ~SignedOutModel() override {
         model.reset();
@@ -214,6 +208,8 @@ protected:
         if (!window) {
             throw std::runtime_error("the main window did not load");
         }
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         settle();
     }
     ~WelcomeEndToEndTest() override { liveEngine.reset(); }
@@ -225,6 +221,10 @@ protected:
     }
     void awaitEnd(const char* what) {
         waitUntil([&] { return !model->signingIn(); }, what);
+        settle();
+    }
+    void awaitPrompt(PasskeySignIn::Prompt prompt) {
+        waitUntil([&] { return model->passkeys().prompt() == prompt; }, "the key's prompt");
         settle();
     }
     QString errorShown() const {
@@ -280,6 +280,33 @@ TEST_F(WelcomeEndToEndTest, AnApprovedPairingReachesTheMainWindow) {
     settle();
     EXPECT_TRUE(find("mainView"));
     EXPECT_FALSE(find("welcomeView"));
+}
+
+// No system sheet exists here: the screen asks for the key's PIN and offers a way out of the wait.
+TEST_F(WelcomeEndToEndTest, TheSecurityKeyAsksForItsPinThenItsTouchAndCanBeLeft) {
+    authenticator.addPasskey("127.0.0.1", {0xC1, 0xFF}, Bytes{'u', '1'}, "ann", "Ann");
+    authenticator.setPin("1234");
+    authenticator.setTouchHeld(true);
+    click("passkeyButton");
+    awaitPrompt(PasskeySignIn::Prompt::enterPin);
+    EXPECT_EQ(find("passkeyPrompt")->property("text").toString(),
+              "Saisissez le code PIN de votre clé de sécurité.");
+    ASSERT_TRUE(find("pinField")->hasActiveFocus());
+    for (const char digit : std::string("1234")) {
+        QTest::keyClick(window, digit);
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    awaitPrompt(PasskeySignIn::Prompt::touchKey);
+    EXPECT_EQ(find("passkeyPrompt")->property("text").toString(),
+              "Touchez votre clé de sécurité pour vous connecter.");
+    EXPECT_FALSE(find("pinField")->isVisible());
+    EXPECT_EQ(authenticator.pinsTried(), (std::vector<std::optional<std::string>>{std::nullopt, "1234"}));
+
+    click("cancelSignIn");
+    awaitEnd("the cancelled sign-in");
+    EXPECT_EQ(errorShown(), QString()) << "cancelling is no failure";
+    EXPECT_TRUE(find("passkeyButton")->isEnabled());
+    EXPECT_EQ(model->phase(), Phase::signedOut);
 }
 
 } // namespace
