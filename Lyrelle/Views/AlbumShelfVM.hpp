@@ -14,23 +14,24 @@ namespace lyrelle {
 class AppContext;
 class StoreBridge;
 
-// One shelf of album cards inside a page: its albums and what its cards and their menus do. The
-// page fills it.
+// Album cards in a row or a grid: their albums and what the cards and their menus do. The page
+// fills the albums.
 //
 // Threading: main thread only.
 class AlbumShelfVM : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("a page makes its shelves")
+    QML_UNCREATABLE("a page makes its cards' view model")
     Q_PROPERTY(lyrelle::AlbumListModel* albums READ albums CONSTANT)
 
 public:
     using QObject::QObject;
 
     // Both outlive the shelf.
-    void setContext(AppContext* context, StoreBridge* bridge) { actions_.setContext(context, bridge); }
+    void setActions(AppContext* context, StoreBridge* bridge) { actions_.setContext(context, bridge); }
     AlbumListModel* albums() { return &albums_; }
-    bool isEmpty() const { return albums_.albums().empty(); }
+    std::size_t count() const { return albums_.albums().size(); }
+    bool isEmpty() const { return count() == 0; }
 
     // The card's click, its play button, its menu and the menu's choice; rows of `albums`.
     Q_INVOKABLE void open(int row);

@@ -42,8 +42,8 @@ void HomeVM::setContext(AppContext* context) {
     AppModel& app = *context->app();
     bridge_ = std::make_unique<SessionStoreBridge>(app);
     recentlyPlayed_.setContext(context);
-    recentAlbums_.setContext(context, bridge_.get());
-    downloadedAlbums_.setContext(context, bridge_.get());
+    recentAlbums_.setActions(context, bridge_.get());
+    downloadedAlbums_.setActions(context, bridge_.get());
     connect(&app, &AppModel::accountChanged, this, &HomeVM::greetingChanged);
     for (auto changed : {&AppModel::syncingChanged, &AppModel::isOnlineChanged, &AppModel::lastSyncChanged}) {
         connect(&app, changed, this, &HomeVM::contentChanged);
