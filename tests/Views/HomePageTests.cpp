@@ -122,14 +122,14 @@ TEST_F(HomePageTest, AFilledLibraryShowsTheGreetingTheSummaryAndEverySection) {
 
 TEST_F(HomePageTest, TheToggleListsDownloadedMusicOnlyUnderOneSection) {
     showPage();
-    QSignalSpy played(vm->recentlyPlayed()->rows(), &QAbstractItemModel::modelReset);
     app.settings().setDownloadedOnly(true);
-    waitUntil([&] { return played.count() >= 1; }, "the reload");
+    // The reload's last read: the ones before it have been shown.
+    waitUntil([&] { return idsOf(vm->recentlyPlayed()->rows()->tracks()) == std::vector<std::string>{"t0"}; },
+              "the reload");
     settle();
     EXPECT_EQ(find(shown, "homeRecentAlbumsHeader")->property("title").toString(), "Sur cet ordinateur");
     EXPECT_EQ(idsOf(vm->recentAlbums()->albums()->albums()), std::vector<std::string>{"al0"});
     EXPECT_FALSE(shows("homeDownloadedAlbums")) << "the albums above are the downloaded ones";
-    EXPECT_EQ(idsOf(vm->recentlyPlayed()->rows()->tracks()), std::vector<std::string>{"t0"});
 }
 
 TEST_F(HomePageTest, TheLoaderShowsEachReadInTurnAndReadsTheFilterWhenEachStarts) {
