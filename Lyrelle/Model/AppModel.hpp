@@ -258,6 +258,10 @@ public:
     const std::optional<Timestamp>& lastSync() const {
         return lastSync_;
     }
+    // The wall clock the views read the time of day from.
+    const Clock& clock() const {
+        return clock_;
+    }
     qint64 pendingChanges() const {
         return pendingChanges_;
     }

@@ -11,8 +11,8 @@
 
 namespace lyrelle {
 
-AlbumsPageVM::AlbumsPageVM(QObject* parent) : QObject(parent) {
-    connect(&albums_, &QAbstractItemModel::modelReset, this, &AlbumsPageVM::subtitleChanged);
+AlbumsPageVM::AlbumsPageVM(QObject* parent) : AlbumShelfVM(parent) {
+    connect(albums(), &QAbstractItemModel::modelReset, this, &AlbumsPageVM::subtitleChanged);
 }
 
 AlbumsPageVM::~AlbumsPageVM() = default;
@@ -25,7 +25,7 @@ void AlbumsPageVM::setContext(AppContext* context) {
     context_ = context;
     AppModel& app = *context->app();
     bridge_ = std::make_unique<SessionStoreBridge>(app);
-    actions_.setContext(context, bridge_.get());
+    setActions(context, bridge_.get());
     connect(&app, &AppModel::isOnlineChanged, this, &AlbumsPageVM::filteredChanged);
     connect(&app.settings(), &AppSettings::downloadedOnlyChanged, this, &AlbumsPageVM::filteredChanged);
     reloader_ = std::make_unique<LibraryReloader>(
@@ -54,7 +54,7 @@ void AlbumsPageVM::load(std::uint64_t run, const std::stop_token& stop) {
 
 void AlbumsPageVM::apply(std::uint64_t run, std::vector<Album> albums) {
     if (applied_.admit("albums", run)) {
-        albums_.setAlbums(std::move(albums));
+        this->albums()->setAlbums(std::move(albums));
     }
     if (applied_.admit("loaded", run) && !loaded_) {
         loaded_ = true;
@@ -64,7 +64,7 @@ void AlbumsPageVM::apply(std::uint64_t run, std::vector<Album> albums) {
 }
 
 QString AlbumsPageVM::subtitle() const {
-    return AlbumRules::pageSubtitle(loaded_, albums_.albums().size());
+    return AlbumRules::pageSubtitle(loaded_, count());
 }
 
 QString AlbumsPageVM::emptyTitle() const {
@@ -85,32 +85,6 @@ void AlbumsPageVM::setSortRaw(const QString& raw) {
     if (context_) {
         context_->viewSettings()->setAlbumSort(raw);
     }
-}
-
-const Album* AlbumsPageVM::album(int row) const {
-    const auto& all = albums_.albums();
-    return row >= 0 && std::size_t(row) < all.size() ? &all[std::size_t(row)] : nullptr;
-}
-
-void AlbumsPageVM::open(int row) {
-    if (const Album* chosen = album(row)) {
-        actions_.openAlbum(*chosen);
-    }
-}
-
-void AlbumsPageVM::play(int row) {
-    if (const Album* chosen = album(row)) {
-        actions_.playAlbum(*chosen);
-    }
-}
-
-QVariantList AlbumsPageVM::menuFor(int row) {
-    const Album* chosen = album(row);
-    return chosen ? actions_.openMenu(*chosen) : QVariantList();
-}
-
-void AlbumsPageVM::trigger(int entry, int child) {
-    actions_.trigger(entry, child);
 }
 
 } // namespace lyrelle

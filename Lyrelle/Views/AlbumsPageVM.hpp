@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Views/AlbumListModel.hpp"
+#include "Views/AlbumShelfVM.hpp"
 #ifndef Q_MOC_RUN
 #include "Model/AppliedRuns.hpp"
-#include "Views/AlbumActionsController.hpp"
 #endif
 
 #include <QObject>
@@ -24,12 +23,11 @@ class StoreBridge;
 // what its cards and their menus do. The page's state starts again with each new page.
 //
 // Threading: main thread only.
-class AlbumsPageVM : public QObject {
+class AlbumsPageVM : public AlbumShelfVM {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(lyrelle::AlbumListModel* albums READ albums CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
     Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY subtitleChanged)
@@ -48,20 +46,13 @@ public:
     AppContext* context() const { return context_; }
     // Set once, when the page is made: the first load starts.
     void setContext(AppContext* context);
-    AlbumListModel* albums() { return &albums_; }
     bool loaded() const { return loaded_; }
     QString subtitle() const;
-    bool showsEmptyState() const { return loaded_ && albums_.rowCount() == 0; }
+    bool showsEmptyState() const { return loaded_ && isEmpty(); }
     QString emptyTitle() const;
     QString emptyMessage() const;
     QString sortRaw() const;
     void setSortRaw(const QString& raw);
-
-    // The card's click, its play button, its menu and the menu's choice; rows of `albums`.
-    Q_INVOKABLE void open(int row);
-    Q_INVOKABLE void play(int row);
-    Q_INVOKABLE QVariantList menuFor(int row);
-    Q_INVOKABLE void trigger(int entry, int child = -1);
 
 signals:
     void contextChanged();
@@ -73,14 +64,11 @@ signals:
 private:
     void load(std::uint64_t run, const std::stop_token& stop);
     void apply(std::uint64_t run, std::vector<Album> albums);
-    const Album* album(int row) const;
 
     QPointer<AppContext> context_;
-    AlbumListModel albums_;
     bool loaded_ = false;
     AppliedRuns applied_;
     std::unique_ptr<StoreBridge> bridge_;
-    AlbumActionsController actions_;
     std::unique_ptr<LibraryReloader> reloader_;
 };
 

@@ -1,7 +1,233 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Lyrelle.Views
 
-Placeholder {
+// The home page: the greeting, the library in one line and its shelves; while the library is
+// empty, the first sync's spinner or an empty state instead.
+Item {
+    id: page
     objectName: "homePage"
-    label: "Accueil"
+
+    readonly property string title: "Accueil"
+
+    HomeVM {
+        id: vm
+        objectName: "homeVM"
+        context: AppContext
+    }
+
+    ColumnLayout {
+        objectName: "homeFirstSync"
+        anchors.centerIn: parent
+        visible: vm.content === HomeVM.FirstSync
+        spacing: 14
+
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            running: parent.visible
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Première synchronisation avec le cluster…"
+            color: AppPalette.secondary
+        }
+    }
+    EmptyState {
+        objectName: "homeEmptyState"
+        anchors.fill: parent
+        visible: vm.content === HomeVM.Empty
+        symbol: "music.note.house"
+        title: "Votre bibliothèque est vide"
+        message: vm.emptyMessage
+        actionTitle: vm.admin ? "Ouvrir l’administration" : ""
+        action: vm.admin ? () => vm.open("admin") : null
+    }
+    EmptyState {
+        objectName: "homeNeverSynced"
+        anchors.fill: parent
+        visible: vm.content === HomeVM.NeverSynced
+        symbol: "icloud.slash"
+        title: "Bibliothèque pas encore synchronisée"
+        message: "Cet ordinateur n’a encore jamais joint le cluster. La bibliothèque apparaîtra dès que la connexion sera rétablie."
+    }
+
+    ScrollView {
+        id: scroll
+        objectName: "homeScroll"
+        anchors.fill: parent
+        visible: vm.content === HomeVM.Library
+        contentWidth: availableWidth
+        contentHeight: sections.implicitHeight + 48
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+        ColumnLayout {
+            id: sections
+            x: 24
+            y: 24
+            width: scroll.availableWidth - 48
+            spacing: 26
+
+            ColumnLayout {
+                spacing: 4
+
+                Label {
+                    objectName: "homeGreeting"
+                    text: vm.greeting
+                    font.pixelSize: Typography.largeTitle
+                    font.bold: true
+                }
+                Label {
+                    objectName: "homeSummary"
+                    text: vm.summary
+                    font.pixelSize: Typography.callout
+                    color: AppPalette.secondary
+                }
+            }
+
+            ColumnLayout {
+                objectName: "homeRecentlyPlayed"
+                visible: vm.showsRecentlyPlayed
+                spacing: 8
+
+                SectionHeader {
+                    Layout.fillWidth: true
+                    title: "Écoutés récemment"
+                    trailing: "Tout voir"
+                    action: () => vm.open("history")
+                }
+                AdaptiveColumns {
+                    id: playedColumns
+                    width: scroll.availableWidth - 48
+                    minimum: 320
+                    maximum: Infinity
+                    spacing: 12
+                }
+                Grid {
+                    objectName: "homeRecentlyPlayedGrid"
+                    columns: Math.max(1, playedColumns.columns)
+                    columnSpacing: 12
+                    rowSpacing: 4
+
+                    Repeater {
+                        model: vm.recentlyPlayed.rows
+
+                        TrackRow {
+                            width: playedColumns.columnWidth
+                            vm: vm.recentlyPlayed
+                            showArtwork: true
+                            showArtist: true
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "homeRecentAlbums"
+                visible: vm.showsRecentAlbums
+                spacing: 8
+
+                SectionHeader {
+                    objectName: "homeRecentAlbumsHeader"
+                    Layout.fillWidth: true
+                    title: vm.recentAlbumsTitle
+                    trailing: "Tous les albums"
+                    action: () => vm.open("albums")
+                }
+                AlbumShelf {
+                    Layout.fillWidth: true
+                    vm: vm.recentAlbums
+                }
+            }
+
+            ColumnLayout {
+                objectName: "homeDownloadedAlbums"
+                visible: vm.showsDownloadedAlbums
+                spacing: 8
+
+                SectionHeader {
+                    Layout.fillWidth: true
+                    title: "Disponibles hors ligne"
+                    trailing: "Téléchargements"
+                    action: () => vm.open("downloads")
+                }
+                AlbumShelf {
+                    Layout.fillWidth: true
+                    vm: vm.downloadedAlbums
+                }
+            }
+
+            ColumnLayout {
+                objectName: "homePlaylists"
+                visible: vm.playlists.length > 0
+                spacing: 8
+
+                SectionHeader {
+                    Layout.fillWidth: true
+                    title: "Listes de lecture"
+                }
+                ListView {
+                    id: playlistRow
+                    Layout.fillWidth: true
+                    implicitHeight: contentItem.childrenRect.height + topMargin + bottomMargin
+                    orientation: ListView.Horizontal
+                    spacing: 18
+                    topMargin: 6
+                    bottomMargin: 6
+                    leftMargin: 2
+                    rightMargin: 2
+                    currentIndex: -1
+                    model: vm.playlists
+
+                    delegate: Column {
+                        objectName: "homePlaylistCard"
+                        required property var modelData
+
+                        width: 150
+                        spacing: 6
+
+                        Item {
+                            width: 150
+                            height: 150
+
+                            Rectangle {
+                                // The shadow: black at 14 %, 3 below.
+                                anchors.fill: parent
+                                anchors.topMargin: 3
+                                anchors.bottomMargin: -3
+                                radius: 8
+                                color: "black"
+                                opacity: 0.14
+                            }
+                            MosaicArtwork {
+                                anchors.fill: parent
+                                artworkIDs: modelData.artworkIDs
+                                size: 150
+                                cornerRadius: 8
+                            }
+                        }
+                        Label {
+                            width: 150
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            font.pixelSize: Typography.callout
+                            font.weight: Font.Medium
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Label {
+                            text: modelData.count
+                            font.pixelSize: Typography.caption
+                            color: AppPalette.secondary
+                        }
+
+                        // The whole column, gaps included, takes the tap.
+                        TapHandler {
+                            onTapped: vm.openPlaylist(modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
