@@ -87,25 +87,20 @@ void AlbumsPageVM::setSortRaw(const QString& raw) {
     }
 }
 
-const Album* AlbumsPageVM::album(int row) const {
-    const auto& all = albums_.albums();
-    return row >= 0 && std::size_t(row) < all.size() ? &all[std::size_t(row)] : nullptr;
-}
-
 void AlbumsPageVM::open(int row) {
-    if (const Album* chosen = album(row)) {
+    if (const Album* chosen = albums_.album(row)) {
         actions_.openAlbum(*chosen);
     }
 }
 
 void AlbumsPageVM::play(int row) {
-    if (const Album* chosen = album(row)) {
+    if (const Album* chosen = albums_.album(row)) {
         actions_.playAlbum(*chosen);
     }
 }
 
 QVariantList AlbumsPageVM::menuFor(int row) {
-    const Album* chosen = album(row);
+    const Album* chosen = albums_.album(row);
     return chosen ? actions_.openMenu(*chosen) : QVariantList();
 }
 

@@ -73,7 +73,6 @@ signals:
 private:
     void load(std::uint64_t run, const std::stop_token& stop);
     void apply(std::uint64_t run, std::vector<Album> albums);
-    const Album* album(int row) const;
 
     QPointer<AppContext> context_;
     AlbumListModel albums_;
