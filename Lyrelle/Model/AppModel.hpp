@@ -407,6 +407,8 @@ public:
     void signInWithPasskey();
     // Ends the running sign-in flow without a text.
     void cancelSignIn();
+    // Opens a pairing's verification page in the browser when its address is safe to open.
+    void openVerificationURL(const std::string& url);
     // Renews the open session when `account` is the one signed in (then syncs), otherwise closes any
     // other session and opens `account`'s. `done` runs on the main thread once the sync ended, or
     // once the new session is on its way (opening reports its own failure).
@@ -601,7 +603,6 @@ private:
     // uses goes.
     template <class Flow, class Failure> void runSignIn(Flow flow, Failure failureText);
     void finishSignIn(const Account& account);
-    void openVerificationURL(const std::string& url);
     const Clock& clock_;
     const Sleeper& sleeper_;
     std::function<void(const QUrl&)> openURL_;

@@ -119,7 +119,8 @@ void AppModel::openVerificationURL(const std::string& url) {
     const QUrl page(QString::fromStdString(url), QUrl::StrictMode);
     const bool web = page.isValid() &&
                      (page.scheme() == QStringLiteral("https") || page.scheme() == QStringLiteral("http"));
-    if (web && mayOpenVerificationURL(url, api_->baseURL())) {
+    // Without the client start-up has not finished, and no pairing can be under way.
+    if (web && api_ && mayOpenVerificationURL(url, api_->baseURL())) {
         openURL_(page);
     }
 }

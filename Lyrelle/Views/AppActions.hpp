@@ -84,6 +84,14 @@ public:
     virtual void toggleAlbumFavorite(const Album& album) = 0;
     // Removes the downloads of `tracks` that are not done by the time each one goes.
     virtual void removeUnfinishedDownloads(const std::vector<Track>& tracks) = 0;
+
+    // --- The welcome screen
+    // Pairs this computer from a browser.
+    virtual void signInWithBrowser() = 0;
+    // Ends the running sign-in without a text.
+    virtual void cancelSignIn() = 0;
+    // Opens the pairing page in the browser when its address is safe to open.
+    virtual void openVerificationURL(const QString& url) = 0;
 };
 
 } // namespace lyrelle

@@ -144,4 +144,16 @@ void AppModelActions::removeUnfinishedDownloads(const std::vector<Track>& tracks
     model_.removeUnfinishedDownloads(tracks);
 }
 
+void AppModelActions::signInWithBrowser() {
+    model_.signInWithBrowser();
+}
+
+void AppModelActions::cancelSignIn() {
+    model_.cancelSignIn();
+}
+
+void AppModelActions::openVerificationURL(const QString& url) {
+    model_.openVerificationURL(url.toStdString());
+}
+
 } // namespace lyrelle

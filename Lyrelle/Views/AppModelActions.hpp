@@ -47,6 +47,10 @@ public:
     void toggleAlbumFavorite(const Album& album) override;
     void removeUnfinishedDownloads(const std::vector<Track>& tracks) override;
 
+    void signInWithBrowser() override;
+    void cancelSignIn() override;
+    void openVerificationURL(const QString& url) override;
+
 private:
     AppModel& model_;
     FileRevealer revealer_;

@@ -3,7 +3,8 @@
 // real audio, two playlists) and one development session whose token the demo hands to the
 // application. Prints the server's address, then serves until its standard input closes. With
 // --hold-sign-in, the server confirms the session only after five seconds, so that the
-// application's start-up can be seen.
+// application's start-up can be seen. With --slow-download <track id> (repeatable), that track's
+// audio trickles over about half a minute, so that a download can be seen under way.
 
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
@@ -18,9 +19,12 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +37,10 @@ namespace {
 constexpr int artists = 3;
 constexpr int albums = 5;
 constexpr int tracks = 15;
+// A slow download sends its file in this many pieces, this far apart: about half a minute, in steps
+// small enough for the progress shown to move.
+constexpr std::size_t slowPieces = 120;
+constexpr std::chrono::milliseconds slowPieceInterval{250};
 
 // A cover of two colours and a disc, different for every album.
 std::string cover(int album) {
@@ -59,9 +67,22 @@ std::string cover(int album) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool holdSignIn = argc == 4 && std::string(argv[3]) == "--hold-sign-in";
-    if (argc != 3 && !holdSignIn) {
-        std::cerr << "usage: lyrelle-demo-server <audio folder> <session token> [--hold-sign-in]\n";
+    bool holdSignIn = false;
+    std::set<std::string> slowDownloads;
+    bool usable = argc >= 3;
+    for (int index = 3; usable && index < argc; ++index) {
+        const std::string option = argv[index];
+        if (option == "--hold-sign-in") {
+            holdSignIn = true;
+        } else if (option == "--slow-download" && index + 1 < argc) {
+            slowDownloads.insert(argv[++index]);
+        } else {
+            usable = false;
+        }
+    }
+    if (!usable) {
+        std::cerr << "usage: lyrelle-demo-server <audio folder> <session token> [--hold-sign-in]"
+                     " [--slow-download <track id>]...\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -98,8 +119,13 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> file = readFileBytes(audio.path);
         std::string bytes(file.begin(), file.end());
         library.setFile(id, StorageManager::sha256Hex(audio.path), bytes.size());
-        streams.push_back(
-            std::make_unique<StreamRoute>(server, "/api/v1/stream/", id, std::move(bytes), "\"" + id + "\""));
+        const std::size_t pieceBytes = std::max<std::size_t>(bytes.size() / slowPieces, 1);
+        // The ETag names the catalogue's asset: a download checks the two against each other.
+        streams.push_back(std::make_unique<StreamRoute>(server, "/api/v1/stream/", id, std::move(bytes),
+                                                        "\"asset-" + id + "\""));
+        if (slowDownloads.contains(id)) {
+            streams.back()->always({.pieceBytes = pieceBytes, .pieceInterval = slowPieceInterval});
+        }
     }
 
     std::cout << server.baseURL() << std::endl;

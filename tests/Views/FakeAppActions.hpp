@@ -88,6 +88,10 @@ public:
         record("removeUnfinishedDownloads", ids(tracks));
     }
 
+    void signInWithBrowser() override { calls.push_back("signInWithBrowser"); }
+    void cancelSignIn() override { calls.push_back("cancelSignIn"); }
+    void openVerificationURL(const QString& url) override { record("openVerificationURL", url); }
+
     // "[a, b]": the tracks' ids.
     static QString ids(const std::vector<Track>& tracks) {
         QStringList listed;
