@@ -32,6 +32,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     const std::vector<Album>& albums() const { return albums_; }
+    // The album of `row`; none outside the list.
+    const Album* album(int row) const {
+        return row >= 0 && std::size_t(row) < albums_.size() ? &albums_[std::size_t(row)] : nullptr;
+    }
     void setAlbums(std::vector<Album> albums);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -2,25 +2,20 @@
 
 namespace lyrelle {
 
-const Album* AlbumShelfVM::album(int row) const {
-    const auto& all = albums_.albums();
-    return row >= 0 && std::size_t(row) < all.size() ? &all[std::size_t(row)] : nullptr;
-}
-
 void AlbumShelfVM::open(int row) {
-    if (const Album* chosen = album(row)) {
+    if (const Album* chosen = albums_.album(row)) {
         actions_.openAlbum(*chosen);
     }
 }
 
 void AlbumShelfVM::play(int row) {
-    if (const Album* chosen = album(row)) {
+    if (const Album* chosen = albums_.album(row)) {
         actions_.playAlbum(*chosen);
     }
 }
 
 QVariantList AlbumShelfVM::menuFor(int row) {
-    const Album* chosen = album(row);
+    const Album* chosen = albums_.album(row);
     return chosen ? actions_.openMenu(*chosen) : QVariantList();
 }
 

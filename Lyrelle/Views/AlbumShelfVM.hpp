@@ -40,8 +40,6 @@ public:
     Q_INVOKABLE void trigger(int entry, int child = -1);
 
 private:
-    const Album* album(int row) const;
-
     AlbumListModel albums_;
     AlbumActionsController actions_;
 };

@@ -1,6 +1,7 @@
 #include "Library/LibraryStore.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/AppliedRuns.hpp"
+#include "Model/HeldStoreBridge.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/SessionFixture.hpp"
 #include "Model/StoreBridge.hpp"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -208,35 +208,6 @@ public:
     LibraryReloader reloader;
 };
 
-// Holds every read until the test answers it, in the order the test chooses, from a real store.
-class HeldStoreBridge final : public StoreBridge {
-public:
-    explicit HeldStoreBridge(LibraryStore& store) : store_(store) {}
-
-    void post(std::stop_token stop, Read read) override {
-        held.push_back({std::move(stop), std::move(read)});
-    }
-    // Runs the held read at `index` (dropped when its run was cancelled) and delivers its result.
-    bool answer(std::size_t index) {
-        Held taken = std::move(held.at(index));
-        held.erase(held.begin() + static_cast<std::ptrdiff_t>(index));
-        if (taken.stop.stop_requested()) {
-            return false;
-        }
-        taken.read(store_)();
-        return true;
-    }
-
-    struct Held {
-        std::stop_token stop;
-        Read read;
-    };
-    std::deque<Held> held;
-
-private:
-    LibraryStore& store_;
-};
-
 class LibraryReloaderSessionTest : public test::SessionFixture {
 protected:
     LibraryStore& store() const { return model->session()->store(); }
@@ -244,12 +215,12 @@ protected:
 
 TEST_F(LibraryReloaderSessionTest, AnOlderRunAnsweringLastLeavesTheNewerValues) {
     openSynced();
-    HeldStoreBridge bridge(store());
+    test::HeldStoreBridge bridge(store());
     TestPage page(*model, bridge);
     page.reloader.show({});
     // Run 1 has read, but its answers wait: the store changes meanwhile and run 2 starts.
-    std::vector<HeldStoreBridge::Held> first(std::make_move_iterator(bridge.held.begin()),
-                                             std::make_move_iterator(bridge.held.end()));
+    std::vector<test::HeldStoreBridge::Held> first(std::make_move_iterator(bridge.held.begin()),
+                                                   std::make_move_iterator(bridge.held.end()));
     bridge.held.clear();
     std::vector<StoreBridge::Delivery> firstAnswers;
     for (auto& held : first) {
