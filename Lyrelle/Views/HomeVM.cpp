@@ -54,7 +54,12 @@ void HomeVM::setContext(AppContext* context) {
     reloader_ = std::make_unique<LibraryReloader>(
         app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
         LibraryReloader::defaultRevisionPause);
+    // Everything the page reads from the model was there before the page: show it as it is now.
     emit contextChanged();
+    emit greetingChanged();
+    emit contentChanged();
+    emit sectionsChanged();
+    emit playlistsChanged();
     reloader_->show(QString());
 }
 

@@ -28,9 +28,12 @@ protected:
                         "', '" + track + "', " + std::to_string(1700000000 + second) + ")");
                 ++second;
             }
-            db.exec("INSERT INTO playlists (id, name, created_at, updated_at) VALUES ('p1', 'Route', 0, 0);"
-                    "INSERT INTO playlist_entries VALUES ('e1', 'p1', 't2', 0)");
         });
+        // From the server, as another device would make it: a playlist written only into the store
+        // would go with the next sync pass.
+        routes.putPlaylist("p1", "Route", {"t2"});
+        model->performSync(false);
+        waitUntil([&] { return !model->syncing() && !model->playlists().empty(); }, "the playlist arrives");
     }
 
     LibraryStore& store() const { return model->session()->store(); }
@@ -76,7 +79,6 @@ TEST_F(HomePageTest, AFilledLibraryShowsTheGreetingTheSummaryAndEverySection) {
         double(QDateTime(QDate(2026, 3, 14), QTime(8, 30), QTimeZone("Europe/Paris")).toSecsSinceEpoch())});
     app.setAccount(Account{.id = "u1", .displayName = "Anne Marie", .role = "listener"});
     showPage();
-    waitUntil([&] { return !app.playlists().empty(); }, "the playlists");
     settle();
 
     EXPECT_EQ(textOf("homeGreeting"), "Bonjour, Anne");
