@@ -149,8 +149,8 @@ QString HomeVM::emptyMessage() const {
     return HomeRules::emptyMessage(admin());
 }
 
-bool HomeVM::showsRecentlyPlayed() {
-    return recentlyPlayed_.rows()->rowCount() > 0;
+bool HomeVM::showsRecentlyPlayed() const {
+    return !recentlyPlayed_.rows()->tracks().empty();
 }
 
 bool HomeVM::showsRecentAlbums() const {

@@ -73,7 +73,7 @@ public:
     TrackListVM* recentlyPlayed() { return &recentlyPlayed_; }
     AlbumShelfVM* recentAlbums() { return &recentAlbums_; }
     AlbumShelfVM* downloadedAlbums() { return &downloadedAlbums_; }
-    bool showsRecentlyPlayed();
+    bool showsRecentlyPlayed() const;
     bool showsRecentAlbums() const;
     QString recentAlbumsTitle() const;
     bool showsDownloadedAlbums() const;

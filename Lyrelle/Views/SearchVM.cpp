@@ -85,7 +85,6 @@ void SearchVM::apply(std::uint64_t run, const QString& query, LibraryStore::Sear
     }
     artists_.setArtists(std::move(results.artists));
     albums_.albums()->setAlbums(std::move(results.albums));
-    hasTracks_ = !results.tracks.empty();
     tracks_.rows()->setTracks(std::move(results.tracks));
     searched_ = query;
     emit resultsChanged();

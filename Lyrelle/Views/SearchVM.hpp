@@ -61,7 +61,7 @@ public:
     TrackListVM* tracks() { return &tracks_; }
     bool hasArtists() const { return !artists_.artists().empty(); }
     bool hasAlbums() const { return !albums_.isEmpty(); }
-    bool hasTracks() const { return hasTracks_; }
+    bool hasTracks() const { return !tracks_.rows()->tracks().empty(); }
     // The text whose results show; empty before the first search ends.
     const QString& searched() const { return searched_; }
     bool showsEmptyState() const;
@@ -91,7 +91,6 @@ private:
     ArtistListModel artists_;
     AlbumShelfVM albums_;
     TrackListVM tracks_;
-    bool hasTracks_ = false;
     QString searched_;
     std::unique_ptr<StoreBridge> sessionBridge_;
     StoreBridge* bridge_ = nullptr;

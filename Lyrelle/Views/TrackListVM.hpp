@@ -36,6 +36,7 @@ public:
     // Set once, before the view shows.
     void setContext(AppContext* context);
     TrackListModel* rows() { return &rows_; }
+    const TrackListModel* rows() const { return &rows_; }
     bool playing() const { return playing_; }
 
     // The first cell of a row: a map of "symbol", "text" and "accent". `number` -1: none.

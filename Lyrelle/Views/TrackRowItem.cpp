@@ -231,14 +231,14 @@ void TrackRowItem::relayout() {
     }
     right -= spacerWidth + spacing;
     columns.titleWidth = std::max(0.0, right - columns.title);
+    columns.artistLine = showArtist_ && !row_.artistName.isEmpty();
+    columns.textHeight = font.bodyHeight + (columns.artistLine ? 1 + font.captionHeight : 0);
     columns_ = columns;
 
-    const bool artistLine = showArtist_ && !row_.artistName.isEmpty();
     const double titles = std::max(textWidth(font.body, row_.title),
-                                   artistLine ? textWidth(font.caption, row_.artistName) : 0.0);
+                                   columns.artistLine ? textWidth(font.caption, row_.artistName) : 0.0);
     setImplicitWidth(columns.title + titles + (width() - right));
-    const double textColumn = font.bodyHeight + (artistLine ? 1 + font.captionHeight : 0);
-    const double tallest = std::max({textColumn, showArtwork_ ? artworkSide : 0.0, font.calloutHeight,
+    const double tallest = std::max({columns.textHeight, showArtwork_ ? artworkSide : 0.0, font.calloutHeight,
                                      font.badgeHeight + 3, indicatorSide});
     setImplicitHeight(tallest + 2 * topMargin);
 }
@@ -272,12 +272,10 @@ void TrackRowItem::paint(QPainter* painter) {
                  colours.secondary, row_.stateText, Qt::AlignHCenter);
     }
 
-    const bool artistLine = showArtist_ && !row_.artistName.isEmpty();
-    const double textColumn = font.bodyHeight + (artistLine ? 1 + font.captionHeight : 0);
-    const double top = std::floor(middle - textColumn / 2);
+    const double top = std::floor(middle - columns_.textHeight / 2);
     drawText(*painter, QRectF(columns_.title, top, columns_.titleWidth, font.bodyHeight), font.body,
              row_.isCurrent ? colours.accent : colours.text, row_.title);
-    if (artistLine) {
+    if (columns_.artistLine) {
         drawText(*painter,
                  QRectF(columns_.title, top + font.bodyHeight + 1, columns_.titleWidth, font.captionHeight),
                  font.caption, colours.secondary, row_.artistName);

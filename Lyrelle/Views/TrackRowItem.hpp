@@ -93,10 +93,11 @@ private:
              indicatorShown = false;
         double opacity = 1;
     };
-    // Where the parts go, from the left edge.
+    // Where the parts go, from the left edge, and the height of the title with the artist below it.
     struct Columns {
         double title = 0, titleWidth = 0, album = 0, albumWidth = 0, heart = 0, badge = 0, badgeWidth = 0,
-               duration = 0;
+               duration = 0, textHeight = 0;
+        bool artistLine = false;
     };
 
     template <class T> void setInput(T& input, T value);
