@@ -44,10 +44,6 @@ protected:
         }
         return nullptr;
     }
-    void hover(QQuickItem* over) {
-        QTest::mouseMove(shown, centre(*over));
-        settle();
-    }
 
     QQuickWindow* shown = nullptr;
     AlbumsPageVM* vm = nullptr;

@@ -28,8 +28,6 @@ protected:
         });
     }
 
-    LibraryStore& store() const { return model->session()->store(); }
-
     // The page of `albumID` in a window, once its first load has ended.
     AlbumPageVM& open(const QByteArray& albumID) {
         window = &scene("Window { width: 900; height: 800\n AlbumPage { anchors.fill: parent; albumID: \"" +

@@ -33,8 +33,6 @@ protected:
         });
     }
 
-    LibraryStore& store() const { return model->session()->store(); }
-
     // The page in a window, once its first load has ended.
     void showPage() {
         shown = &scene(R"(

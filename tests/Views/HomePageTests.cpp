@@ -36,8 +36,6 @@ protected:
         waitUntil([&] { return !model->syncing() && !model->playlists().empty(); }, "the playlist arrives");
     }
 
-    LibraryStore& store() const { return model->session()->store(); }
-
     // The page in a window, once its first load has ended.
     void showPage() {
         shown = &scene(R"(

@@ -68,8 +68,6 @@ protected:
         app.setIsOnline(true);
     }
 
-    LibraryStore& store() const { return model->session()->store(); }
-
     // A page whose searches wait for the test, with the debounce ended by hand.
     void makePage() {
         vm = std::make_unique<SearchVM>();

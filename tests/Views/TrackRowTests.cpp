@@ -52,10 +52,6 @@ protected:
         }
         return found;
     }
-    void hover(QQuickItem* over) {
-        QTest::mouseMove(shown, centre(*over));
-        settle();
-    }
     static QString symbol(QQuickItem* row) { return row->property("stateSymbol").toString(); }
     static QString number(QQuickItem* row) { return row->property("stateText").toString(); }
     // How many pixels of the window's picture inside `area` of `row` (in the row's coordinates)

@@ -2,6 +2,7 @@
 
 #include "Model/ModelFixture.hpp"
 #include "Model/SessionFixture.hpp"
+#include "Session/LibrarySession.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/NewPlaylistRequest.hpp"
@@ -108,6 +109,11 @@ protected:
     static QPoint centre(const QQuickItem& item) {
         return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
     }
+    // Moves the pointer over the centre of `over`.
+    static void hover(QQuickItem* over) {
+        QTest::mouseMove(over->window(), centre(*over));
+        settle();
+    }
 
     AppModel& app = Base::viewedModel();
     FakeAppActions actions;
@@ -131,6 +137,7 @@ protected:
         openSynced();
         return *model;
     }
+    LibraryStore& store() const { return model->session()->store(); }
 };
 
 using ViewFixture = ViewsOver<UnstartedModel>;

@@ -40,8 +40,7 @@ Item {
     }
 
     function openMenu() {
-        menuLoader.active = true;
-        menuLoader.item.openWith(vm.menuFor(index));
+        menu.openWith(vm.menuFor(index));
     }
 
     Column {
@@ -184,11 +183,8 @@ Item {
         }
     }
 
-    Loader {
-        id: menuLoader
-        active: false
-        sourceComponent: AlbumMenu {
-            onChosen: (entry, child) => card.vm.trigger(entry, child)
-        }
+    AlbumMenu {
+        id: menu
+        onChosen: (entry, child) => card.vm.trigger(entry, child)
     }
 }

@@ -1,7 +1,21 @@
 import QtQuick
 import Lyrelle.Views
 
-// An album's menu: the entries an album actions controller lists when it opens.
-TrackMenu {
-    objectName: "albumMenu"
+// An album's menu: the entries an album actions controller lists when it opens. Made on its first
+// opening only: a grid builds many cards and most never open theirs.
+Loader {
+    id: loader
+
+    signal chosen(int entry, int child)
+
+    function openWith(entries) {
+        active = true;
+        item.openWith(entries);
+    }
+
+    active: false
+    sourceComponent: TrackMenu {
+        objectName: "albumMenu"
+        onChosen: (entry, child) => loader.chosen(entry, child)
+    }
 }

@@ -164,17 +164,11 @@ RowLayout {
                 objectName: "albumMenuButton"
                 Layout.preferredWidth: 30
                 icon.source: "image://symbol/ellipsis"
-                onClicked: {
-                    albumMenu.active = true;
-                    albumMenu.item.openWith(header.vm.menu());
-                }
+                onClicked: albumMenu.openWith(header.vm.menu())
 
-                Loader {
+                AlbumMenu {
                     id: albumMenu
-                    active: false
-                    sourceComponent: AlbumMenu {
-                        onChosen: (entry, child) => header.vm.trigger(entry, child)
-                    }
+                    onChosen: (entry, child) => header.vm.trigger(entry, child)
                 }
             }
         }

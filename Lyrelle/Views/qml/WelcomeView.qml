@@ -102,11 +102,13 @@ Item {
                     topPadding: 10
                     bottomPadding: 10
                     text: "Se connecter avec une clé d’accès"
+                    // Not read back from the palette: writing it re-evaluates whatever reads it, a loop.
+                    readonly property color labelColor: enabled ? "white" : AppPalette.tertiary
                     icon.source: "image://symbol/person.badge.key.fill"
-                    icon.color: palette.buttonText
+                    icon.color: labelColor
                     // Prominent: filled with the accent colour (Fusion only outlines a highlighted button).
                     palette.button: enabled ? AppPalette.accent : AppPalette.window
-                    palette.buttonText: enabled ? "white" : AppPalette.tertiary
+                    palette.buttonText: labelColor
                     onClicked: vm.startPasskey()
                 }
                 Button {
