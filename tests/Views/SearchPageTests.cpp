@@ -247,6 +247,9 @@ TEST_F(SearchPageTest, TypingShowsTheSectionsAndThenTheEmptyState) {
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(window, Qt::Key_Backspace);
     }
+    // An empty field shows the home page again: the former search page and its sections must be gone
+    // before the next one is looked at.
+    waitUntil([&] { return find("searchPage") == nullptr; }, "the former search page goes");
     type("boucle");
     waitUntil([&] { return find("tracksSection") && find("tracksSection")->isVisible(); },
               "the tracks found");
