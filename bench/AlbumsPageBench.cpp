@@ -14,7 +14,6 @@
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Views/AlbumsPageVM.hpp"
 #include "Views/AppContext.hpp"
@@ -30,7 +29,6 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <malloc.h>
 #include <vector>
 
@@ -62,14 +60,7 @@ int main(int argc, char* argv[]) {
     AppModel& model = *opened.model;
     LibraryStore& store = model.session()->store();
     test::buildSyntheticCatalogue(store, {.artists = 10000, .albums = 100000, .tracks = 100000});
-    // The files first: the downloads' reconciliation queues again a download whose file is missing.
-    for (const std::string& id : store.allTrackIDs()) {
-        std::ofstream(model.session()->storage().fileURL(id + ".flac"));
-    }
-    store.transaction([](SQLiteConnection& db) {
-        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
-                "SELECT id, 'done', id || '.flac', 0 FROM tracks");
-    });
+    bench::downloadEveryTrack(*model.session());
     bench::runEvents(500ms);
 
     AppModelActions actions(model);

@@ -12,7 +12,6 @@
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/AppModelActions.hpp"
@@ -23,7 +22,6 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -48,13 +46,8 @@ int main(int argc, char* argv[]) {
     AppModel& model = *opened.model;
     LibraryStore& store = model.session()->store();
     test::buildSyntheticCatalogue(store, {.artists = 2000, .albums = 20000, .tracks = 200000});
-    // The files first: the downloads' reconciliation queues again a download whose file is missing.
-    for (const std::string& id : store.allTrackIDs()) {
-        std::ofstream(model.session()->storage().fileURL(id + ".flac"));
-    }
+    bench::downloadEveryTrack(*model.session());
     store.transaction([](SQLiteConnection& db) {
-        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
-                "SELECT id, 'done', id || '.flac', 0 FROM tracks");
         db.exec("INSERT INTO plays (id, track_id, played_at) "
                 "SELECT 'p' || rowid, id, 1700000000 + rowid FROM tracks WHERE rowid % 20 = 0");
     });
