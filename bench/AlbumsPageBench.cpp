@@ -27,7 +27,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <vector>
@@ -40,11 +39,6 @@ using namespace lyrelle;
 using namespace std::chrono_literals;
 
 constexpr int runs = 5;
-
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 std::size_t heapInUse() {
     return mallinfo2().uordblks;
@@ -147,10 +141,10 @@ int main(int argc, char* argv[]) {
     const std::size_t modelBytes = heapInUse() - empty;
 
     std::printf("  (%zu albums listed)\n", listed);
-    bench::report("albums page, loading 100,000 albums, median of 5", median(loads), "ms", median(queries),
-                  "ratio <=", 1.25);
+    bench::report("albums page, loading 100,000 albums, median of 5", bench::median(loads), "ms",
+                  bench::median(queries), "ratio <=", 1.25);
     bench::report("albums page, applying 100,000 albums (reset and first layout), median of 5",
-                  median(applies), "ms", 0, "<=", 16);
+                  bench::median(applies), "ms", 0, "<=", 16);
     bench::report("albums page, model heap holding 100,000 albums", double(modelBytes) / 1048576.0, "MiB",
                   double(vectorBytes) / 1048576.0, "ratio <=", 1.1);
 }

@@ -20,7 +20,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -30,11 +29,6 @@ using namespace lyrelle;
 using namespace std::chrono_literals;
 
 constexpr int runs = 5;
-
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -88,6 +82,6 @@ int main(int argc, char* argv[]) {
     }
 
     std::printf("  (%zu albums and tracks shown)\n", shown);
-    bench::report("home page, loading over 20,000 albums and 200,000 tracks, median of 5", median(loads),
-                  "ms", median(queries), "ratio <=", 1.2);
+    bench::report("home page, loading over 20,000 albums and 200,000 tracks, median of 5",
+                  bench::median(loads), "ms", bench::median(queries), "ratio <=", 1.2);
 }
