@@ -14,7 +14,6 @@
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Views/AlbumsPageVM.hpp"
 #include "Views/AppContext.hpp"
@@ -28,9 +27,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <malloc.h>
 #include <vector>
 
@@ -42,11 +39,6 @@ using namespace lyrelle;
 using namespace std::chrono_literals;
 
 constexpr int runs = 5;
-
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 std::size_t heapInUse() {
     return mallinfo2().uordblks;
@@ -62,14 +54,7 @@ int main(int argc, char* argv[]) {
     AppModel& model = *opened.model;
     LibraryStore& store = model.session()->store();
     test::buildSyntheticCatalogue(store, {.artists = 10000, .albums = 100000, .tracks = 100000});
-    // The files first: the downloads' reconciliation queues again a download whose file is missing.
-    for (const std::string& id : store.allTrackIDs()) {
-        std::ofstream(model.session()->storage().fileURL(id + ".flac"));
-    }
-    store.transaction([](SQLiteConnection& db) {
-        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
-                "SELECT id, 'done', id || '.flac', 0 FROM tracks");
-    });
+    bench::downloadEveryTrack(*model.session());
     bench::runEvents(500ms);
 
     AppModelActions actions(model);
@@ -156,10 +141,10 @@ int main(int argc, char* argv[]) {
     const std::size_t modelBytes = heapInUse() - empty;
 
     std::printf("  (%zu albums listed)\n", listed);
-    bench::report("albums page, loading 100,000 albums, median of 5", median(loads), "ms", median(queries),
-                  "ratio <=", 1.25);
+    bench::report("albums page, loading 100,000 albums, median of 5", bench::median(loads), "ms",
+                  bench::median(queries), "ratio <=", 1.25);
     bench::report("albums page, applying 100,000 albums (reset and first layout), median of 5",
-                  median(applies), "ms", 0, "<=", 16);
+                  bench::median(applies), "ms", 0, "<=", 16);
     bench::report("albums page, model heap holding 100,000 albums", double(modelBytes) / 1048576.0, "MiB",
                   double(vectorBytes) / 1048576.0, "ratio <=", 1.1);
 }

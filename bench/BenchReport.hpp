@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lyrelle::bench {
@@ -30,6 +31,12 @@ template <class Work> double fastestMicrosecondsPerCall(int calls, int rounds, W
     return best;
 }
 
+// The middle value of `values` once sorted (the upper one of an even count).
+inline double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
 // The median wall time of `runs` calls of `work` after one warm-up call, in milliseconds.
 template <class Work> double medianMilliseconds(int runs, Work work) {
     work();
@@ -40,8 +47,7 @@ template <class Work> double medianMilliseconds(int runs, Work work) {
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::ranges::sort(times);
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 } // namespace lyrelle::bench

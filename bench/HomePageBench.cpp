@@ -12,7 +12,6 @@
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/AppModelActions.hpp"
@@ -21,9 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -32,11 +29,6 @@ using namespace lyrelle;
 using namespace std::chrono_literals;
 
 constexpr int runs = 5;
-
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -48,13 +40,8 @@ int main(int argc, char* argv[]) {
     AppModel& model = *opened.model;
     LibraryStore& store = model.session()->store();
     test::buildSyntheticCatalogue(store, {.artists = 2000, .albums = 20000, .tracks = 200000});
-    // The files first: the downloads' reconciliation queues again a download whose file is missing.
-    for (const std::string& id : store.allTrackIDs()) {
-        std::ofstream(model.session()->storage().fileURL(id + ".flac"));
-    }
+    bench::downloadEveryTrack(*model.session());
     store.transaction([](SQLiteConnection& db) {
-        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
-                "SELECT id, 'done', id || '.flac', 0 FROM tracks");
         db.exec("INSERT INTO plays (id, track_id, played_at) "
                 "SELECT 'p' || rowid, id, 1700000000 + rowid FROM tracks WHERE rowid % 20 = 0");
     });
@@ -95,6 +82,6 @@ int main(int argc, char* argv[]) {
     }
 
     std::printf("  (%zu albums and tracks shown)\n", shown);
-    bench::report("home page, loading over 20,000 albums and 200,000 tracks, median of 5", median(loads),
-                  "ms", median(queries), "ratio <=", 1.2);
+    bench::report("home page, loading over 20,000 albums and 200,000 tracks, median of 5",
+                  bench::median(loads), "ms", bench::median(queries), "ratio <=", 1.2);
 }

@@ -2,12 +2,15 @@
 
 #include "Audio/AudioEngine.hpp"
 #include "Base/Executor.hpp"
+#include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AudioOutputs.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/CredentialStore.hpp"
 #include "Server/MemoryCredentialStore.hpp"
+#include "Session/LibrarySession.hpp"
+#include "Storage/StorageManager.hpp"
 #include "Support/TempDir.hpp"
 #include "Views/AppModelActions.hpp"
 #include "Views/NewPlaylistRequest.hpp"
@@ -15,6 +18,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <chrono>
+#include <fstream>
 #include <memory>
 
 namespace lyrelle::bench {
@@ -94,6 +98,19 @@ inline OfflineSession openOfflineSession(ModelHome& home) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return OfflineSession{steps, std::move(model)};
+}
+
+// Every track of the session's store downloaded, with an empty file each, so that the pages' filter
+// (on while offline) lists the whole collection.
+inline void downloadEveryTrack(LibrarySession& session) {
+    // The files first: the downloads' reconciliation queues again a download whose file is missing.
+    for (const std::string& id : session.store().allTrackIDs()) {
+        std::ofstream(session.storage().fileURL(id + ".flac"));
+    }
+    session.store().transaction([](SQLiteConnection& db) {
+        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
+                "SELECT id, 'done', id || '.flac', 0 FROM tracks");
+    });
 }
 
 // The headless platform the views' benchmarks draw on: offscreen, software renderer, Fusion style.

@@ -17,7 +17,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QtQml/QQmlExtensionPlugin>
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -94,9 +93,8 @@ int main(int argc, char* argv[]) {
         rowTimes.push_back(millisecondsToCreate(rows, &vm));
         textTimes.push_back(millisecondsToCreate(texts, &vm));
     }
-    std::sort(rowTimes.begin(), rowTimes.end());
-    std::sort(textTimes.begin(), textTimes.end());
-    bench::report("creating 1000 track rows", rowTimes[runs / 2], "ms", textTimes[runs / 2], "ratio <=", 1.5);
+    const double textMedian = bench::median(textTimes);
+    bench::report("creating 1000 track rows", bench::median(rowTimes), "ms", textMedian, "ratio <=", 1.5);
 
     TrackListVM downloaded;
     downloaded.setContext(&context);
@@ -106,9 +104,8 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < runs; ++run) {
         downloadedTimes.push_back(millisecondsToCreate(rows, &downloaded));
     }
-    std::sort(downloadedTimes.begin(), downloadedTimes.end());
-    bench::report("creating 1000 track rows, every track downloaded", downloadedTimes[runs / 2], "ms",
-                  textTimes[runs / 2], "report", 0);
+    bench::report("creating 1000 track rows, every track downloaded", bench::median(downloadedTimes), "ms",
+                  textMedian, "report", 0);
 
     // Offline checks, counted.
     TrackListModel list;

@@ -18,7 +18,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,11 +29,6 @@ namespace {
 using namespace lyrelle;
 
 constexpr int runs = 9;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Milliseconds from the start of `load` until the window it returns has drawn its first frame.
 double millisecondsToFirstFrame(const std::function<QQuickWindow*()>& load) {
@@ -98,8 +92,8 @@ int main(int argc, char* argv[]) {
         main.push_back(loadMain());
         empty.push_back(loadEmpty());
     }
-    const double mainFrame = median(main);
-    const double emptyFrame = median(empty);
+    const double mainFrame = bench::median(main);
+    const double emptyFrame = bench::median(empty);
     bench::report("time to the first frame of the main window", mainFrame, "ms", emptyFrame, "ratio <=", 1.5);
 
     // A section switch in the open main window, home ↔ albums.
@@ -137,7 +131,7 @@ int main(int argc, char* argv[]) {
         switching.push_back(switchToAlbums());
         alone.push_back(buildAlone());
     }
-    bench::report("section switch to the albums page", median(switching), "ms", median(alone),
+    bench::report("section switch to the albums page", bench::median(switching), "ms", bench::median(alone),
                   "ratio <=", 1.3);
     return 0;
 }
