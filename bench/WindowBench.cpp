@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -116,7 +117,12 @@ int main(int argc, char* argv[]) {
         }
         return double(timer.nsecsElapsed()) / 1e6;
     };
-    QQmlComponent albums(&engine, QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/AlbumsView.qml")));
+    QQmlComponent albums(&engine, QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/AlbumsPage.qml")));
+    if (!albums.isReady()) {
+        // A reference that is not built would measure nothing and report a meaningless ratio.
+        std::fprintf(stderr, "the albums page does not load: %s\n", qPrintable(albums.errorString()));
+        return 1;
+    }
     const auto buildAlone = [&] {
         QElapsedTimer timer;
         timer.start();
