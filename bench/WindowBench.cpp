@@ -110,7 +110,9 @@ int main(int argc, char* argv[]) {
     // A page that goes is deleted later, which the application's event loop does before it draws
     // again; events processed outside a running loop never do it, so the benchmark deletes them
     // itself. Without that, every former page stayed alive, still following the model.
-    const auto deleteFormerPages = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    const auto deleteFormerPages = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     const auto switchToAlbums = [&] {
         model.setSelection(SidebarItem{SidebarItem::Kind::home, {}});
         QCoreApplication::processEvents();
