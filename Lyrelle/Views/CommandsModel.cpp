@@ -16,45 +16,30 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace lyrelle {
 
-namespace {
-
-enum class Action {
+// The items that are no keyboard command of the shortcuts page.
+enum class MenuOnly {
     openFiles,
     newPlaylist,
     settings,
     quit,
-    showNowPlaying,
-    showQueue,
-    miniPlayer,
-    find,
-    playPause,
-    next,
-    previous,
-    seekForward,
-    seekBackward,
-    volumeUp,
-    volumeDown,
-    toggleShuffle,
-    cycleRepeat,
-    toggleFavorite,
-    downloadCurrent,
-    sync,
     fullSync,
     forcedOffline,
     downloadedOnly,
-    downloads,
+    downloads
 };
 
-// One item of the menu bar. A configurable item takes its id, title and shortcut from its command;
-// the others have their own, and a fixed shortcut or none.
+namespace {
+
+// One item of the menu bar. A command's item takes its id, title and shortcut from the command; the
+// others have their own, and a fixed shortcut or none.
 struct Entry {
-    Action action;
+    std::variant<AppCommand, MenuOnly> action;
     const char* menu;
     bool separatorAbove = false;
-    std::optional<AppCommand> command{};
     const char* id = nullptr;
     const char* title = nullptr;
     std::optional<ShortcutSpec> fixedShortcut{};
@@ -67,46 +52,56 @@ ShortcutSpec commandKey(const char* key, bool option = false) {
 
 // The menus' order is the bar's: "Fichier", "Affichage", "Lecture", "Bibliothèque".
 const std::vector<Entry>& entries() {
+    using enum AppCommand;
     static const std::vector<Entry> all{
-        {Action::openFiles, "file", false, {}, "openFiles", "Ouvrir des fichiers audio…", commandKey("o")},
-        {Action::newPlaylist,
-         "file",
-         false,
-         {},
-         "newPlaylist",
-         "Nouvelle liste de lecture…",
-         commandKey("n")},
-        {Action::settings, "file", true, {}, "settings", "Réglages…", commandKey(",")},
-        {Action::quit, "file", true, {}, "quit", "Quitter", commandKey("q")},
+        {MenuOnly::openFiles, "file", false, "openFiles", "Ouvrir des fichiers audio…", commandKey("o")},
+        {MenuOnly::newPlaylist, "file", false, "newPlaylist", "Nouvelle liste de lecture…", commandKey("n")},
+        {MenuOnly::settings, "file", true, "settings", "Réglages…", commandKey(",")},
+        {MenuOnly::quit, "file", true, "quit", "Quitter", commandKey("q")},
 
-        {Action::showNowPlaying, "view", false, AppCommand::showNowPlaying},
-        {Action::showQueue, "view", false, AppCommand::showQueue},
-        {Action::miniPlayer, "view", false, AppCommand::miniPlayer},
-        {Action::find, "view", true, AppCommand::find},
+        {showNowPlaying, "view"},
+        {showQueue, "view"},
+        {miniPlayer, "view"},
+        {find, "view", true},
 
-        {Action::playPause, "playback", false, AppCommand::playPause},
-        {Action::next, "playback", false, AppCommand::next},
-        {Action::previous, "playback", false, AppCommand::previous},
-        {Action::seekForward, "playback", true, AppCommand::seekForward},
-        {Action::seekBackward, "playback", false, AppCommand::seekBackward},
-        {Action::volumeUp, "playback", true, AppCommand::volumeUp},
-        {Action::volumeDown, "playback", false, AppCommand::volumeDown},
-        {Action::toggleShuffle, "playback", true, AppCommand::toggleShuffle},
-        {Action::cycleRepeat, "playback", false, AppCommand::cycleRepeat},
-        {Action::toggleFavorite, "playback", true, AppCommand::toggleFavorite},
-        {Action::downloadCurrent, "playback", false, AppCommand::downloadCurrent},
+        {playPause, "playback"},
+        {next, "playback"},
+        {previous, "playback"},
+        {seekForward, "playback", true},
+        {seekBackward, "playback"},
+        {volumeUp, "playback", true},
+        {volumeDown, "playback"},
+        {toggleShuffle, "playback", true},
+        {cycleRepeat, "playback"},
+        {toggleFavorite, "playback", true},
+        {downloadCurrent, "playback"},
 
-        {Action::sync, "library", false, AppCommand::sync},
-        {Action::fullSync, "library", false, {}, "fullSync", "Tout resynchroniser"},
-        {Action::forcedOffline, "library", true, {}, "forcedOffline", "Mode hors ligne", {}, true},
-        {Action::downloadedOnly, "library", false, {}, "downloadedOnly", "Téléchargés seulement", {}, true},
-        {Action::downloads, "library", true, {}, "downloads", "Téléchargements", commandKey("j", true)},
+        {sync, "library"},
+        {MenuOnly::fullSync, "library", false, "fullSync", "Tout resynchroniser"},
+        {MenuOnly::forcedOffline, "library", true, "forcedOffline", "Mode hors ligne", {}, true},
+        {MenuOnly::downloadedOnly, "library", false, "downloadedOnly", "Téléchargés seulement", {}, true},
+        {MenuOnly::downloads, "library", true, "downloads", "Téléchargements", commandKey("j", true)},
     };
     return all;
 }
 
+// Three titles follow the player; the others are the commands' own.
+QString commandTitle(AppCommand command, const PlaybackController& player) {
+    switch (command) {
+    case AppCommand::playPause:
+        return CommandRules::playPauseTitle(player.isPlaying());
+    case AppCommand::toggleShuffle:
+        return CommandRules::shuffleTitle(player.queue().shuffle());
+    case AppCommand::cycleRepeat:
+        return CommandRules::repeatTitle(player.queue().repeatMode());
+    default:
+        return title(command);
+    }
+}
+
 QString actionId(const Entry& entry) {
-    return entry.command ? rawValue(*entry.command) : QString::fromLatin1(entry.id);
+    const auto* command = std::get_if<AppCommand>(&entry.action);
+    return command ? rawValue(*command) : QString::fromLatin1(entry.id);
 }
 
 } // namespace
@@ -138,34 +133,20 @@ void CommandsModel::refresh() {
     made.reserve(entries().size());
     for (const Entry& entry : entries()) {
         Item item{.menu = QString::fromLatin1(entry.menu),
+                  .checkable = entry.checkable,
                   .separatorAbove = entry.separatorAbove,
                   .actionId = actionId(entry)};
-        item.title = entry.command ? title(*entry.command) : QString::fromUtf8(entry.title);
-        switch (entry.action) {
-        case Action::newPlaylist:
-            item.enabled = app.phase() == AppModel::Phase::ready;
-            break;
-        case Action::playPause:
-            item.title = CommandRules::playPauseTitle(player.isPlaying());
-            break;
-        case Action::toggleShuffle:
-            item.title = CommandRules::shuffleTitle(player.queue().shuffle());
-            break;
-        case Action::cycleRepeat:
-            item.title = CommandRules::repeatTitle(player.queue().repeatMode());
-            break;
-        case Action::forcedOffline:
-            item.checked = settings.forcedOffline();
-            break;
-        case Action::downloadedOnly:
-            item.checked = settings.downloadedOnly();
-            break;
-        default:
-            break;
+        std::optional<ShortcutSpec> shortcut = entry.fixedShortcut;
+        if (const auto* command = std::get_if<AppCommand>(&entry.action)) {
+            shortcut = settings.shortcut(*command);
+            item.title = commandTitle(*command, player);
+        } else {
+            const MenuOnly only = std::get<MenuOnly>(entry.action);
+            item.title = QString::fromUtf8(entry.title);
+            item.enabled = only != MenuOnly::newPlaylist || app.phase() == AppModel::Phase::ready;
+            item.checked = (only == MenuOnly::forcedOffline && settings.forcedOffline()) ||
+                           (only == MenuOnly::downloadedOnly && settings.downloadedOnly());
         }
-        item.checkable = entry.checkable;
-        const std::optional<ShortcutSpec> shortcut =
-            entry.command ? settings.shortcut(*entry.command) : entry.fixedShortcut;
         if (shortcut) {
             item.sequence = shortcut->keySequence().toString(QKeySequence::PortableText);
             item.shortcutText = shortcut->displayText();
@@ -253,89 +234,104 @@ void CommandsModel::trigger(const QString& actionId) {
     if (found == all.end() || !items_[std::size_t(found - all.begin())].enabled) {
         return;
     }
+    std::visit([this](auto action) { run(action); }, found->action);
+}
+
+void CommandsModel::run(AppCommand command) {
     AppModel& app = *context_->app();
     AppSettings& settings = *context_->settings();
     AppActions& actions = *context_->actions();
     PlaybackController& player = app.playback();
     const Track* current = player.currentTrack();
-    switch (found->action) {
-    case Action::openFiles:
-        emit openFilesRequested();
-        return;
-    case Action::newPlaylist:
-        context_->request()->requestEmptyPlaylist();
-        return;
-    case Action::settings:
-    case Action::miniPlayer:
-        if (WindowManager* windows = context_->windows()) {
-            windows->open(found->action == Action::settings ? QStringLiteral("settings")
-                                                            : QStringLiteral("mini"));
-        }
-        return;
-    case Action::quit:
-        emit quitRequested();
-        return;
-    case Action::showNowPlaying:
-        if (current) {
-            app.setShowNowPlaying(!app.showNowPlaying());
-        }
-        return;
-    case Action::showQueue:
-        app.setShowQueue(!app.showQueue());
-        return;
-    case Action::find:
-        emit app.searchFocusRequested();
-        return;
-    case Action::playPause:
+    switch (command) {
+    case AppCommand::playPause:
         player.togglePlay();
         return;
-    case Action::next:
+    case AppCommand::next:
         player.next();
         return;
-    case Action::previous:
+    case AppCommand::previous:
         player.previous();
         return;
-    case Action::seekForward:
-    case Action::seekBackward:
-        player.skip(found->action == Action::seekForward ? 10.0 : -10.0);
+    case AppCommand::seekForward:
+    case AppCommand::seekBackward:
+        player.skip(command == AppCommand::seekForward ? 10.0 : -10.0);
         return;
-    case Action::volumeUp:
-    case Action::volumeDown:
-        settings.setVolume(CommandRules::volumeStep(settings.volume(), found->action == Action::volumeUp));
+    case AppCommand::volumeUp:
+    case AppCommand::volumeDown:
+        settings.setVolume(CommandRules::volumeStep(settings.volume(), command == AppCommand::volumeUp));
         // Also when the volume stood at its bound: the player follows the settings again.
         player.apply(settings.audioConfig());
         return;
-    case Action::toggleShuffle:
+    case AppCommand::toggleShuffle:
         player.toggleShuffle();
         return;
-    case Action::cycleRepeat:
+    case AppCommand::cycleRepeat:
         player.cycleRepeat();
         return;
-    case Action::toggleFavorite:
+    case AppCommand::toggleFavorite:
         if (current) {
             actions.toggleFavorite(*current);
         }
         return;
-    case Action::downloadCurrent:
+    case AppCommand::downloadCurrent:
         if (current) {
             actions.downloadTracks({*current});
         }
         return;
-    case Action::sync:
+    case AppCommand::showNowPlaying:
+        if (current) {
+            app.setShowNowPlaying(!app.showNowPlaying());
+        }
+        return;
+    case AppCommand::showQueue:
+        app.setShowQueue(!app.showQueue());
+        return;
+    case AppCommand::miniPlayer:
+        openWindow(QStringLiteral("mini"));
+        return;
+    case AppCommand::find:
+        emit app.searchFocusRequested();
+        return;
+    case AppCommand::sync:
         actions.performSync();
         return;
-    case Action::fullSync:
-        actions.performFullSync();
+    }
+}
+
+void CommandsModel::run(MenuOnly action) {
+    AppSettings& settings = *context_->settings();
+    switch (action) {
+    case MenuOnly::openFiles:
+        emit openFilesRequested();
         return;
-    case Action::forcedOffline:
-        chooseOfflineMode(actions, !settings.forcedOffline());
+    case MenuOnly::newPlaylist:
+        context_->request()->requestEmptyPlaylist();
         return;
-    case Action::downloadedOnly:
+    case MenuOnly::settings:
+        openWindow(QStringLiteral("settings"));
+        return;
+    case MenuOnly::quit:
+        emit quitRequested();
+        return;
+    case MenuOnly::fullSync:
+        context_->actions()->performFullSync();
+        return;
+    case MenuOnly::forcedOffline:
+        chooseOfflineMode(*context_->actions(), !settings.forcedOffline());
+        return;
+    case MenuOnly::downloadedOnly:
         settings.setDownloadedOnly(!settings.downloadedOnly());
         return;
-    case Action::downloads:
-        openSection(app, SidebarItem{SidebarItem::Kind::downloads, {}});
+    case MenuOnly::downloads:
+        openSection(*context_->app(), SidebarItem{SidebarItem::Kind::downloads, {}});
         return;
+    }
+}
+
+void CommandsModel::openWindow(const QString& id) {
+    if (WindowManager* windows = context_->windows()) {
+        windows->open(id);
     }
 }
 

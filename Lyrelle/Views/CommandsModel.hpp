@@ -12,6 +12,8 @@
 namespace lyrelle {
 
 class AppContext;
+enum class AppCommand;
+enum class MenuOnly;
 
 // The items of the window's menu bar, one row each in menu order, following the model: titles that
 // follow the player, the new-playlist item enabled only with a library open, the two toggles'
@@ -89,6 +91,9 @@ signals:
 private:
     void refresh();
     void followPhase();
+    void run(AppCommand command);
+    void run(MenuOnly action);
+    void openWindow(const QString& id);
 
     QPointer<AppContext> context_;
     std::vector<Item> items_;
