@@ -223,6 +223,15 @@ Page {
         vm: vm
     }
 
+    // The menu's "Rechercher".
+    Connections {
+        target: AppContext.app
+        function onSearchFocusRequested() {
+            searchField.forceActiveFocus();
+            searchField.selectAll();
+        }
+    }
+
     Shortcut {
         sequences: ["Alt+Left", StandardKey.Back]
         enabled: vm.canGoBack
