@@ -375,6 +375,7 @@ TEST_F(MenuBarTest, ControlOOpensTheDialogForSeveralAudioFiles) {
     auto* dialog = find<QObject>("openFilesDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_EQ(dialog->property("title").toString(), "Ouvrir des fichiers audio");
     EXPECT_EQ(dialog->property("fileMode").toInt(), 1) << "several files";
     EXPECT_EQ(dialog->property("nameFilters").toStringList(),
               QStringList{

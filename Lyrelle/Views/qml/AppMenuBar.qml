@@ -120,6 +120,7 @@ MenuBar {
     FileDialog {
         id: openFilesDialog
         objectName: "openFilesDialog"
+        title: "Ouvrir des fichiers audio"
         fileMode: FileDialog.OpenFiles
         nameFilters: commands.audioNameFilters
         onAccepted: commands.openFiles(selectedFiles)
