@@ -331,6 +331,7 @@ TEST_F(MenuBarTest, AStoredShortcutActsAndTheMenuShowsIt) {
 
     QObject& view = openMenu("viewMenu");
     EXPECT_TRUE(view.property("opened").toBool());
+    EXPECT_EQ(view.property("count").toInt(), 5) << "four items and a separator at the first opening";
     QQuickItem* item = find("command:showNowPlaying");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->property("text").toString(), "Afficher la lecture en cours");
