@@ -317,6 +317,18 @@ TEST_F(MenuBarTest, KeysActFromTheMiniPlayerAndFindBringsTheMainWindowBack) {
     EXPECT_EQ(field->property("selectedText").toString(), "nuit");
 }
 
+TEST_F(MenuBarTest, FindClosesTheNowPlayingPanelThatHidesTheSearchField) {
+    showMainWindow();
+    pauseOne();
+    app.setShowNowPlaying(true);
+    settle();
+    press(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(app.showNowPlaying());
+    QQuickItem* field = find("searchField");
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasActiveFocus());
+}
+
 TEST_F(MenuBarTest, AStoredShortcutActsAndTheMenuShowsIt) {
     app.settings().setShortcuts(
         {{"showNowPlaying", ShortcutSpec{.key = "p", .command = true, .option = true}}});
