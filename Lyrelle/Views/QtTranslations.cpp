@@ -22,7 +22,7 @@ QtTranslations::QtTranslations() {
         auto translator = std::make_unique<QTranslator>();
         if (!translator->load(french, QString::fromLatin1(catalogue), QStringLiteral("_"), folder) ||
             !QCoreApplication::installTranslator(translator.get())) {
-            Log::info("app", std::string("Qt's French texts not found: ") + catalogue + " in " +
+            Log::info("app", std::string("Qt's French texts not installed: ") + catalogue + " in " +
                                  folder.toStdString());
             continue;
         }

@@ -6,9 +6,9 @@
 
 namespace lyrelle {
 
-// Qt's own texts in French: standard buttons, the file dialog, a text field's context menu. The
+// Qt's own texts in French: standard buttons, Qt Quick's file dialog, the widgets' texts. The
 // application speaks only French, so the catalogues are French whatever the system's language.
-// They stay installed while this object lives.
+// They stay installed while this object lives; installed after another catalogue, they answer first.
 //
 // Threading: main thread, once the application object exists.
 class QtTranslations {
