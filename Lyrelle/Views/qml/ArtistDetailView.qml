@@ -28,6 +28,10 @@ Item {
         visible: vm.hasArtist
         spacing: 6
         model: vm.list.rows
+        // The header grows as the albums and tracks arrive; until the user scrolls, the page stays
+        // at its top instead of keeping the first row where it was.
+        property bool scrolledByUser: false
+        onMovementStarted: scrolledByUser = true
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }
@@ -35,6 +39,11 @@ Item {
         header: Item {
             width: list.width
             height: content.implicitHeight + 24 + (vm.hasTracks ? 6 : 0)
+            onHeightChanged: {
+                if (!list.scrolledByUser) {
+                    list.positionViewAtBeginning();
+                }
+            }
 
             ColumnLayout {
                 id: content
@@ -115,7 +124,8 @@ Item {
                         Layout.fillWidth: true
                         // A column's cell holds the spacing after it.
                         Layout.rightMargin: -columnSpacing
-                        Layout.preferredHeight: contentHeight
+                        // The last row's spacing is the section's own.
+                        Layout.preferredHeight: contentHeight - rowSpacing
                         interactive: false
                         vm: page.vm.albums
                     }
