@@ -4,6 +4,8 @@
 #include "Views/BadgeRules.hpp"
 #include "Views/TrackRowRules.hpp"
 
+#include <algorithm>
+
 namespace lyrelle {
 
 void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
@@ -14,6 +16,12 @@ void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optio
     numbers_.resize(tracks_.size());
     placements_ = std::move(placements);
     placements_.resize(tracks_.size());
+    endResetModel();
+}
+
+void TrackListModel::setRowLimit(std::size_t limit) {
+    beginResetModel();
+    rowLimit_ = limit;
     endResetModel();
 }
 
@@ -57,8 +65,8 @@ bool TrackListModel::isPlayable(int row) {
 }
 
 void TrackListModel::announce(const QList<int>& roles) {
-    if (!tracks_.empty()) {
-        emit dataChanged(index(0), index(int(tracks_.size()) - 1), roles);
+    if (rowCount() > 0) {
+        emit dataChanged(index(0), index(rowCount() - 1), roles);
     }
 }
 
@@ -66,15 +74,15 @@ void TrackListModel::announceRowsOf(const std::optional<std::string>& id, const 
     if (!id) {
         return;
     }
-    for (std::size_t row = 0; row < tracks_.size(); ++row) {
-        if (tracks_[row].id == *id) {
-            emit dataChanged(index(int(row)), index(int(row)), roles);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (tracks_[std::size_t(row)].id == *id) {
+            emit dataChanged(index(row), index(row), roles);
         }
     }
 }
 
 int TrackListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(tracks_.size());
+    return parent.isValid() ? 0 : int(std::min(tracks_.size(), rowLimit_));
 }
 
 QVariant TrackListModel::data(const QModelIndex& index, int role) const {
