@@ -321,11 +321,25 @@ TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
     ASSERT_TRUE(art);
     EXPECT_TRUE(art->hasImage());
     EXPECT_EQ(art->width(), 100);
-    const QImage picture = shown.grabWindow();
+    // The rendering comes from a worker.
+    ArtworkItem::workers().waitForDone();
+    settle();
+    QImage picture = shown.grabWindow();
     EXPECT_TRUE(near(picture.pixelColor(70, 70), Qt::red));
     EXPECT_TRUE(near(picture.pixelColor(23, 70), Qt::red));
     EXPECT_EQ(picture.pixelColor(21, 21), QColor(Qt::white)); // outside the rounded corner
     EXPECT_EQ(picture.pixelColor(19, 70), QColor(Qt::white));
+
+    // A new size renders anew; until then the former rendering shows as it was, never a blank frame.
+    art->setPointSize(60);
+    picture = shown.grabWindow();
+    EXPECT_TRUE(near(picture.pixelColor(90, 50), Qt::red)); // centred on the smaller item
+    ArtworkItem::workers().waitForDone();
+    settle();
+    picture = shown.grabWindow();
+    EXPECT_EQ(picture.pixelColor(90, 50), QColor(Qt::white));
+    EXPECT_TRUE(near(picture.pixelColor(50, 50), Qt::red));
+    EXPECT_EQ(picture.pixelColor(21, 21), QColor(Qt::white));
 }
 
 TEST_F(ArtworkItemTest, ThePlaceholderShowsTheSymbolOnAGradient) {
