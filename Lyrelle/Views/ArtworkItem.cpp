@@ -29,6 +29,16 @@ QThreadPool& ArtworkItem::workers() {
     return *pool;
 }
 
+QThreadPool& ArtworkItem::renderers() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        // A rendering takes a tenth of a millisecond: two threads keep up with any flick.
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
 ArtworkItem::ArtworkItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
 }
@@ -100,8 +110,8 @@ void ArtworkItem::render() {
         show(renderPlaceholder(shape(), symbol_));
         return;
     }
-    workers().start([picture = loader_->image(), shape = shape(), stop = renderStop_.get_token(),
-                     guard = QPointer<ArtworkItem>(this)] {
+    renderers().start([picture = loader_->image(), shape = shape(), stop = renderStop_.get_token(),
+                       guard = QPointer<ArtworkItem>(this)] {
         if (stop.stop_requested()) {
             return;
         }

@@ -52,6 +52,9 @@ public:
 
     // The threads every artwork view looks up, fetches and decodes on.
     static QThreadPool& workers();
+    // The threads renderings are made on, apart from `workers`, whose fetches may wait long on the
+    // network.
+    static QThreadPool& renderers();
 
     QString artworkID() const { return artworkID_; }
     void setArtworkID(const QString& artworkID);

@@ -322,7 +322,7 @@ TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
     EXPECT_TRUE(art->hasImage());
     EXPECT_EQ(art->width(), 100);
     // The rendering comes from a worker.
-    ArtworkItem::workers().waitForDone();
+    ArtworkItem::renderers().waitForDone();
     settle();
     QImage picture = shown.grabWindow();
     EXPECT_TRUE(near(picture.pixelColor(70, 70), Qt::red));
@@ -334,7 +334,7 @@ TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
     art->setPointSize(60);
     picture = shown.grabWindow();
     EXPECT_TRUE(near(picture.pixelColor(90, 50), Qt::red)); // centred on the smaller item
-    ArtworkItem::workers().waitForDone();
+    ArtworkItem::renderers().waitForDone();
     settle();
     picture = shown.grabWindow();
     EXPECT_EQ(picture.pixelColor(90, 50), QColor(Qt::white));
