@@ -106,8 +106,11 @@ void ArtworkItem::render() {
         show(QImage());
         return;
     }
-    if (!hasImage()) {
+    // A new view shows the placeholder until its image's rendering is ready, never a blank frame.
+    if (!hasImage() || rendering_.isNull()) {
         show(renderPlaceholder(shape(), symbol_));
+    }
+    if (!hasImage()) {
         return;
     }
     renderers().start([picture = loader_->image(), shape = shape(), stop = renderStop_.get_token(),

@@ -342,6 +342,27 @@ TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
     EXPECT_EQ(picture.pixelColor(21, 21), QColor(Qt::white));
 }
 
+TEST_F(ArtworkItemTest, AnImageKnownAtOnceShowsThePlaceholderUntilItsRenderingIsReady) {
+    app.externalArtwork()->set("t1", jpeg(Qt::red));
+    QQuickWindow& shown = scene(R"(Window { width: 200; height: 200; color: "white" })");
+    QQmlComponent component(engine.get());
+    component.setData("import Lyrelle.Views\nArtworkItem { x: 20; y: 20; size: 100; externalKey: \"t1\" }",
+                      QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto* art = qobject_cast<ArtworkItem*>(made.get());
+    ASSERT_TRUE(art);
+    art->setParentItem(shown.contentItem());
+    EXPECT_TRUE(art->hasImage());
+    QImage picture = shown.grabWindow(); // no event has delivered the rendering yet
+    EXPECT_NE(picture.pixelColor(70, 70), QColor(Qt::white));
+    EXPECT_FALSE(near(picture.pixelColor(70, 70), Qt::red));
+
+    ArtworkItem::renderers().waitForDone();
+    settle();
+    picture = shown.grabWindow();
+    EXPECT_TRUE(near(picture.pixelColor(70, 70), Qt::red));
+}
+
 TEST_F(ArtworkItemTest, ThePlaceholderShowsTheSymbolOnAGradient) {
     QQuickWindow& shown = scene(R"(
         Window {
