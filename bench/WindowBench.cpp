@@ -1,7 +1,8 @@
 // The window's two costs that a person notices. Time to the first frame: loading the main window
 // (engine, compiled QML module, the spinner) until its first frame is drawn, against an empty
 // ApplicationWindow loaded and drawn the same way in the same run. A section switch: from the
-// sidebar's selection to the new root page built, against building the same page component alone.
+// sidebar's selection to the new root page built and the former one deleted, against building the
+// same page component alone.
 // Headless: offscreen platform, software renderer, medians of several runs after a warm-up.
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
@@ -106,15 +107,24 @@ int main(int argc, char* argv[]) {
     context.install(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
     QQuickItem* content = firstWindow(engine)->contentItem();
+    // A page that goes is deleted later, which the application's event loop does before it draws
+    // again; events processed outside a running loop never do it, so the benchmark deletes them
+    // itself. Without that, every former page stayed alive, still following the model.
+    const auto deleteFormerPages = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     const auto switchToAlbums = [&] {
         model.setSelection(SidebarItem{SidebarItem::Kind::home, {}});
         QCoreApplication::processEvents();
+        deleteFormerPages();
         QElapsedTimer timer;
         timer.start();
         model.setSelection(SidebarItem{SidebarItem::Kind::albums, {}});
         while (!named(content, QStringLiteral("albumsPage"))) {
             QCoreApplication::processEvents();
         }
+        // The home page goes too before the albums page can be drawn.
+        deleteFormerPages();
         return double(timer.nsecsElapsed()) / 1e6;
     };
     QQmlComponent albums(&engine, QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/AlbumsPage.qml")));

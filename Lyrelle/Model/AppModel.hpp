@@ -504,6 +504,8 @@ signals:
     void moveProgressChanged();
     // After each beat of the tick; the now-playing display follows it.
     void ticked();
+    // The menu's "Rechercher": the main window comes up with its search field focused.
+    void searchFocusRequested();
 
 private:
     struct Started;

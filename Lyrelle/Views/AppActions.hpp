@@ -50,6 +50,8 @@ public:
     virtual void addTracksToPlaylist(const QString& playlistID, const QStringList& trackIDs) = 0;
     // A sync pass now, not a full one.
     virtual void performSync() = 0;
+    // A full sync pass now.
+    virtual void performFullSync() = 0;
     // Signs in again with a security key.
     virtual void signInWithPasskey() = 0;
     // The three steps of leaving offline mode, in this order.

@@ -64,6 +64,10 @@ void AppModelActions::performSync() {
     model_.performSync(false);
 }
 
+void AppModelActions::performFullSync() {
+    model_.performSync(true);
+}
+
 void AppModelActions::signInWithPasskey() {
     model_.signInWithPasskey();
 }

@@ -24,6 +24,7 @@ public:
     void deletePlaylist(const QString& playlistID) override;
     void addTracksToPlaylist(const QString& playlistID, const QStringList& trackIDs) override;
     void performSync() override;
+    void performFullSync() override;
     void signInWithPasskey() override;
     void storeForcedOffline(bool on) override;
     void setConnectivityForcedOffline(bool on) override;

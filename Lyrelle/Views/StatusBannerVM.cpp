@@ -4,6 +4,7 @@
 #include "Model/AppSettings.hpp"
 #include "Views/AppActions.hpp"
 #include "Views/AppContext.hpp"
+#include "Views/OfflineMode.hpp"
 
 namespace lyrelle {
 
@@ -44,9 +45,7 @@ void StatusBannerVM::activate() {
         actions.signInWithPasskey();
         break;
     case BannerRules::Row::offlineChosen:
-        actions.storeForcedOffline(false);
-        actions.setConnectivityForcedOffline(false);
-        actions.refreshAccount();
+        chooseOfflineMode(actions, false);
         break;
     case BannerRules::Row::libraryFolderMissing:
     case BannerRules::Row::serverUnreachable:

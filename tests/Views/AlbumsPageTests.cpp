@@ -46,6 +46,12 @@ protected:
         settle();
     }
 
+    // The "Trier" menu, made on the button's first click.
+    void openSortMenu() {
+        QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*find(shown, "albumSortButton")));
+        settle();
+    }
+
     std::vector<std::string> albumIDs() const {
         std::vector<std::string> ids;
         for (const Album& album : vm->albums()->albums()) {
@@ -65,12 +71,11 @@ TEST_F(AlbumsPageTest, ChoosingAnOrderInTheMenuReloadsOnceAndKeepsIt) {
     QSignalSpy revisions(&app, &AppModel::libraryRevisionChanged);
     showPage();
     EXPECT_EQ(vm->sortRaw(), "artist") << "a fresh installation sorts by artist";
-    EXPECT_TRUE(find(shown, "albumSort_artist")->property("checked").toBool());
     EXPECT_EQ(vm->subtitle(), "7 albums");
 
     QSignalSpy reloads(vm->albums(), &QAbstractItemModel::modelReset);
-    QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*find(shown, "albumSortButton")));
-    settle();
+    openSortMenu();
+    EXPECT_TRUE(find(shown, "albumSort_artist")->property("checked").toBool());
     QQuickItem* byYear = find(shown, "albumSort_year");
     ASSERT_TRUE(byYear->isVisible());
     QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*byYear));
@@ -102,7 +107,7 @@ TEST_F(AlbumsPageTest, AnOrderStoredElsewhereReloadsAndAnUnknownOneSortsByArtist
     context.viewSettings()->setAlbumSort(QStringLiteral("Year"));
     waitUntil([&] { return vm->albums()->albums() == byArtist; }, "the reload by artist");
     EXPECT_EQ(defaults.string(QStringLiteral("albumSort")), "Year") << "left as stored";
-    settle();
+    openSortMenu();
     for (const char* raw : {"artist", "title", "year", "recent"}) {
         EXPECT_FALSE(find(shown, QStringLiteral("albumSort_") + raw)->property("checked").toBool()) << raw;
     }

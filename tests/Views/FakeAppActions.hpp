@@ -38,6 +38,7 @@ public:
         record("addTracksToPlaylist", playlistID + ", [" + trackIDs.join(", ") + "]");
     }
     void performSync() override { calls.push_back("performSync"); }
+    void performFullSync() override { calls.push_back("performFullSync"); }
     void signInWithPasskey() override { calls.push_back("signInWithPasskey"); }
     void storeForcedOffline(bool on) override {
         calls.push_back(on ? "storeForcedOffline(true)" : "storeForcedOffline(false)");

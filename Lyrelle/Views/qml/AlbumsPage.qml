@@ -11,32 +11,46 @@ Item {
     readonly property string title: "Albums"
     readonly property string subtitle: vm.subtitle
     readonly property Component toolbarItems: ToolButton {
+        id: sortButton
         objectName: "albumSortButton"
+
+        // Made on the first click: its rows cost the page's switch more than the page itself.
+        property Menu menu: null
+
         text: "Trier"
         ToolTip.text: "Ordre des albums"
         ToolTip.visible: hovered
-        onClicked: sortMenu.open()
+        onClicked: {
+            if (!menu) {
+                menu = sortMenu.createObject(sortButton, {
+                        "y": sortButton.height
+                    });
+            }
+            menu.open();
+        }
 
-        Menu {
+        Component {
             id: sortMenu
-            objectName: "albumSortMenu"
-            y: parent.height
 
-            SortItem {
-                text: "Par artiste"
-                raw: "artist"
-            }
-            SortItem {
-                text: "Par titre"
-                raw: "title"
-            }
-            SortItem {
-                text: "Par année"
-                raw: "year"
-            }
-            SortItem {
-                text: "Ajouts récents"
-                raw: "recent"
+            Menu {
+                objectName: "albumSortMenu"
+
+                SortItem {
+                    text: "Par artiste"
+                    raw: "artist"
+                }
+                SortItem {
+                    text: "Par titre"
+                    raw: "title"
+                }
+                SortItem {
+                    text: "Par année"
+                    raw: "year"
+                }
+                SortItem {
+                    text: "Ajouts récents"
+                    raw: "recent"
+                }
             }
         }
     }

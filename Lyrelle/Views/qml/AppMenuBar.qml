@@ -1,27 +1,146 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import Lyrelle.Views
 
+// The main window's menus, built from the commands' rows, and the commands' keys. The keys are
+// application-wide so that they also act from the mini player and the settings window; a text field
+// with the focus keeps the keys it types (Qt asks it first), so a space typed in the search field
+// stays a space.
 MenuBar {
-    Menu {
-        title: "Fichier"
+    id: bar
+    objectName: "appMenuBar"
 
-        Action {
-            text: "Nouvelle liste de lecture…"
-            shortcut: "Ctrl+N"
-            onTriggered: AppContext.request.requestEmptyPlaylist()
+    readonly property var menusByName: ({
+            "file": fileMenu,
+            "view": viewMenu,
+            "playback": playbackMenu,
+            "library": libraryMenu
+        })
+
+    // As wide as its widest item: the shortcut texts sit beside the titles.
+    component CommandMenu: Menu {
+        width: {
+            let widest = implicitWidth;
+            for (let i = 0; i < count; ++i)
+                widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
+            return widest;
         }
-        MenuSeparator {}
-        Action {
-            text: "Réglages…"
-            shortcut: "Ctrl+,"
-            onTriggered: AppContext.windows.open("settings")
+    }
+
+    CommandsModel {
+        id: commands
+        context: AppContext
+        onOpenFilesRequested: openFilesDialog.open()
+        onQuitRequested: Qt.quit()
+        onLaunchMenuRequested: title => bar.openMenu(title)
+    }
+
+    CommandMenu {
+        id: fileMenu
+        objectName: "fileMenu"
+        title: "Fichier"
+    }
+    CommandMenu {
+        id: viewMenu
+        objectName: "viewMenu"
+        title: "Affichage"
+    }
+    CommandMenu {
+        id: playbackMenu
+        objectName: "playbackMenu"
+        title: "Lecture"
+    }
+    CommandMenu {
+        id: libraryMenu
+        objectName: "libraryMenu"
+        title: "Bibliothèque"
+    }
+
+    // The rows never change place, only what they show: each item goes at the end of its menu.
+    Instantiator {
+        model: commands
+        delegate: MenuItem {
+            id: item
+
+            readonly property string menuName: model.menu
+            readonly property bool separatorAbove: model.separatorAbove
+            readonly property string shortcutText: model.shortcutText
+
+            objectName: "command:" + model.actionId
+            text: model.title
+            enabled: model.enabled
+            checkable: model.checkable
+            // A toggle shows the setting; choosing it changes the setting, which comes back here.
+            checked: model.checked
+            onTriggered: commands.trigger(model.actionId)
+
+            contentItem: RowLayout {
+                spacing: 24
+
+                Label {
+                    Layout.fillWidth: true
+                    leftPadding: item.checkable && item.indicator ? item.indicator.width + item.spacing : 0
+                    text: item.text
+                    color: item.enabled ? AppPalette.text : AppPalette.secondary
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Label {
+                    objectName: "shortcutText"
+                    text: item.shortcutText
+                    color: AppPalette.secondary
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
         }
+        onObjectAdded: (index, item) => {
+            const menu = bar.menusByName[item.menuName];
+            if (item.separatorAbove)
+                menu.addItem(separator.createObject(menu.contentItem));
+            menu.addItem(item);
+        }
+    }
+    Component {
+        id: separator
         MenuSeparator {}
-        Action {
-            text: "Quitter"
-            shortcut: "Ctrl+Q"
-            onTriggered: Qt.quit()
+    }
+
+    Instantiator {
+        model: commands
+        delegate: Shortcut {
+            objectName: "shortcut:" + model.actionId
+            sequence: model.sequence
+            context: Qt.ApplicationShortcut
+            enabled: model.enabled && model.sequence !== ""
+            onActivated: commands.trigger(model.actionId)
+        }
+    }
+
+    FileDialog {
+        id: openFilesDialog
+        objectName: "openFilesDialog"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: commands.audioNameFilters
+        onAccepted: commands.openFiles(selectedFiles)
+    }
+
+    // "Rechercher" from another window brings this one up first.
+    Connections {
+        target: AppContext.app
+        function onSearchFocusRequested() {
+            const window = bar.Window.window;
+            window.raise();
+            window.requestActivate();
+        }
+    }
+
+    // Debug builds: the menu that "LyrelleOpenMenu" names opens once the library shows, for pictures.
+    function openMenu(title) {
+        for (let i = 0; i < bar.count; ++i) {
+            const barItem = bar.itemAt(i);
+            if (barItem.menu.title === title)
+                barItem.triggered();
         }
     }
 }

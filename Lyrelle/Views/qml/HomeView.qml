@@ -17,213 +17,230 @@ Item {
         context: AppContext
     }
 
-    ColumnLayout {
+    // Only the part that the content shows is made: the page is built again with each visit.
+    Loader {
         objectName: "homeFirstSync"
         anchors.centerIn: parent
-        visible: vm.content === HomeVM.FirstSync
-        spacing: 14
+        active: vm.content === HomeVM.FirstSync
+        visible: active
 
-        BusyIndicator {
-            Layout.alignment: Qt.AlignHCenter
-            running: parent.visible
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Première synchronisation avec le cluster…"
-            color: AppPalette.secondary
+        sourceComponent: ColumnLayout {
+            spacing: 14
+
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                running: true
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Première synchronisation avec le cluster…"
+                color: AppPalette.secondary
+            }
         }
     }
-    EmptyState {
+    Loader {
         objectName: "homeEmptyState"
         anchors.fill: parent
-        visible: vm.content === HomeVM.Empty
-        symbol: "music.note.house"
-        title: "Votre bibliothèque est vide"
-        message: vm.emptyMessage
-        actionTitle: vm.admin ? "Ouvrir l’administration" : ""
-        action: vm.admin ? () => vm.open("admin") : null
+        active: vm.content === HomeVM.Empty
+        visible: active
+
+        sourceComponent: EmptyState {
+            symbol: "music.note.house"
+            title: "Votre bibliothèque est vide"
+            message: vm.emptyMessage
+            actionTitle: vm.admin ? "Ouvrir l’administration" : ""
+            action: vm.admin ? () => vm.open("admin") : null
+        }
     }
-    EmptyState {
+    Loader {
         objectName: "homeNeverSynced"
         anchors.fill: parent
-        visible: vm.content === HomeVM.NeverSynced
-        symbol: "icloud.slash"
-        title: "Bibliothèque pas encore synchronisée"
-        message: "Cet ordinateur n’a encore jamais joint le cluster. La bibliothèque apparaîtra dès que la connexion sera rétablie."
+        active: vm.content === HomeVM.NeverSynced
+        visible: active
+
+        sourceComponent: EmptyState {
+            symbol: "icloud.slash"
+            title: "Bibliothèque pas encore synchronisée"
+            message: "Cet ordinateur n’a encore jamais joint le cluster. La bibliothèque apparaîtra dès que la connexion sera rétablie."
+        }
     }
 
-    ScrollView {
-        id: scroll
+    Loader {
         objectName: "homeScroll"
         anchors.fill: parent
-        visible: vm.content === HomeVM.Library
-        contentWidth: availableWidth
-        contentHeight: sections.implicitHeight + 48
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        active: vm.content === HomeVM.Library
+        visible: active
 
-        ColumnLayout {
-            id: sections
-            x: 24
-            y: 24
-            width: scroll.availableWidth - 48
-            spacing: 26
+        sourceComponent: ScrollView {
+            id: scroll
+            contentWidth: availableWidth
+            contentHeight: sections.implicitHeight + 48
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
             ColumnLayout {
-                spacing: 4
+                id: sections
+                x: 24
+                y: 24
+                width: scroll.availableWidth - 48
+                spacing: 26
 
-                Label {
-                    objectName: "homeGreeting"
-                    text: vm.greeting
-                    font.pixelSize: Typography.largeTitle
-                    font.bold: true
+                ColumnLayout {
+                    spacing: 4
+
+                    Label {
+                        objectName: "homeGreeting"
+                        text: vm.greeting
+                        font.pixelSize: Typography.largeTitle
+                        font.bold: true
+                    }
+                    Label {
+                        objectName: "homeSummary"
+                        text: vm.summary
+                        font.pixelSize: Typography.callout
+                        color: AppPalette.secondary
+                    }
                 }
-                Label {
-                    objectName: "homeSummary"
-                    text: vm.summary
-                    font.pixelSize: Typography.callout
-                    color: AppPalette.secondary
-                }
-            }
 
-            ColumnLayout {
-                objectName: "homeRecentlyPlayed"
-                visible: vm.showsRecentlyPlayed
-                spacing: 8
+                ColumnLayout {
+                    objectName: "homeRecentlyPlayed"
+                    visible: vm.showsRecentlyPlayed
+                    spacing: 8
 
-                SectionHeader {
-                    Layout.fillWidth: true
-                    title: "Écoutés récemment"
-                    trailing: "Tout voir"
-                    action: () => vm.open("history")
-                }
-                AdaptiveColumns {
-                    id: playedColumns
-                    width: scroll.availableWidth - 48
-                    minimum: 320
-                    maximum: Infinity
-                    spacing: 12
-                }
-                Grid {
-                    objectName: "homeRecentlyPlayedGrid"
-                    columns: Math.max(1, playedColumns.columns)
-                    columnSpacing: 12
-                    rowSpacing: 4
+                    SectionHeader {
+                        Layout.fillWidth: true
+                        title: "Écoutés récemment"
+                        trailing: "Tout voir"
+                        action: () => vm.open("history")
+                    }
+                    AdaptiveColumns {
+                        id: playedColumns
+                        width: scroll.availableWidth - 48
+                        minimum: 320
+                        maximum: Infinity
+                        spacing: 12
+                    }
+                    Grid {
+                        objectName: "homeRecentlyPlayedGrid"
+                        columns: Math.max(1, playedColumns.columns)
+                        columnSpacing: 12
+                        rowSpacing: 4
 
-                    Repeater {
-                        model: vm.recentlyPlayed.rows
+                        Repeater {
+                            model: vm.recentlyPlayed.rows
 
-                        TrackRow {
-                            width: playedColumns.columnWidth
-                            vm: vm.recentlyPlayed
-                            showArtwork: true
-                            showArtist: true
+                            TrackRow {
+                                width: playedColumns.columnWidth
+                                vm: vm.recentlyPlayed
+                                showArtwork: true
+                                showArtist: true
+                            }
                         }
                     }
                 }
-            }
 
-            ColumnLayout {
-                objectName: "homeRecentAlbums"
-                visible: vm.showsRecentAlbums
-                spacing: 8
+                ColumnLayout {
+                    objectName: "homeRecentAlbums"
+                    visible: vm.showsRecentAlbums
+                    spacing: 8
 
-                SectionHeader {
-                    objectName: "homeRecentAlbumsHeader"
-                    Layout.fillWidth: true
-                    title: vm.recentAlbumsTitle
-                    trailing: "Tous les albums"
-                    action: () => vm.open("albums")
+                    SectionHeader {
+                        objectName: "homeRecentAlbumsHeader"
+                        Layout.fillWidth: true
+                        title: vm.recentAlbumsTitle
+                        trailing: "Tous les albums"
+                        action: () => vm.open("albums")
+                    }
+                    AlbumShelf {
+                        Layout.fillWidth: true
+                        vm: vm.recentAlbums
+                    }
                 }
-                AlbumShelf {
-                    Layout.fillWidth: true
-                    vm: vm.recentAlbums
+
+                ColumnLayout {
+                    objectName: "homeDownloadedAlbums"
+                    visible: vm.showsDownloadedAlbums
+                    spacing: 8
+
+                    SectionHeader {
+                        Layout.fillWidth: true
+                        title: "Disponibles hors ligne"
+                        trailing: "Téléchargements"
+                        action: () => vm.open("downloads")
+                    }
+                    AlbumShelf {
+                        Layout.fillWidth: true
+                        vm: vm.downloadedAlbums
+                    }
                 }
-            }
 
-            ColumnLayout {
-                objectName: "homeDownloadedAlbums"
-                visible: vm.showsDownloadedAlbums
-                spacing: 8
+                ColumnLayout {
+                    objectName: "homePlaylists"
+                    visible: vm.playlists.length > 0
+                    spacing: 8
 
-                SectionHeader {
-                    Layout.fillWidth: true
-                    title: "Disponibles hors ligne"
-                    trailing: "Téléchargements"
-                    action: () => vm.open("downloads")
-                }
-                AlbumShelf {
-                    Layout.fillWidth: true
-                    vm: vm.downloadedAlbums
-                }
-            }
+                    SectionHeader {
+                        Layout.fillWidth: true
+                        title: "Listes de lecture"
+                    }
+                    ListView {
+                        id: playlistRow
+                        Layout.fillWidth: true
+                        implicitHeight: contentItem.childrenRect.height + topMargin + bottomMargin
+                        orientation: ListView.Horizontal
+                        spacing: 18
+                        topMargin: 6
+                        bottomMargin: 6
+                        leftMargin: 2
+                        rightMargin: 2
+                        currentIndex: -1
+                        model: vm.playlists
 
-            ColumnLayout {
-                objectName: "homePlaylists"
-                visible: vm.playlists.length > 0
-                spacing: 8
+                        delegate: Column {
+                            objectName: "homePlaylistCard"
+                            required property var modelData
 
-                SectionHeader {
-                    Layout.fillWidth: true
-                    title: "Listes de lecture"
-                }
-                ListView {
-                    id: playlistRow
-                    Layout.fillWidth: true
-                    implicitHeight: contentItem.childrenRect.height + topMargin + bottomMargin
-                    orientation: ListView.Horizontal
-                    spacing: 18
-                    topMargin: 6
-                    bottomMargin: 6
-                    leftMargin: 2
-                    rightMargin: 2
-                    currentIndex: -1
-                    model: vm.playlists
-
-                    delegate: Column {
-                        objectName: "homePlaylistCard"
-                        required property var modelData
-
-                        width: 150
-                        spacing: 6
-
-                        Item {
                             width: 150
-                            height: 150
+                            spacing: 6
 
-                            Rectangle {
-                                // The shadow: black at 14 %, 3 below.
-                                anchors.fill: parent
-                                anchors.topMargin: 3
-                                anchors.bottomMargin: -3
-                                radius: 8
-                                color: "black"
-                                opacity: 0.14
-                            }
-                            MosaicArtwork {
-                                anchors.fill: parent
-                                artworkIDs: modelData.artworkIDs
-                                size: 150
-                                cornerRadius: 8
-                            }
-                        }
-                        Label {
-                            width: 150
-                            text: modelData.name
-                            textFormat: Text.PlainText
-                            font.pixelSize: Typography.callout
-                            font.weight: Font.Medium
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        Label {
-                            text: modelData.count
-                            font.pixelSize: Typography.caption
-                            color: AppPalette.secondary
-                        }
+                            Item {
+                                width: 150
+                                height: 150
 
-                        // The whole column, gaps included, takes the tap.
-                        TapHandler {
-                            onTapped: vm.openPlaylist(modelData.id)
+                                Rectangle {
+                                    // The shadow: black at 14 %, 3 below.
+                                    anchors.fill: parent
+                                    anchors.topMargin: 3
+                                    anchors.bottomMargin: -3
+                                    radius: 8
+                                    color: "black"
+                                    opacity: 0.14
+                                }
+                                MosaicArtwork {
+                                    anchors.fill: parent
+                                    artworkIDs: modelData.artworkIDs
+                                    size: 150
+                                    cornerRadius: 8
+                                }
+                            }
+                            Label {
+                                width: 150
+                                text: modelData.name
+                                textFormat: Text.PlainText
+                                font.pixelSize: Typography.callout
+                                font.weight: Font.Medium
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Label {
+                                text: modelData.count
+                                font.pixelSize: Typography.caption
+                                color: AppPalette.secondary
+                            }
+
+                            // The whole column, gaps included, takes the tap.
+                            TapHandler {
+                                onTapped: vm.openPlaylist(modelData.id)
+                            }
                         }
                     }
                 }

@@ -34,7 +34,9 @@ Page {
     }
 
     // The page on top of the detail column, whose title, subtitle and toolbar items the toolbar
-    // shows when it has them; `pagesShown` moves whenever a page loads or goes.
+    // shows when it has them. A page is loaded while its row is made, so `pagesShown` moves once
+    // per new page, when its row is added; a route that goes changes `routes.count`, and a root
+    // row goes only to be replaced at once.
     property int pagesShown: 0
     readonly property Item topPage: {
         pagesShown;
@@ -136,14 +138,12 @@ Page {
                         id: roots
                         model: vm.detailRoot
                         onItemAdded: view.pagesShown++
-                        onItemRemoved: view.pagesShown++
                         delegate: Loader {
                             required property string page
                             required property string playlistID
 
                             objectName: "detailRoot"
                             anchors.fill: parent
-                            onLoaded: view.pagesShown++
                             visible: routes.count === 0
                             Component.onCompleted: setSource(view.rootPages[page], page === "playlist" ? {
                                     "playlistID": playlistID
@@ -154,7 +154,6 @@ Page {
                         id: routes
                         model: vm.routes
                         onItemAdded: view.pagesShown++
-                        onItemRemoved: view.pagesShown++
                         delegate: Loader {
                             required property int index
                             required property string page
@@ -162,7 +161,6 @@ Page {
 
                             objectName: "routePage"
                             anchors.fill: parent
-                            onLoaded: view.pagesShown++
                             visible: index === routes.count - 1
                             Component.onCompleted: {
                                 const [source, key] = view.routePages[page];
@@ -223,6 +221,15 @@ Page {
 
     NewPlaylistAlert {
         vm: vm
+    }
+
+    // The menu's "Rechercher".
+    Connections {
+        target: AppContext.app
+        function onSearchFocusRequested() {
+            searchField.forceActiveFocus();
+            searchField.selectAll();
+        }
     }
 
     Shortcut {

@@ -1,37 +1,22 @@
 import QtQuick
-import QtQuick.Controls
 import Lyrelle.Views
 
 // The main window's content by the model's phase; a new main view each time a library opens.
+// The screens are named by file, not by type, so that the engine loads a screen's types (the whole
+// main window's, for the main view) only once it is shown, not before the spinner's first frame.
 Loader {
     objectName: "rootLoader"
-    sourceComponent: root.screen === "main" ? mainView : root.screen === "welcome" ? welcome : spinner
+    source: {
+        const file = ({
+                "spinner": "LaunchSpinner.qml",
+                "welcome": "WelcomeView.qml",
+                "main": "MainView.qml"
+            })[root.screen];
+        return file ? Qt.resolvedUrl(file) : "";
+    }
 
     RootVM {
         id: root
         context: AppContext
-    }
-
-    Component {
-        id: spinner
-        Item {
-            objectName: "launchSpinner"
-            BusyIndicator {
-                anchors.centerIn: parent
-                width: 64
-                height: 64
-                running: true
-            }
-        }
-    }
-
-    Component {
-        id: welcome
-        WelcomeView {}
-    }
-
-    Component {
-        id: mainView
-        MainView {}
     }
 }

@@ -1,0 +1,15 @@
+#include "Views/OfflineMode.hpp"
+
+#include "Views/AppActions.hpp"
+
+namespace lyrelle {
+
+void chooseOfflineMode(AppActions& actions, bool on) {
+    actions.storeForcedOffline(on);
+    actions.setConnectivityForcedOffline(on);
+    if (!on) {
+        actions.refreshAccount();
+    }
+}
+
+} // namespace lyrelle
