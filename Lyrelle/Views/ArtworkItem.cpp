@@ -106,11 +106,14 @@ void ArtworkItem::render() {
         show(QImage());
         return;
     }
-    // A new view shows the placeholder until its image's rendering is ready, never a blank frame.
-    if (!hasImage() || rendering_.isNull()) {
-        show(renderPlaceholder(shape(), symbol_));
-    }
     if (!hasImage()) {
+        show(renderPlaceholder(shape(), symbol_));
+        return;
+    }
+    // A new view whose image is known at once shows it in its first frame, as a view with an image
+    // already does until its new rendering is ready.
+    if (rendering_.isNull()) {
+        show(renderArtwork(loader_->image(), shape()));
         return;
     }
     renderers().start([picture = loader_->image(), shape = shape(), stop = renderStop_.get_token(),

@@ -342,7 +342,7 @@ TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
     EXPECT_EQ(picture.pixelColor(21, 21), QColor(Qt::white));
 }
 
-TEST_F(ArtworkItemTest, AnImageKnownAtOnceShowsThePlaceholderUntilItsRenderingIsReady) {
+TEST_F(ArtworkItemTest, AnImageKnownAtOnceShowsInTheFirstFrame) {
     app.externalArtwork()->set("t1", jpeg(Qt::red));
     QQuickWindow& shown = scene(R"(Window { width: 200; height: 200; color: "white" })");
     QQmlComponent component(engine.get());
@@ -353,13 +353,8 @@ TEST_F(ArtworkItemTest, AnImageKnownAtOnceShowsThePlaceholderUntilItsRenderingIs
     ASSERT_TRUE(art);
     art->setParentItem(shown.contentItem());
     EXPECT_TRUE(art->hasImage());
-    QImage picture = shown.grabWindow(); // no event has delivered the rendering yet
-    EXPECT_NE(picture.pixelColor(70, 70), QColor(Qt::white));
-    EXPECT_FALSE(near(picture.pixelColor(70, 70), Qt::red));
-
-    ArtworkItem::renderers().waitForDone();
-    settle();
-    picture = shown.grabWindow();
+    // No event has run: a rendering made on a worker could not have arrived yet.
+    const QImage picture = shown.grabWindow();
     EXPECT_TRUE(near(picture.pixelColor(70, 70), Qt::red));
 }
 
