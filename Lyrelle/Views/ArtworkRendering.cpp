@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace lyrelle {
 
@@ -66,14 +67,18 @@ QPainterPath roundedSquare(const QRectF& square, double radius, ArtworkItem::Cor
     return path;
 }
 
-// The rounded square's mask and its hairline border at the shape's pixels, drawn once per shape:
-// filling and stroking antialiased paths cost more than scaling the picture.
-struct Edges {
-    QImage mask;
-    QImage border;
-    // How far from each side the two differ from a plain square: the corners' arcs and the hairline.
-    int band = 0;
+// Where the rounded square's mask and its hairline border touch a plain square: the corners' arcs and
+// the hairline along the sides, a few hundred pixels a shape. Drawn and listed once per shape, since
+// filling and stroking antialiased paths, or even compositing the bands along the sides, cost more
+// than scaling the picture.
+struct EdgePixel {
+    int x = 0;
+    int y = 0;
+    // How much of the pixel the mask keeps, 0 to 255, and the border's premultiplied colour over it.
+    int kept = 255;
+    QRgb border = 0;
 };
+using Edges = std::vector<EdgePixel>;
 
 std::shared_ptr<const Edges> drawEdges(const ArtworkShape& shape) {
     const int pixels = shape.pixels();
@@ -87,17 +92,25 @@ std::shared_ptr<const Edges> drawEdges(const ArtworkShape& shape) {
         return image;
     };
     const QRectF square(0, 0, shape.side, shape.side);
-    auto made = std::make_shared<Edges>();
-    made->mask = draw([&](QPainter& painter) {
+    const QImage mask = draw([&](QPainter& painter) {
         painter.fillPath(roundedSquare(square, shape.radius, shape.corners), Qt::black);
     });
-    made->border = draw([&](QPainter& painter) {
+    const QImage border = draw([&](QPainter& painter) {
         // A hairline inside the edge.
         painter.setPen(QPen(shape.border, 0.5));
         painter.drawPath(
             roundedSquare(square.adjusted(0.25, 0.25, -0.25, -0.25), shape.radius, shape.corners));
     });
-    made->band = std::min(pixels / 2, int(std::ceil(std::max(shape.radius, 0.5) * shape.ratio)) + 1);
+    auto made = std::make_shared<Edges>();
+    for (int y = 0; y < pixels; ++y) {
+        const auto* kept = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* drawn = reinterpret_cast<const QRgb*>(border.constScanLine(y));
+        for (int x = 0; x < pixels; ++x) {
+            if (qAlpha(kept[x]) != 255 || drawn[x] != 0) {
+                made->push_back({.x = x, .y = y, .kept = qAlpha(kept[x]), .border = drawn[x]});
+            }
+        }
+    }
     return made;
 }
 
@@ -118,28 +131,49 @@ std::shared_ptr<const Edges> edges(const ArtworkShape& shape) {
     return made;
 }
 
-// Rounds what was drawn on `image` and draws the border over it, in the bands along the sides alone:
-// inside them the mask keeps everything and the border is empty.
+// A premultiplied pixel times `alpha` / 255, its four channels at once.
+QRgb timesAlpha(QRgb pixel, int alpha) {
+    quint32 redBlue = (pixel & 0x00ff00ffU) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0x00ff00ffU) + 0x00800080U) >> 8) & 0x00ff00ffU;
+    quint32 alphaGreen = ((pixel >> 8) & 0x00ff00ffU) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00ff00ffU) + 0x00800080U) & 0xff00ff00U;
+    return alphaGreen | redBlue;
+}
+
+// Rounds what was drawn on `image` and draws the border over it.
 void finishEdges(QImage& image, const ArtworkShape& shape) {
     const std::shared_ptr<const Edges> rounded = edges(shape);
-    const int pixels = image.width();
-    const int band = rounded->band;
-    const QRect bands[] = {
-        QRect(0, 0, pixels, band),
-        QRect(0, pixels - band, pixels, band),
-        QRect(0, band, band, pixels - 2 * band),
-        QRect(pixels - band, band, band, pixels - 2 * band),
-    };
-    QPainter painter(&image);
-    for (const QRect& strip : bands) {
-        if (strip.isEmpty()) {
-            continue;
-        }
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.drawImage(strip.topLeft(), rounded->mask, strip);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(strip.topLeft(), rounded->border, strip);
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (const EdgePixel& edge : *rounded) {
+        QRgb& pixel = bits[edge.y * stride + edge.x];
+        pixel = edge.border + timesAlpha(timesAlpha(pixel, edge.kept), 255 - qAlpha(edge.border));
     }
+}
+
+// `picture`'s square of twice `pixels` at `origin`, halved: each pixel the mean of four, which is
+// what smooth scaling by exactly a half samples, at a fraction of a painter's cost. This is the
+// common case (pictures are decoded at twice a size class), and the one a view's first frame pays.
+QImage halved(const QImage& picture, QPoint origin, int pixels) {
+    QImage half(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    // Each channel in 16 bits of its own, so that four add up without carrying into the next.
+    const auto spread = [](QRgb pixel) {
+        return quint64(pixel & 0x00ff00ffU) | (quint64(pixel & 0xff00ff00U) << 24);
+    };
+    for (int y = 0; y < pixels; ++y) {
+        const auto* upper =
+            reinterpret_cast<const QRgb*>(picture.constScanLine(origin.y() + 2 * y)) + origin.x();
+        const auto* lower =
+            reinterpret_cast<const QRgb*>(picture.constScanLine(origin.y() + 2 * y + 1)) + origin.x();
+        auto* line = reinterpret_cast<QRgb*>(half.scanLine(y));
+        for (int x = 0; x < pixels; ++x) {
+            const quint64 sum = spread(upper[2 * x]) + spread(upper[2 * x + 1]) + spread(lower[2 * x]) +
+                                spread(lower[2 * x + 1]) + 0x0002000200020002ULL;
+            const quint64 mean = (sum >> 2) & 0x00ff00ff00ff00ffULL;
+            line[x] = QRgb(mean & 0x00ff00ffU) | QRgb((mean >> 24) & 0xff00ff00U);
+        }
+    }
+    return half;
 }
 
 // Drawn in device pixels; the ratio is set once drawn.
@@ -162,15 +196,19 @@ int ArtworkShape::pixels() const {
 }
 
 QImage renderArtwork(const QImage& picture, const ArtworkShape& shape) {
-    QImage rendering = blank(shape);
-    {
-        // The centred square of the picture fills the view.
-        const double shorter = std::min(picture.width(), picture.height());
-        const QRectF source((picture.width() - shorter) / 2, (picture.height() - shorter) / 2, shorter,
-                            shorter);
+    // The centred square of the picture fills the view.
+    const int shorter = std::min(picture.width(), picture.height());
+    const QPointF origin((picture.width() - shorter) / 2.0, (picture.height() - shorter) / 2.0);
+    const int pixels = shape.pixels();
+    const bool halves =
+        shorter == 2 * pixels && shape.side * shape.ratio == pixels && origin == origin.toPoint() &&
+        (picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32);
+    QImage rendering = halves ? halved(picture, origin.toPoint(), pixels) : blank(shape);
+    if (!halves) {
         QPainter painter(&rendering);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, shape.side * shape.ratio, shape.side * shape.ratio), picture, source);
+        painter.drawImage(QRectF(0, 0, shape.side * shape.ratio, shape.side * shape.ratio), picture,
+                          QRectF(origin, QSizeF(shorter, shorter)));
     }
     finishEdges(rendering, shape);
     rendering.setDevicePixelRatio(shape.ratio);
