@@ -2,107 +2,21 @@
 
 #include "Model/AppModel.hpp"
 #include "Model/ExternalArtwork.hpp"
+#include "Model/MainThread.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/ArtworkLoader.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
-#include "Views/Palette.hpp"
-#include "Views/SymbolImages.hpp"
+#include "Views/ArtworkRendering.hpp"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QThreadPool>
-#include <cmath>
-#include <functional>
 
 namespace lyrelle {
-
-namespace {
-
-const Palette& palette() {
-    static const Palette colours;
-    return colours;
-}
-
-// A square with the given corners rounded.
-QPainterPath roundedSquare(const QRectF& square, double radius, ArtworkItem::Corners corners) {
-    const double r = std::clamp(radius, 0.0, square.width() / 2);
-    const double d = 2 * r;
-    QPainterPath path;
-    const auto rounded = [&](ArtworkItem::Corner corner) { return r > 0 && corners.testFlag(corner); };
-    if (rounded(ArtworkItem::TopLeft)) {
-        path.moveTo(square.left(), square.top() + r);
-        path.arcTo(QRectF(square.left(), square.top(), d, d), 180, -90);
-    } else {
-        path.moveTo(square.topLeft());
-    }
-    if (rounded(ArtworkItem::TopRight)) {
-        path.arcTo(QRectF(square.right() - d, square.top(), d, d), 90, -90);
-    } else {
-        path.lineTo(square.topRight());
-    }
-    if (rounded(ArtworkItem::BottomRight)) {
-        path.arcTo(QRectF(square.right() - d, square.bottom() - d, d, d), 0, -90);
-    } else {
-        path.lineTo(square.bottomRight());
-    }
-    if (rounded(ArtworkItem::BottomLeft)) {
-        path.arcTo(QRectF(square.left(), square.bottom() - d, d, d), 270, -90);
-    } else {
-        path.lineTo(square.bottomLeft());
-    }
-    path.closeSubpath();
-    return path;
-}
-
-// The rounded square's mask and its hairline border as images at the device's pixels, drawn once per
-// size, radius and corners: filling and stroking antialiased paths in every paint cost more than
-// drawing the picture itself.
-struct Edges {
-    QImage mask;
-    QImage border;
-};
-
-const Edges& edges(double side, double radius, ArtworkItem::Corners corners, qreal ratio) {
-    static QHash<QString, Edges> drawn;
-    const QString key = QStringLiteral("%1/%2/%3/%4").arg(side).arg(radius).arg(int(corners)).arg(ratio);
-    auto found = drawn.find(key);
-    if (found != drawn.end()) {
-        return *found;
-    }
-    const QSize pixels(int(std::ceil(side * ratio)), int(std::ceil(side * ratio)));
-    const auto draw = [&](const std::function<void(QPainter&)>& shape) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(ratio, ratio);
-        shape(painter);
-        painter.end();
-        image.setDevicePixelRatio(ratio);
-        return image;
-    };
-    const QRectF square(0, 0, side, side);
-    Edges made;
-    made.mask =
-        draw([&](QPainter& painter) { painter.fillPath(roundedSquare(square, radius, corners), Qt::black); });
-    made.border = draw([&](QPainter& painter) {
-        // A hairline inside the edge.
-        QColor border = palette().text;
-        border.setAlphaF(0.08);
-        painter.setPen(QPen(border, 0.5));
-        painter.drawPath(roundedSquare(square.adjusted(0.25, 0.25, -0.25, -0.25), radius, corners));
-    });
-    return *drawn.insert(key, made);
-}
-
-} // namespace
 
 QThreadPool& ArtworkItem::workers() {
     // Owned by the application, so that its threads end before the process does.
@@ -115,32 +29,56 @@ QThreadPool& ArtworkItem::workers() {
     return *pool;
 }
 
-ArtworkItem::ArtworkItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+QThreadPool& ArtworkItem::renderers() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        // A rendering takes a tenth of a millisecond: two threads keep up with any flick.
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
 }
 
-ArtworkItem::~ArtworkItem() = default;
+ArtworkItem::ArtworkItem(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
+
+ArtworkItem::~ArtworkItem() {
+    renderStop_.request_stop();
+}
 
 void ArtworkItem::componentComplete() {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     QQmlEngine* engine = qmlEngine(this);
-    AppContext* context = engine ? AppContext::create(engine, nullptr) : nullptr;
-    if (!context) {
-        return;
+    if (AppContext* context = engine ? AppContext::create(engine, nullptr) : nullptr) {
+        loader_ = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
+            .external = context->app()->externalArtwork(),
+            .files = [context = QPointer<AppContext>(context)]() -> std::shared_ptr<ArtworkFiles> {
+                return context ? context->artworkFiles() : nullptr;
+            },
+            .cache = ArtworkMemoryCache::shared(),
+            .pool = workers(),
+        });
+        connect(loader_.get(), &ArtworkLoader::imageChanged, this, [this] {
+            render();
+            emit hasImageChanged();
+        });
+        reload();
     }
-    loader_ = std::make_unique<ArtworkLoader>(ArtworkLoader::Sources{
-        .external = context->app()->externalArtwork(),
-        .files = [context = QPointer<AppContext>(context)]() -> std::shared_ptr<ArtworkFiles> {
-            return context ? context->artworkFiles() : nullptr;
-        },
-        .cache = ArtworkMemoryCache::shared(),
-        .pool = workers(),
-    });
-    connect(loader_.get(), &ArtworkLoader::imageChanged, this, [this] {
-        update();
-        emit hasImageChanged();
-    });
-    reload();
+    // An image found at once is rendering already.
+    if (!hasImage()) {
+        render();
+    }
+}
+
+void ArtworkItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    // A screen of another pixel density needs a rendering of its own.
+    const bool densityMayChange =
+        (change == ItemSceneChange && value.window) || change == ItemDevicePixelRatioHasChanged;
+    if (densityMayChange && !rendering_.isNull() && rendering_.devicePixelRatio() != shape().ratio) {
+        render();
+    }
 }
 
 void ArtworkItem::reload() {
@@ -153,54 +91,74 @@ bool ArtworkItem::hasImage() const {
     return loader_ && !loader_->image().isNull();
 }
 
-void ArtworkItem::paint(QPainter* painter) {
-    const double side = pointSize_;
-    if (!(side > 0)) {
-        return;
-    }
-    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
-    if (hasImage()) {
-        paintImage(*painter, loader_->image());
-    } else {
-        paintPlaceholder(*painter);
-    }
-    // The item starts each paint transparent: keeping what was drawn only inside the mask rounds it.
-    const Edges& rounded =
-        edges(side, cornerRadius_, roundedCorners_, window() ? window()->effectiveDevicePixelRatio() : 1.0);
-    painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter->drawImage(square.topLeft(), rounded.mask);
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(square.topLeft(), rounded.border);
+ArtworkShape ArtworkItem::shape() const {
+    return ArtworkShape::make(pointSize_, cornerRadius_, roundedCorners_,
+                              window() ? window()->effectiveDevicePixelRatio() : 1.0);
 }
 
-void ArtworkItem::paintImage(QPainter& painter, const QImage& image) {
-    // The centred square of the image fills the view. Qt Quick keeps what was painted until the next
-    // update, so this scaling runs once per image, not once per frame.
-    const double side = pointSize_;
-    const double shorter = std::min(image.width(), image.height());
-    const QRectF source((image.width() - shorter) / 2, (image.height() - shorter) / 2, shorter, shorter);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image, source);
-}
-
-void ArtworkItem::paintPlaceholder(QPainter& painter) {
-    const double side = pointSize_;
-    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
-    QColor faded = palette().quaternary;
-    faded.setAlphaF(faded.alphaF() * 0.5);
-    QLinearGradient gradient(square.topLeft(), square.bottomRight());
-    gradient.setColorAt(0, palette().quaternary);
-    gradient.setColorAt(1, faded);
-    painter.fillRect(square, gradient);
-    if (symbol_.isEmpty()) {
+void ArtworkItem::render() {
+    if (!isComponentComplete()) {
         return;
     }
-    const double symbolSide = side * 0.36;
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int pixels = std::max(1, int(std::lround(symbolSide * ratio)));
-    painter.drawImage(QRectF(square.center().x() - symbolSide / 2, square.center().y() - symbolSide / 2,
-                             symbolSide, symbolSide),
-                      symbolImage(symbol_, palette().tertiary, pixels));
+    renderStop_.request_stop();
+    renderStop_ = std::stop_source();
+    if (!(pointSize_ > 0)) {
+        show(QImage());
+        return;
+    }
+    if (!hasImage()) {
+        show(renderPlaceholder(shape(), symbol_));
+        return;
+    }
+    // A new view whose image is known at once shows it in its first frame, as a view with an image
+    // already does until its new rendering is ready.
+    if (rendering_.isNull()) {
+        show(renderArtwork(loader_->image(), shape()));
+        return;
+    }
+    renderers().start([picture = loader_->image(), shape = shape(), stop = renderStop_.get_token(),
+                       guard = QPointer<ArtworkItem>(this)] {
+        if (stop.stop_requested()) {
+            return;
+        }
+        postToMain(guard, [stop, rendering = renderArtwork(picture, shape)](ArtworkItem& item) {
+            if (!stop.stop_requested()) {
+                item.show(rendering);
+            }
+        });
+    });
+}
+
+void ArtworkItem::show(const QImage& rendering) {
+    rendering_ = rendering;
+    renderingChanged_ = true;
+    update();
+}
+
+QSGNode* ArtworkItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
+    if (rendering_.isNull()) {
+        delete node;
+        return nullptr;
+    }
+    auto* image = static_cast<QSGImageNode*>(node);
+    if (!image) {
+        image = window()->createImageNode();
+        renderingChanged_ = true;
+    }
+    if (renderingChanged_) {
+        // Qt versions differ on whether replacing an owned texture deletes it: swapped unowned, the
+        // old one goes here, the new one with the node.
+        const std::unique_ptr<QSGTexture> previous(image->ownsTexture() ? image->texture() : nullptr);
+        image->setOwnsTexture(false);
+        image->setTexture(window()->createTextureFromImage(rendering_));
+        image->setOwnsTexture(true);
+        image->setSourceRect(QRectF(QPointF(), rendering_.size()));
+        renderingChanged_ = false;
+    }
+    // Pixel for pixel, centred: a rendering for an earlier size shows as it was until the next.
+    const QSizeF side = rendering_.deviceIndependentSize();
+    image->setRect(QRectF(QPointF((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+    return image;
 }
 
 void ArtworkItem::setArtworkID(const QString& artworkID) {
@@ -220,7 +178,7 @@ void ArtworkItem::setPointSize(double points) {
     setImplicitSize(points, points);
     emit pointSizeChanged();
     reload();
-    update();
+    render();
 }
 
 void ArtworkItem::setCornerRadius(double radius) {
@@ -229,7 +187,7 @@ void ArtworkItem::setCornerRadius(double radius) {
     }
     cornerRadius_ = radius;
     emit cornerRadiusChanged();
-    update();
+    render();
 }
 
 void ArtworkItem::setExternalKey(const QString& key) {
@@ -247,7 +205,9 @@ void ArtworkItem::setSymbol(const QString& symbol) {
     }
     symbol_ = symbol;
     emit symbolChanged();
-    update();
+    if (!hasImage()) {
+        render();
+    }
 }
 
 void ArtworkItem::setRoundedCorners(Corners corners) {
@@ -256,7 +216,7 @@ void ArtworkItem::setRoundedCorners(Corners corners) {
     }
     roundedCorners_ = corners;
     emit roundedCornersChanged();
-    update();
+    render();
 }
 
 } // namespace lyrelle

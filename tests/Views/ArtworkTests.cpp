@@ -10,12 +10,15 @@
 #include "Views/ArtworkItem.hpp"
 #include "Views/ArtworkLoader.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
+#include "Views/ArtworkRendering.hpp"
 #include "Views/ArtworkSizing.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QBuffer>
 #include <QFile>
+#include <QPainter>
 #include <QThreadPool>
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -310,6 +313,50 @@ TEST_F(ArtworkLoaderTest, AnUndecodableFileKeepsWhatShowsAndStillFetches) {
 
 using ArtworkItemTest = test::ViewFixture;
 
+TEST(ArtworkRenderingTest, ScalesTheCentredSquareAsSmoothScalingDoes) {
+    // Sharp stripes of every channel and alpha: a shifted square, a swapped channel or a lost carry
+    // shows at once. Exactly twice the pixels takes a path of its own; an odd margin or another
+    // size the painter's.
+    const auto pattern = [](int width, int height) {
+        QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                picture.setPixel(x, y,
+                                 qPremultiply(qRgba(x * 37 % 256, y * 53 % 256, (x + y) * 11 % 256,
+                                                    255 - (x * 3 + y) % 200)));
+            }
+        }
+        return picture;
+    };
+    const ArtworkShape shape{.side = 40, .radius = 0, .ratio = 1, .border = Qt::transparent};
+    for (const QSize size : {QSize(80, 80), QSize(100, 80), QSize(80, 120), QSize(81, 80), QSize(60, 60)}) {
+        const QImage picture = pattern(size.width(), size.height());
+        const int shorter = std::min(size.width(), size.height());
+        QImage expected(40, 40, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(
+                QRectF(0, 0, 40, 40), picture,
+                QRectF((size.width() - shorter) / 2.0, (size.height() - shorter) / 2.0, shorter, shorter));
+        }
+        const QImage rendered = renderArtwork(picture, shape);
+        ASSERT_EQ(rendered.size(), QSize(40, 40));
+        int worst = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const QRgb a = rendered.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        // The painter weighs in steps of 1/256: a rounding or two apart.
+        EXPECT_LE(worst, 4) << size.width() << "x" << size.height();
+    }
+}
+
 TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
     app.externalArtwork()->set("t1", jpeg(Qt::red));
     QQuickWindow& shown = scene(R"(
@@ -321,11 +368,41 @@ TEST_F(ArtworkItemTest, DrawsTheImageInsideRoundedCornersUnderAHairline) {
     ASSERT_TRUE(art);
     EXPECT_TRUE(art->hasImage());
     EXPECT_EQ(art->width(), 100);
-    const QImage picture = shown.grabWindow();
+    // The rendering comes from a worker.
+    ArtworkItem::renderers().waitForDone();
+    settle();
+    QImage picture = shown.grabWindow();
     EXPECT_TRUE(near(picture.pixelColor(70, 70), Qt::red));
     EXPECT_TRUE(near(picture.pixelColor(23, 70), Qt::red));
     EXPECT_EQ(picture.pixelColor(21, 21), QColor(Qt::white)); // outside the rounded corner
     EXPECT_EQ(picture.pixelColor(19, 70), QColor(Qt::white));
+
+    // A new size renders anew; until then the former rendering shows as it was, never a blank frame.
+    art->setPointSize(60);
+    picture = shown.grabWindow();
+    EXPECT_TRUE(near(picture.pixelColor(90, 50), Qt::red)); // centred on the smaller item
+    ArtworkItem::renderers().waitForDone();
+    settle();
+    picture = shown.grabWindow();
+    EXPECT_EQ(picture.pixelColor(90, 50), QColor(Qt::white));
+    EXPECT_TRUE(near(picture.pixelColor(50, 50), Qt::red));
+    EXPECT_EQ(picture.pixelColor(21, 21), QColor(Qt::white));
+}
+
+TEST_F(ArtworkItemTest, AnImageKnownAtOnceShowsInTheFirstFrame) {
+    app.externalArtwork()->set("t1", jpeg(Qt::red));
+    QQuickWindow& shown = scene(R"(Window { width: 200; height: 200; color: "white" })");
+    QQmlComponent component(engine.get());
+    component.setData("import Lyrelle.Views\nArtworkItem { x: 20; y: 20; size: 100; externalKey: \"t1\" }",
+                      QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto* art = qobject_cast<ArtworkItem*>(made.get());
+    ASSERT_TRUE(art);
+    art->setParentItem(shown.contentItem());
+    EXPECT_TRUE(art->hasImage());
+    // No event has run: a rendering made on a worker could not have arrived yet.
+    const QImage picture = shown.grabWindow();
+    EXPECT_TRUE(near(picture.pixelColor(70, 70), Qt::red));
 }
 
 TEST_F(ArtworkItemTest, ThePlaceholderShowsTheSymbolOnAGradient) {
