@@ -98,6 +98,9 @@ Item {
         visible: !pageVM.showsEmptyState
         // No current row: a view keeps its current item alive when it scrolls out.
         currentIndex: -1
+        // Rows that scroll out are kept for the rows that scroll in: making a row costs more than
+        // pointing it at another track.
+        reuseItems: true
         model: pageVM.list.rows
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
