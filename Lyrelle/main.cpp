@@ -23,6 +23,7 @@
 #include "Views/AppContext.hpp"
 #include "Views/AppModelActions.hpp"
 #include "Views/NewPlaylistRequest.hpp"
+#include "Views/QtTranslations.hpp"
 #include "Views/WindowManager.hpp"
 
 #include <QApplication>
@@ -117,6 +118,9 @@ int main(int argc, char* argv[]) {
     AppContext context(model, actions, request, &windows);
     context.install(*views);
     views->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+    // After the engine's first load, which installs Qt's catalogue of the system's language: the last
+    // installed answers first.
+    const QtTranslations qtTexts;
     auto* window =
         views->rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(views->rootObjects().first());
     if (!window) {

@@ -1,5 +1,7 @@
 #include "Views/ArtistListModel.hpp"
 
+#include "Views/ArtistRules.hpp"
+
 namespace lyrelle {
 
 void ArtistListModel::setArtists(std::vector<Artist> artists) {
@@ -24,13 +26,18 @@ QVariant ArtistListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(artist.name);
     case artworkIDRole:
         return QString::fromStdString(artist.artworkID.value_or(std::string()));
+    case albumCountTextRole:
+        return ArtistRules::albumCount(artist.albumCount);
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> ArtistListModel::roleNames() const {
-    return {{idRole, "artistId"}, {nameRole, "name"}, {artworkIDRole, "artworkId"}};
+    return {{idRole, "artistId"},
+            {nameRole, "name"},
+            {artworkIDRole, "artworkId"},
+            {albumCountTextRole, "albumCountText"}};
 }
 
 } // namespace lyrelle

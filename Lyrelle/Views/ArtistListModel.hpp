@@ -21,6 +21,7 @@ public:
         idRole = Qt::UserRole + 1,
         nameRole,
         artworkIDRole,
+        albumCountTextRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

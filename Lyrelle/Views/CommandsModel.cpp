@@ -291,6 +291,8 @@ void CommandsModel::run(AppCommand command) {
         openWindow(QStringLiteral("mini"));
         return;
     case AppCommand::find:
+        // The search field sits in the toolbar, which the now-playing panel hides.
+        app.setShowNowPlaying(false);
         emit app.searchFocusRequested();
         return;
     case AppCommand::sync:

@@ -5,6 +5,7 @@
 #include "Views/BadgeRules.hpp"
 #include "Views/TrackRowRules.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace lyrelle {
@@ -38,6 +39,12 @@ void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optio
             former.shrink_to_fit();
         });
     }
+}
+
+void TrackListModel::setRowLimit(std::size_t limit) {
+    beginResetModel();
+    rowLimit_ = limit;
+    endResetModel();
 }
 
 void TrackListModel::setOnline(bool online) {
@@ -80,8 +87,8 @@ bool TrackListModel::isPlayable(int row) {
 }
 
 void TrackListModel::announce(const QList<int>& roles) {
-    if (!tracks_.empty()) {
-        emit dataChanged(index(0), index(int(tracks_.size()) - 1), roles);
+    if (rowCount() > 0) {
+        emit dataChanged(index(0), index(rowCount() - 1), roles);
     }
 }
 
@@ -89,15 +96,15 @@ void TrackListModel::announceRowsOf(const std::optional<std::string>& id, const 
     if (!id) {
         return;
     }
-    for (std::size_t row = 0; row < tracks_.size(); ++row) {
-        if (tracks_[row].id == *id) {
-            emit dataChanged(index(int(row)), index(int(row)), roles);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (tracks_[std::size_t(row)].id == *id) {
+            emit dataChanged(index(row), index(row), roles);
         }
     }
 }
 
 int TrackListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(tracks_.size());
+    return parent.isValid() ? 0 : int(std::min(tracks_.size(), rowLimit_));
 }
 
 QVariant TrackListModel::data(const QModelIndex& index, int role) const {

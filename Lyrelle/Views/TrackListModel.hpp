@@ -7,6 +7,7 @@
 #include "Views/TrackPlacement.hpp"
 
 #include <QAbstractListModel>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
     void setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers = {},
                    std::vector<TrackPlacement> placements = {});
 
+    // At most `limit` rows are drawn; the rest of `tracks` stays for what plays the whole list.
+    void setRowLimit(std::size_t limit);
+
     void setOnline(bool online);
     void setHasSession(bool hasSession);
     void setAvailabilityCheck(OfflineAvailabilityCache::Check check);
@@ -76,6 +80,7 @@ private:
     std::vector<Track> tracks_;
     std::vector<std::optional<qint64>> numbers_;
     std::vector<TrackPlacement> placements_;
+    std::size_t rowLimit_ = SIZE_MAX;
     bool online_ = true;
     bool hasSession_ = false;
     std::optional<std::string> currentID_;

@@ -204,7 +204,7 @@ TEST_F(AlbumsPageTest, TheMainWindowShowsThePageWithItsTitleSubtitleAndOrderMenu
     EXPECT_NE(find("albumCard"), nullptr);
 
     // Another section: its page has no subtitle and no toolbar items.
-    app.setSelection(SidebarItem{SidebarItem::Kind::artists, {}});
+    app.setSelection(SidebarItem{SidebarItem::Kind::home, {}});
     settle();
     EXPECT_EQ(find("pageSubtitle")->property("text").toString(), "");
     EXPECT_EQ(find("albumSortButton"), nullptr);

@@ -317,6 +317,18 @@ TEST_F(MenuBarTest, KeysActFromTheMiniPlayerAndFindBringsTheMainWindowBack) {
     EXPECT_EQ(field->property("selectedText").toString(), "nuit");
 }
 
+TEST_F(MenuBarTest, FindClosesTheNowPlayingPanelThatHidesTheSearchField) {
+    showMainWindow();
+    pauseOne();
+    app.setShowNowPlaying(true);
+    settle();
+    press(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(app.showNowPlaying());
+    QQuickItem* field = find("searchField");
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasActiveFocus());
+}
+
 TEST_F(MenuBarTest, AStoredShortcutActsAndTheMenuShowsIt) {
     app.settings().setShortcuts(
         {{"showNowPlaying", ShortcutSpec{.key = "p", .command = true, .option = true}}});
@@ -331,6 +343,7 @@ TEST_F(MenuBarTest, AStoredShortcutActsAndTheMenuShowsIt) {
 
     QObject& view = openMenu("viewMenu");
     EXPECT_TRUE(view.property("opened").toBool());
+    EXPECT_EQ(view.property("count").toInt(), 5) << "four items and a separator at the first opening";
     QQuickItem* item = find("command:showNowPlaying");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->property("text").toString(), "Afficher la lecture en cours");
@@ -375,6 +388,7 @@ TEST_F(MenuBarTest, ControlOOpensTheDialogForSeveralAudioFiles) {
     auto* dialog = find<QObject>("openFilesDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_EQ(dialog->property("title").toString(), "Ouvrir des fichiers audio");
     EXPECT_EQ(dialog->property("fileMode").toInt(), 1) << "several files";
     EXPECT_EQ(dialog->property("nameFilters").toStringList(),
               QStringList{

@@ -41,25 +41,33 @@ MenuBar {
         id: fileMenu
         objectName: "fileMenu"
         title: "Fichier"
+        onAboutToShow: menuItems.active = true
     }
     CommandMenu {
         id: viewMenu
         objectName: "viewMenu"
         title: "Affichage"
+        onAboutToShow: menuItems.active = true
     }
     CommandMenu {
         id: playbackMenu
         objectName: "playbackMenu"
         title: "Lecture"
+        onAboutToShow: menuItems.active = true
     }
     CommandMenu {
         id: libraryMenu
         objectName: "libraryMenu"
         title: "Bibliothèque"
+        onAboutToShow: menuItems.active = true
     }
 
-    // The rows never change place, only what they show: each item goes at the end of its menu.
+    // The rows never change place, only what they show: each item goes at the end of its menu. The
+    // items are made when a menu first opens, all at once, so that the window's first frame waits only
+    // for the bar and its titles; the keys below act from the start.
     Instantiator {
+        id: menuItems
+        active: false
         model: commands
         delegate: MenuItem {
             id: item
@@ -120,6 +128,7 @@ MenuBar {
     FileDialog {
         id: openFilesDialog
         objectName: "openFilesDialog"
+        title: "Ouvrir des fichiers audio"
         fileMode: FileDialog.OpenFiles
         nameFilters: commands.audioNameFilters
         onAccepted: commands.openFiles(selectedFiles)
