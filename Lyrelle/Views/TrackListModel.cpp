@@ -1,22 +1,44 @@
 #include "Views/TrackListModel.hpp"
 
+#include "Base/SerialQueue.hpp"
 #include "Library/Format.hpp"
 #include "Views/BadgeRules.hpp"
 #include "Views/TrackRowRules.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace lyrelle {
+
+namespace {
+
+// Freeing a long list takes longer than a frame (100,000 tracks hold about a million strings), so a
+// replaced list that long is freed on a thread of its own.
+constexpr std::size_t freedAside = 1000;
+
+SerialQueue& releaseQueue() {
+    static SerialQueue queue("lyrelle.views.release");
+    return queue;
+}
+
+} // namespace
 
 void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
                                std::vector<TrackPlacement> placements) {
     beginResetModel();
-    tracks_ = std::move(tracks);
+    std::vector<Track> former = std::exchange(tracks_, std::move(tracks));
     numbers_ = std::move(numbers);
     numbers_.resize(tracks_.size());
     placements_ = std::move(placements);
     placements_.resize(tracks_.size());
     endResetModel();
+    if (former.size() >= freedAside) {
+        // Freed within the task: the queue destroys a finished task under its lock.
+        releaseQueue().post([former = std::move(former)]() mutable {
+            former.clear();
+            former.shrink_to_fit();
+        });
+    }
 }
 
 void TrackListModel::setRowLimit(std::size_t limit) {

@@ -19,7 +19,8 @@ namespace lyrelle {
 // only for the rows a view draws, once per track until the availability is invalidated; online
 // nothing is asked.
 //
-// Threading: main thread only.
+// Threading: main thread only; a replaced list of a thousand tracks or more is freed on a thread of
+// its own.
 class TrackListModel final : public QAbstractListModel {
     Q_OBJECT
 

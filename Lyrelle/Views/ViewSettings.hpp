@@ -16,6 +16,8 @@ class ViewSettings final : public QObject {
     Q_OBJECT
     // The albums page's order, as the raw value of an album sort; "artist" until chosen.
     Q_PROPERTY(QString albumSort READ albumSort WRITE setAlbumSort NOTIFY albumSortChanged)
+    // The tracks page's order, as the raw value of a track sort; "artist" until chosen.
+    Q_PROPERTY(QString trackSort READ trackSort WRITE setTrackSort NOTIFY trackSortChanged)
 
 public:
     // `defaults` must outlive the settings.
@@ -23,13 +25,17 @@ public:
 
     const QString& albumSort() const { return albumSort_; }
     void setAlbumSort(const QString& raw);
+    const QString& trackSort() const { return trackSort_; }
+    void setTrackSort(const QString& raw);
 
 signals:
     void albumSortChanged();
+    void trackSortChanged();
 
 private:
     UserDefaults& defaults_;
     QString albumSort_;
+    QString trackSort_;
 };
 
 } // namespace lyrelle

@@ -104,6 +104,13 @@ int main(int argc, char** argv) {
     library.setDisc("t2", 2, 1);
     library.putPlaylist("pl-evening", "Soirée", {"t0", "t4", "t9"});
     library.putPlaylist("pl-morning", "Matin calme", {"t2", "t3"});
+    // Favourites for the favourites page: two albums and three tracks.
+    for (const char* id : {"al1", "al0"}) {
+        library.favorite("album", id);
+    }
+    for (const char* id : {"t7", "t3", "t1"}) {
+        library.favorite("track", id);
+    }
     ArtRoute art(server);
     for (int album = 0; album < albums; ++album) {
         art.answer("art-al" + std::to_string(album), Answer::text(200, cover(album), "image/jpeg"));

@@ -79,7 +79,10 @@ public:
         record("reveal", QString::fromStdString(file.string()));
     }
 
-    void playShuffled(const std::vector<Track>& tracks) override { record("playShuffled", ids(tracks)); }
+    void playShuffled(const std::vector<Track>& tracks) override {
+        shuffled = &tracks;
+        record("playShuffled", ids(tracks));
+    }
     void pinAlbum(const Album& album) override { record("pinAlbum", QString::fromStdString(album.id)); }
     void unpinAlbum(const Album& album) override { record("unpinAlbum", QString::fromStdString(album.id)); }
     void toggleAlbumFavorite(const Album& album) override {
@@ -112,6 +115,8 @@ public:
     std::vector<QList<QUrl>> opened;
     std::vector<Created> created;
     std::vector<std::pair<QString, bool>> toasts;
+    // The list `playShuffled` was last handed, to tell it from a copy.
+    const std::vector<Track>* shuffled = nullptr;
 };
 
 } // namespace lyrelle::test

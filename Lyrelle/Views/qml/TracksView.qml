@@ -1,7 +1,118 @@
 import QtQuick
+import QtQuick.Controls
 import Lyrelle.Views
 
-Placeholder {
+// Every track as one long list of rows, in the order chosen from "Trier", with a button that plays
+// them all shuffled; downloaded tracks only while the filter is in effect.
+Item {
+    id: page
     objectName: "tracksPage"
-    label: "Titres"
+
+    readonly property string title: "Titres"
+    readonly property string subtitle: pageVM.subtitle
+    readonly property Component toolbarItems: Row {
+        ToolButton {
+            objectName: "tracksShuffleButton"
+            text: "Lecture aléatoire"
+            display: AbstractButton.TextBesideIcon
+            icon.source: "image://symbol/shuffle"
+            enabled: pageVM.canShuffle
+            ToolTip.text: "Tout lire en ordre aléatoire"
+            ToolTip.visible: hovered
+            onClicked: pageVM.shuffle()
+        }
+        ToolButton {
+            id: sortButton
+            objectName: "trackSortButton"
+
+            // Made on the first click, so that the page's switch does not pay for its rows.
+            property Menu menu: null
+
+            text: "Trier"
+            onClicked: {
+                if (!menu) {
+                    menu = sortMenu.createObject(sortButton, {
+                            "y": sortButton.height
+                        });
+                }
+                menu.open();
+            }
+
+            Component {
+                id: sortMenu
+
+                Menu {
+                    objectName: "trackSortMenu"
+
+                    SortItem {
+                        text: "Par artiste"
+                        raw: "artist"
+                    }
+                    SortItem {
+                        text: "Par titre"
+                        raw: "title"
+                    }
+                    SortItem {
+                        text: "Ajouts récents"
+                        raw: "recent"
+                    }
+                }
+            }
+        }
+    }
+
+    // A row of "Trier": checked while the stored order is its own, so a stored value naming no
+    // order checks none.
+    component SortItem: MenuItem {
+        required property string raw
+
+        objectName: "trackSort_" + raw
+        checkable: true
+        checked: pageVM.sortRaw === raw
+        onTriggered: {
+            pageVM.sortRaw = raw;
+            checked = Qt.binding(() => pageVM.sortRaw === raw);
+        }
+    }
+
+    TracksPageVM {
+        id: pageVM
+        objectName: "tracksPageVM"
+        context: AppContext
+    }
+
+    EmptyState {
+        objectName: "tracksEmptyState"
+        anchors.fill: parent
+        visible: pageVM.showsEmptyState
+        symbol: "music.note"
+        title: pageVM.emptyTitle
+    }
+    ListView {
+        id: list
+        objectName: "trackList"
+        anchors.fill: parent
+        topMargin: 12
+        bottomMargin: 12
+        clip: true
+        visible: !pageVM.showsEmptyState
+        // No current row: a view keeps its current item alive when it scrolls out.
+        currentIndex: -1
+        // Rows that scroll out are kept for the rows that scroll in: making a row costs more than
+        // pointing it at another track.
+        reuseItems: true
+        model: pageVM.list.rows
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOn
+        }
+
+        delegate: TrackRow {
+            x: 16
+            width: list.width - 32
+            vm: pageVM.list
+            showArtwork: true
+            showAlbum: true
+            showArtist: true
+        }
+    }
 }
