@@ -456,6 +456,7 @@ struct StreamedTrack {
         settings.length = static_cast<std::int64_t>(bytes.size());
         settings.files = {folder / "t1.audio", folder / "t1.ranges", folder / "t1.done"};
         settings.etag = "\"v1\"";
+        settings.clock = &clock;
         settings.makeRequest = [url = server.baseURL() + "api/v1/stream/t1"] {
             HttpRequest request;
             request.url = url;
@@ -484,6 +485,8 @@ struct StreamedTrack {
     test::ServerDouble server;
     std::optional<test::StreamRoute> route;
     test::TempDir folder;
+    // Still, so that no read is judged stalled by the wall clock: a loaded machine may answer slowly.
+    FakeClock clock;
     std::shared_ptr<ProgressiveHTTPSource> source;
 };
 
