@@ -179,8 +179,13 @@ void ArtworkItem::setPointSize(double points) {
     pointSize_ = points;
     setImplicitSize(points, points);
     emit pointSizeChanged();
+    // A picture found at once for the new size renders as it shows: the size then needs no
+    // rendering of its own.
+    const std::stop_source before = renderStop_;
     reload();
-    render();
+    if (renderStop_ == before) {
+        render();
+    }
 }
 
 void ArtworkItem::setCornerRadius(double radius) {
