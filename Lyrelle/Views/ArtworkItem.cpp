@@ -18,24 +18,26 @@
 
 namespace lyrelle {
 
+namespace {
+
+// Owned by the application, so that its threads end before the process does.
+QThreadPool* applicationPool(int threads) {
+    auto* made = new QThreadPool(QCoreApplication::instance());
+    made->setMaxThreadCount(threads);
+    return made;
+}
+
+} // namespace
+
 QThreadPool& ArtworkItem::workers() {
-    // Owned by the application, so that its threads end before the process does.
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool(QCoreApplication::instance());
-        // As many decodes and fetches at once as the artwork store fetches.
-        made->setMaxThreadCount(int(ArtworkStore::fetchWorkers));
-        return made;
-    }();
+    // As many decodes and fetches at once as the artwork store fetches.
+    static QThreadPool* pool = applicationPool(int(ArtworkStore::fetchWorkers));
     return *pool;
 }
 
 QThreadPool& ArtworkItem::renderers() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool(QCoreApplication::instance());
-        // A rendering takes a tenth of a millisecond: two threads keep up with any flick.
-        made->setMaxThreadCount(2);
-        return made;
-    }();
+    // A rendering takes a tenth of a millisecond: two threads keep up with any flick.
+    static QThreadPool* pool = applicationPool(2);
     return *pool;
 }
 
@@ -177,8 +179,13 @@ void ArtworkItem::setPointSize(double points) {
     pointSize_ = points;
     setImplicitSize(points, points);
     emit pointSizeChanged();
+    // A picture found at once for the new size renders as it shows: the size then needs no
+    // rendering of its own.
+    const std::stop_source before = renderStop_;
     reload();
-    render();
+    if (renderStop_ == before) {
+        render();
+    }
 }
 
 void ArtworkItem::setCornerRadius(double radius) {

@@ -24,9 +24,8 @@ struct ArtworkShape;
 // image is scaled, rounded and bordered on a worker, again only when the image or the shape
 // changes, and what was shown stays until the new rendering is ready. Only a new view whose image
 // is known at once (a memory-cache hit) renders it on the main thread, so that it never opens on
-// the placeholder. Rounding a clip otherwise
-// needs a shader, which the software renderer does not draw, or painting in each new item's first
-// frame.
+// the placeholder. Rounding a clip otherwise needs a shader, which the software renderer does not
+// draw, or painting in each new item's first frame.
 //
 // `roundedCorners` lets a mosaic round only its outer corners.
 //
