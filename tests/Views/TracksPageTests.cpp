@@ -33,12 +33,7 @@ protected:
     }
 
     void showPage() {
-        shown = &scene(R"(
-            Window {
-                width: 900; height: 600; color: "white"
-                TracksView { id: page; objectName: "page"; anchors.fill: parent }
-                Loader { objectName: "toolbar"; sourceComponent: page.toolbarItems }
-            })");
+        shown = &pageScene("TracksView", 900);
         vm = find<TracksPageVM>(shown, "tracksPageVM");
         waitUntil([&] { return vm->loaded(); }, "the first load");
         settle();
@@ -202,12 +197,7 @@ protected:
     }
 
     void showPage() {
-        shown = &scene(R"(
-            Window {
-                width: 900; height: 600; color: "white"
-                FavoritesView { id: page; objectName: "page"; anchors.fill: parent }
-                Loader { objectName: "toolbar"; sourceComponent: page.toolbarItems }
-            })");
+        shown = &pageScene("FavoritesView", 900);
         vm = find<FavoritesPageVM>(shown, "favoritesPageVM");
         waitUntil([&] { return vm->loaded(); }, "the first load");
         settle();
