@@ -64,20 +64,17 @@ void ArtistPageVM::load(const LibraryReloader::Run& run) {
                 emit page.shownChanged();
             }
         });
-    const bool albumsFilter = LibraryReloader::downloadedOnly(app);
+    const bool filter = LibraryReloader::downloadedOnly(app);
     bridge_->fetch(
-        *this, run.stop,
-        [id, albumsFilter](LibraryStore& store) { return store.artistAlbums(id, albumsFilter); },
+        *this, run.stop, [id, filter](LibraryStore& store) { return store.artistAlbums(id, filter); },
         [number](ArtistPageVM& page, std::vector<Album> albums) {
             if (page.applied_.admit("albums", number)) {
                 page.albums_.albums()->setAlbums(std::move(albums));
                 emit page.shownChanged();
             }
         });
-    const bool tracksFilter = LibraryReloader::downloadedOnly(app);
     bridge_->fetch(
-        *this, run.stop,
-        [id, tracksFilter](LibraryStore& store) { return store.artistTracks(id, tracksFilter); },
+        *this, run.stop, [id, filter](LibraryStore& store) { return store.artistTracks(id, filter); },
         [number](ArtistPageVM& page, std::vector<Track> tracks) {
             if (page.applied_.admit("tracks", number)) {
                 page.list_.rows()->setTracks(std::move(tracks));

@@ -13,15 +13,26 @@ namespace lyrelle {
 namespace {
 
 // Freeing a long list takes longer than a frame (100,000 tracks hold about a million strings), so a
-// replaced list that long is freed on a thread of its own.
+// list that long, replaced or dropped with its page, is freed on a thread of its own.
 constexpr std::size_t freedAside = 1000;
 
-SerialQueue& releaseQueue() {
+void release(std::vector<Track> tracks) {
+    if (tracks.size() < freedAside) {
+        return;
+    }
     static SerialQueue queue("lyrelle.views.release");
-    return queue;
+    // Freed within the task: the queue destroys a finished task under its lock.
+    queue.post([tracks = std::move(tracks)]() mutable {
+        tracks.clear();
+        tracks.shrink_to_fit();
+    });
 }
 
 } // namespace
+
+TrackListModel::~TrackListModel() {
+    release(std::move(tracks_));
+}
 
 void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
                                std::vector<TrackPlacement> placements) {
@@ -32,13 +43,7 @@ void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optio
     placements_ = std::move(placements);
     placements_.resize(tracks_.size());
     endResetModel();
-    if (former.size() >= freedAside) {
-        // Freed within the task: the queue destroys a finished task under its lock.
-        releaseQueue().post([former = std::move(former)]() mutable {
-            former.clear();
-            former.shrink_to_fit();
-        });
-    }
+    release(std::move(former));
 }
 
 void TrackListModel::setRowLimit(std::size_t limit) {

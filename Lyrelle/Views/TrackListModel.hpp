@@ -19,8 +19,8 @@ namespace lyrelle {
 // only for the rows a view draws, once per track until the availability is invalidated; online
 // nothing is asked.
 //
-// Threading: main thread only; a replaced list of a thousand tracks or more is freed on a thread of
-// its own.
+// Threading: main thread only; a replaced or dropped list of a thousand tracks or more is freed on a
+// thread of its own.
 class TrackListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -50,6 +50,7 @@ public:
     };
 
     using QAbstractListModel::QAbstractListModel;
+    ~TrackListModel() override;
 
     const std::vector<Track>& tracks() const { return tracks_; }
     // `numbers` holds the number shown by each row (none: no number); missing ones are none.

@@ -35,12 +35,7 @@ protected:
 
     // The page in a window, once its first load has ended.
     void showPage() {
-        shown = &scene(R"(
-            Window {
-                width: 800; height: 600; color: "white"
-                AlbumsPage { id: page; objectName: "page"; anchors.fill: parent }
-                Loader { objectName: "toolbar"; sourceComponent: page.toolbarItems }
-            })");
+        shown = &pageScene("AlbumsPage", 800);
         vm = find<AlbumsPageVM>(shown, "albumsPageVM");
         waitUntil([&] { return vm->loaded(); }, "the first load");
         settle();

@@ -33,12 +33,7 @@ protected:
     }
 
     void showPage() {
-        shown = &scene(R"(
-            Window {
-                width: 900; height: 600; color: "white"
-                TracksView { id: page; objectName: "page"; anchors.fill: parent }
-                Loader { objectName: "toolbar"; sourceComponent: page.toolbarItems }
-            })");
+        shown = &pageScene("TracksView", 900);
         vm = find<TracksPageVM>(shown, "tracksPageVM");
         waitUntil([&] { return vm->loaded(); }, "the first load");
         settle();
@@ -166,12 +161,14 @@ TEST_F(TracksPageTest, RowsKeptWhileScrollingShowTheTrackOfTheirNewPlace) {
         return indexes;
     };
     EXPECT_TRUE(rowsInView().contains(0));
+    // Read before events run: a reload from a store change of the fixture's may still come, and its
+    // reset would bring the list back to its top.
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    settle();
     EXPECT_TRUE(rowsInView().contains(int(tracks.size()) - 1));
-    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     settle();
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     EXPECT_TRUE(rowsInView().contains(0));
+    settle();
 }
 
 // The favourites page: two favourite tracks (the newer one downloaded) and two favourite albums
@@ -202,12 +199,7 @@ protected:
     }
 
     void showPage() {
-        shown = &scene(R"(
-            Window {
-                width: 900; height: 600; color: "white"
-                FavoritesView { id: page; objectName: "page"; anchors.fill: parent }
-                Loader { objectName: "toolbar"; sourceComponent: page.toolbarItems }
-            })");
+        shown = &pageScene("FavoritesView", 900);
         vm = find<FavoritesPageVM>(shown, "favoritesPageVM");
         waitUntil([&] { return vm->loaded(); }, "the first load");
         settle();

@@ -60,6 +60,14 @@ protected:
         return *shown;
     }
 
+    // A window holding the page `type` (named "page") and its toolbar's items beside it, as the
+    // shell shows them (a Loader named "toolbar").
+    QQuickWindow& pageScene(const QByteArray& type, int width) {
+        return scene("Window {\n width: " + QByteArray::number(width) + "; height: 600; color: \"white\"\n " +
+                     type + " { id: page; objectName: \"page\"; anchors.fill: parent }\n" +
+                     " Loader { objectName: \"toolbar\"; sourceComponent: page.toolbarItems }\n}");
+    }
+
     // Lets bindings and loaders run, then lays out and draws every shown window once: positioners
     // and layouts place their items only when a frame is prepared.
     static void settle() {

@@ -10,63 +10,29 @@ Item {
 
     readonly property string title: "Albums"
     readonly property string subtitle: vm.subtitle
-    readonly property Component toolbarItems: ToolButton {
-        id: sortButton
-        objectName: "albumSortButton"
-
-        // Made on the first click: its rows cost the page's switch more than the page itself.
-        property Menu menu: null
-
-        text: "Trier"
-        ToolTip.text: "Ordre des albums"
-        ToolTip.visible: hovered
-        onClicked: {
-            if (!menu) {
-                menu = sortMenu.createObject(sortButton, {
-                        "y": sortButton.height
-                    });
+    readonly property Component toolbarItems: SortButton {
+        name: "albumSort"
+        toolTipText: "Ordre des albums"
+        current: vm.sortRaw
+        orders: [
+            {
+                "text": "Par artiste",
+                "raw": "artist"
+            },
+            {
+                "text": "Par titre",
+                "raw": "title"
+            },
+            {
+                "text": "Par année",
+                "raw": "year"
+            },
+            {
+                "text": "Ajouts récents",
+                "raw": "recent"
             }
-            menu.open();
-        }
-
-        Component {
-            id: sortMenu
-
-            Menu {
-                objectName: "albumSortMenu"
-
-                SortItem {
-                    text: "Par artiste"
-                    raw: "artist"
-                }
-                SortItem {
-                    text: "Par titre"
-                    raw: "title"
-                }
-                SortItem {
-                    text: "Par année"
-                    raw: "year"
-                }
-                SortItem {
-                    text: "Ajouts récents"
-                    raw: "recent"
-                }
-            }
-        }
-    }
-
-    // A row of "Trier": checked while the stored order is its own, so a stored value naming no
-    // order checks none.
-    component SortItem: MenuItem {
-        required property string raw
-
-        objectName: "albumSort_" + raw
-        checkable: true
-        checked: vm.sortRaw === raw
-        onTriggered: {
-            vm.sortRaw = raw;
-            checked = Qt.binding(() => vm.sortRaw === raw);
-        }
+        ]
+        onChosen: raw => vm.sortRaw = raw
     }
 
     AlbumsPageVM {

@@ -21,57 +21,24 @@ Item {
             ToolTip.visible: hovered
             onClicked: pageVM.shuffle()
         }
-        ToolButton {
-            id: sortButton
-            objectName: "trackSortButton"
-
-            // Made on the first click, so that the page's switch does not pay for its rows.
-            property Menu menu: null
-
-            text: "Trier"
-            onClicked: {
-                if (!menu) {
-                    menu = sortMenu.createObject(sortButton, {
-                            "y": sortButton.height
-                        });
+        SortButton {
+            name: "trackSort"
+            current: pageVM.sortRaw
+            orders: [
+                {
+                    "text": "Par artiste",
+                    "raw": "artist"
+                },
+                {
+                    "text": "Par titre",
+                    "raw": "title"
+                },
+                {
+                    "text": "Ajouts récents",
+                    "raw": "recent"
                 }
-                menu.open();
-            }
-
-            Component {
-                id: sortMenu
-
-                Menu {
-                    objectName: "trackSortMenu"
-
-                    SortItem {
-                        text: "Par artiste"
-                        raw: "artist"
-                    }
-                    SortItem {
-                        text: "Par titre"
-                        raw: "title"
-                    }
-                    SortItem {
-                        text: "Ajouts récents"
-                        raw: "recent"
-                    }
-                }
-            }
-        }
-    }
-
-    // A row of "Trier": checked while the stored order is its own, so a stored value naming no
-    // order checks none.
-    component SortItem: MenuItem {
-        required property string raw
-
-        objectName: "trackSort_" + raw
-        checkable: true
-        checked: pageVM.sortRaw === raw
-        onTriggered: {
-            pageVM.sortRaw = raw;
-            checked = Qt.binding(() => pageVM.sortRaw === raw);
+            ]
+            onChosen: raw => pageVM.sortRaw = raw
         }
     }
 
