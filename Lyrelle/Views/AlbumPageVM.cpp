@@ -38,13 +38,9 @@ void AlbumPageVM::setAlbumID(const QString& id) {
 }
 
 void AlbumPageVM::startLoading() {
-    if (!reloader_ || albumID_.isEmpty()) {
-        return;
-    }
-    if (reloader_->id().isEmpty()) {
+    // A new id always runs at once, so showing with it serves the first id and every later one.
+    if (reloader_ && !albumID_.isEmpty()) {
         reloader_->show(albumID_);
-    } else {
-        reloader_->setKey(albumID_);
     }
 }
 

@@ -38,13 +38,9 @@ void ArtistPageVM::setArtistID(const QString& id) {
 }
 
 void ArtistPageVM::startLoading() {
-    if (!reloader_ || artistID_.isEmpty()) {
-        return;
-    }
-    if (reloader_->id().isEmpty()) {
+    // A new id always runs at once, so showing with it serves the first id and every later one.
+    if (reloader_ && !artistID_.isEmpty()) {
         reloader_->show(artistID_);
-    } else {
-        reloader_->setKey(artistID_);
     }
 }
 
