@@ -18,8 +18,6 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
-#include "Session/LibrarySession.hpp"
-#include "Support/CatalogueBuilder.hpp"
 #include "SyntheticPages.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/FakeAppActions.hpp"
@@ -85,12 +83,9 @@ double flickP95(QQuickWindow& window, QQuickItem& list) {
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ModelHome home;
-    const bench::OfflineSession opened = bench::openOfflineSession(home);
-    AppModel& model = *opened.model;
-    LibraryStore& store = model.session()->store();
-    test::buildSyntheticCatalogue(store, {.artists = 1000, .albums = 10000, .tracks = 100000});
-    bench::downloadEveryTrack(*model.session());
+    const bench::DownloadedCatalogue library({.artists = 1000, .albums = 10000, .tracks = 100000});
+    AppModel& model = library.model;
+    LibraryStore& store = library.store;
     bench::runEvents(500ms);
 
     // Recorded operations: "Lecture aléatoire" must not start 100,000 empty files playing.
