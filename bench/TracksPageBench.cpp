@@ -18,7 +18,6 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
-#include "SyntheticPages.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/TracksPageVM.hpp"
@@ -44,7 +43,6 @@ using namespace lyrelle;
 using namespace std::chrono_literals;
 
 constexpr int runs = 5;
-constexpr int frames = 300;
 
 // The window holding `qml` (imports included).
 std::unique_ptr<QObject> make(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& properties = {}) {
@@ -60,22 +58,14 @@ std::unique_ptr<QObject> make(QQmlEngine& engine, const QByteArray& qml, const Q
 // The 95th percentile of frame times, in milliseconds, while `list` moves down 60 pixels a frame:
 // moving it (the rows it makes) and drawing the frame.
 double flickP95(QQuickWindow& window, QQuickItem& list) {
-    const auto flickTo = [&](double y) {
+    return bench::flickP95([&](double y) {
         QElapsedTimer timer;
         timer.start();
         list.setProperty("contentY", y);
         QCoreApplication::processEvents();
         window.grabWindow();
         return double(timer.nsecsElapsed()) / 1e6;
-    };
-    for (int frame = 0; frame < frames; ++frame) {
-        flickTo(frame * 60.0);
-    }
-    std::vector<double> times;
-    for (int frame = 0; frame < frames; ++frame) {
-        times.push_back(flickTo(frame * 60.0));
-    }
-    return bench::percentile(std::move(times), 0.95);
+    });
 }
 
 } // namespace
