@@ -13,8 +13,6 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
-#include "Session/LibrarySession.hpp"
-#include "Support/CatalogueBuilder.hpp"
 #include "Views/AlbumsPageVM.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/ViewSettings.hpp"
@@ -49,12 +47,9 @@ std::size_t heapInUse() {
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ModelHome home;
-    const bench::OfflineSession opened = bench::openOfflineSession(home);
-    AppModel& model = *opened.model;
-    LibraryStore& store = model.session()->store();
-    test::buildSyntheticCatalogue(store, {.artists = 10000, .albums = 100000, .tracks = 100000});
-    bench::downloadEveryTrack(*model.session());
+    const bench::DownloadedCatalogue library({.artists = 10000, .albums = 100000, .tracks = 100000});
+    AppModel& model = library.model;
+    LibraryStore& store = library.store;
     bench::runEvents(500ms);
 
     AppModelActions actions(model);

@@ -20,7 +20,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -33,7 +32,6 @@ using namespace lyrelle;
 constexpr int cards = 2000;
 // Distinct pictures the cards cycle through: all of them decoded stay below a few tens of MB.
 constexpr int pictures = 100;
-constexpr int frames = 300;
 
 QByteArray jpeg(int shade) {
     QImage image(320, 320, QImage::Format_RGB32);
@@ -60,7 +58,8 @@ QByteArray grid(const QByteArray& cover) {
            "    }\n  }\n}\n";
 }
 
-// The 95th percentile of frame times, in milliseconds, while the grid flicks down.
+// The 95th percentile of frame times, in milliseconds, while the grid flicks down: drawing each
+// frame, once the grid has moved.
 double flickP95(QQmlEngine& engine, const QByteArray& qml) {
     QQmlComponent component(&engine);
     component.setData(qml, QUrl());
@@ -70,24 +69,15 @@ double flickP95(QQmlEngine& engine, const QByteArray& qml) {
         qFatal("%s", qPrintable(component.errorString()));
     }
     auto* view = window->contentItem()->childItems().value(0);
-    const auto flickTo = [&](double y) {
+    // The first pass warms the pictures, as a disk cache would be warm.
+    return bench::flickP95([&](double y) {
         view->setProperty("contentY", y);
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
         window->grabWindow();
         return double(timer.nsecsElapsed()) / 1e6;
-    };
-    // A first pass warms the pictures, as a disk cache would be warm.
-    for (int frame = 0; frame < frames; ++frame) {
-        flickTo(frame * 60.0);
-    }
-    std::vector<double> times;
-    for (int frame = 0; frame < frames; ++frame) {
-        times.push_back(flickTo(frame * 60.0));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() * 95 / 100];
+    });
 }
 
 } // namespace

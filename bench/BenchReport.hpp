@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,6 +36,28 @@ template <class Work> double fastestMicrosecondsPerCall(int calls, int rounds, W
 inline double median(std::vector<double> values) {
     std::ranges::sort(values);
     return values[values.size() / 2];
+}
+
+// The value below which `fraction` of the times lie (nearest rank).
+inline double percentile(std::vector<double> times, double fraction) {
+    std::ranges::sort(times);
+    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(times.size()) + 0.999999);
+    return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
+}
+
+// The 95th percentile of the frame times, in milliseconds, that `frameAt(y)` returns while a view's
+// content moves down 60 pixels a frame over 300 frames. A first pass over the same frames goes
+// unmeasured: it warms what the frames make (pictures, rows).
+template <class Frame> double flickP95(Frame frameAt) {
+    constexpr int frames = 300;
+    for (int frame = 0; frame < frames; ++frame) {
+        frameAt(frame * 60.0);
+    }
+    std::vector<double> times;
+    for (int frame = 0; frame < frames; ++frame) {
+        times.push_back(frameAt(frame * 60.0));
+    }
+    return percentile(std::move(times), 0.95);
 }
 
 // The median wall time of `runs` calls of `work` after one warm-up call, in milliseconds.

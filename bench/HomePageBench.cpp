@@ -11,8 +11,6 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
-#include "Session/LibrarySession.hpp"
-#include "Support/CatalogueBuilder.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/AppModelActions.hpp"
 #include "Views/HomeVM.hpp"
@@ -35,12 +33,9 @@ constexpr int runs = 5;
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ModelHome home;
-    const bench::OfflineSession opened = bench::openOfflineSession(home);
-    AppModel& model = *opened.model;
-    LibraryStore& store = model.session()->store();
-    test::buildSyntheticCatalogue(store, {.artists = 2000, .albums = 20000, .tracks = 200000});
-    bench::downloadEveryTrack(*model.session());
+    const bench::DownloadedCatalogue library({.artists = 2000, .albums = 20000, .tracks = 200000});
+    AppModel& model = library.model;
+    LibraryStore& store = library.store;
     store.transaction([](SQLiteConnection& db) {
         db.exec("INSERT INTO plays (id, track_id, played_at) "
                 "SELECT 'p' || rowid, id, 1700000000 + rowid FROM tracks WHERE rowid % 20 = 0");

@@ -11,6 +11,7 @@
 #include "Server/MemoryCredentialStore.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Storage/StorageManager.hpp"
+#include "Support/CatalogueBuilder.hpp"
 #include "Support/TempDir.hpp"
 #include "Views/AppModelActions.hpp"
 #include "Views/NewPlaylistRequest.hpp"
@@ -100,18 +101,27 @@ inline OfflineSession openOfflineSession(ModelHome& home) {
     return OfflineSession{steps, std::move(model)};
 }
 
-// Every track of the session's store downloaded, with an empty file each, so that the pages' filter
-// (on while offline) lists the whole collection.
-inline void downloadEveryTrack(LibrarySession& session) {
-    // The files first: the downloads' reconciliation queues again a download whose file is missing.
-    for (const std::string& id : session.store().allTrackIDs()) {
-        std::ofstream(session.storage().fileURL(id + ".flac"));
+// A session open offline (see OfflineSession) over a synthetic catalogue of `size`, every track of it
+// downloaded with an empty file each, so that the pages' filter (on while offline) lists the whole
+// collection.
+struct DownloadedCatalogue {
+    explicit DownloadedCatalogue(test::SyntheticCatalogueSize size) {
+        test::buildSyntheticCatalogue(store, size);
+        // The files first: the downloads' reconciliation queues again a download whose file is missing.
+        for (const std::string& id : store.allTrackIDs()) {
+            std::ofstream(model.session()->storage().fileURL(id + ".flac"));
+        }
+        store.transaction([](SQLiteConnection& db) {
+            db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
+                    "SELECT id, 'done', id || '.flac', 0 FROM tracks");
+        });
     }
-    session.store().transaction([](SQLiteConnection& db) {
-        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
-                "SELECT id, 'done', id || '.flac', 0 FROM tracks");
-    });
-}
+
+    ModelHome home;
+    const OfflineSession opened = openOfflineSession(home);
+    AppModel& model = *opened.model;
+    LibraryStore& store = model.session()->store();
+};
 
 // The headless platform the views' benchmarks draw on: offscreen, software renderer, Fusion style.
 // Set before the application is made.

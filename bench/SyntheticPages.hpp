@@ -8,7 +8,6 @@
 #include "Server/WireLibraryDelta.hpp"
 #include "Support/CatalogueBuilder.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -137,13 +136,6 @@ template <class Work> double elapsedMs(Work&& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The value below which `fraction` of the times lie (nearest rank).
-inline double percentile(std::vector<double> times, double fraction) {
-    std::ranges::sort(times);
-    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(times.size()) + 0.999999);
-    return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
 }
 
 } // namespace lyrelle::bench

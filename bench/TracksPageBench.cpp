@@ -18,9 +18,6 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
-#include "Session/LibrarySession.hpp"
-#include "Support/CatalogueBuilder.hpp"
-#include "SyntheticPages.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/TracksPageVM.hpp"
@@ -46,7 +43,6 @@ using namespace lyrelle;
 using namespace std::chrono_literals;
 
 constexpr int runs = 5;
-constexpr int frames = 300;
 
 // The window holding `qml` (imports included).
 std::unique_ptr<QObject> make(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& properties = {}) {
@@ -62,22 +58,14 @@ std::unique_ptr<QObject> make(QQmlEngine& engine, const QByteArray& qml, const Q
 // The 95th percentile of frame times, in milliseconds, while `list` moves down 60 pixels a frame:
 // moving it (the rows it makes) and drawing the frame.
 double flickP95(QQuickWindow& window, QQuickItem& list) {
-    const auto flickTo = [&](double y) {
+    return bench::flickP95([&](double y) {
         QElapsedTimer timer;
         timer.start();
         list.setProperty("contentY", y);
         QCoreApplication::processEvents();
         window.grabWindow();
         return double(timer.nsecsElapsed()) / 1e6;
-    };
-    for (int frame = 0; frame < frames; ++frame) {
-        flickTo(frame * 60.0);
-    }
-    std::vector<double> times;
-    for (int frame = 0; frame < frames; ++frame) {
-        times.push_back(flickTo(frame * 60.0));
-    }
-    return bench::percentile(std::move(times), 0.95);
+    });
 }
 
 } // namespace
@@ -85,12 +73,9 @@ double flickP95(QQuickWindow& window, QQuickItem& list) {
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ModelHome home;
-    const bench::OfflineSession opened = bench::openOfflineSession(home);
-    AppModel& model = *opened.model;
-    LibraryStore& store = model.session()->store();
-    test::buildSyntheticCatalogue(store, {.artists = 1000, .albums = 10000, .tracks = 100000});
-    bench::downloadEveryTrack(*model.session());
+    const bench::DownloadedCatalogue library({.artists = 1000, .albums = 10000, .tracks = 100000});
+    AppModel& model = library.model;
+    LibraryStore& store = library.store;
     bench::runEvents(500ms);
 
     // Recorded operations: "Lecture aléatoire" must not start 100,000 empty files playing.

@@ -1,10 +1,11 @@
 // The library server of `scripts/run --demo`: the server double on loopback with a small generated
 // library (three artists, five albums with artwork, the first on two discs, fifteen short tracks of
-// real audio, two playlists) and one development session whose token the demo hands to the
-// application. Prints the server's address, then serves until its standard input closes. With
-// --hold-sign-in, the server confirms the session only after five seconds, so that the
-// application's start-up can be seen. With --slow-download <track id> (repeatable), that track's
-// audio trickles over about half a minute, so that a download can be seen under way.
+// real audio, two playlists, two favourite albums and three favourite tracks) and one development
+// session whose token the demo hands to the application. Prints the server's address, then serves
+// until its standard input closes. With --hold-sign-in, the server confirms the session only after
+// five seconds, so that the application's start-up can be seen. With --slow-download <track id>
+// (repeatable), that track's audio trickles over about half a minute, so that a download can be
+// seen under way.
 
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
