@@ -733,8 +733,10 @@ void AudioEngine::seekDeck(Deck& deck, double seconds) {
 }
 
 // Seeks the deck's decoder outside the lock: a slice decoder counts frames from its slice, so it
-// goes through openAt, and a seek on a stream may wait for the network. A failed seek keeps the
-// decoder where it was. None when the deck was reset or sought again before it started.
+// goes through openAt, and a seek on a stream may wait for the network. An interrupted seek keeps
+// the decoder where it was, since whatever interrupted it moves the deck again. Any other failure
+// fails the track: playing on from the old place would put other music under the new position.
+// None when the deck was reset or sought again before it started, or has failed.
 std::optional<AudioEngine::Repositioned> AudioEngine::reposition(Deck& deck, std::uint64_t generation,
                                                                  std::int64_t frame,
                                                                  std::string_view failureLog) {
@@ -760,6 +762,14 @@ std::optional<AudioEngine::Repositioned> AudioEngine::reposition(Deck& deck, std
         }
     } catch (const std::exception& error) {
         Log::info("audio", std::string(failureLog) + error.what());
+        const auto failure = std::current_exception();
+        if (!endsPumpSilently(failure)) {
+            const Lock lock(lock_);
+            if (deck.generation == generation) {
+                failDeck(deck, failure);
+            }
+            return std::nullopt;
+        }
         positioned = decoder;
     }
     return Repositioned{std::move(decoder), std::move(positioned)};

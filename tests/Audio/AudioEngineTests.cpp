@@ -11,6 +11,7 @@
 #include "Support/TempDir.hpp"
 #include "Support/TestByteSources.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -383,6 +384,28 @@ TEST(AudioEngine, ADecodeErrorMidTrackFailsWithTheSourceText) {
     const auto events = harness.takeEvents();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1], EngineEvent(engineEvent::Failed{"stalling", "Le serveur ne répond plus.", true}));
+}
+
+TEST(AudioEngine, ASeekThatCannotReachItsTargetFailsTheTrackInsteadOfPlayingOnFromTheOldPlace) {
+    // A stream: the seek locates its target through the FLAC index, which reads there.
+    const auto& audio = fixture(10);
+    OfflineEngine harness;
+    auto probe = std::make_shared<test::ProbeSource>(std::make_shared<RemoteLikeSource>(sourceOf(audio)));
+    harness.engine.load("stalling", probe, audioFileType::flac, 0, 0, true);
+    harness.renderFrames(step);
+    ASSERT_EQ(harness.takeEvents().size(), 1u);
+
+    probe->failFrom(std::filesystem::file_size(audio.path) / 2,
+                    std::make_exception_ptr(SourceError::stalled()));
+    harness.engine.seek(8);
+    harness.settle();
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], EngineEvent(engineEvent::Failed{"stalling", "Le serveur ne répond plus.", true}));
+    harness.clearOutput();
+    harness.renderFrames(step);
+    EXPECT_TRUE(std::ranges::all_of(harness.left, [](float sample) { return sample == 0.0F; }))
+        << "nothing of the former position is heard";
 }
 
 TEST(AudioEngine, AConfigurationChangeDropsThePreparedTrackAndResumesOnTheSameFrame) {
