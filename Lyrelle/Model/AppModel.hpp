@@ -374,8 +374,9 @@ public:
     void renamePlaylist(const std::string& playlistID, const QString& name);
     // Leaves the playlist's page and drops it from the navigation at once, then deletes it.
     void deletePlaylist(const std::string& playlistID);
-    // Keeps exactly these entries, in this order.
-    void setPlaylistEntries(const std::string& playlistID, const std::vector<std::string>& entryIDs);
+    // The entries as `edited` orders them, an edit of `known`: entries added since stay after them.
+    void editPlaylistEntries(const std::string& playlistID, const std::vector<std::string>& known,
+                             const std::vector<std::string>& edited);
 
     // An error toast when the library folder is unavailable; otherwise queued without a toast.
     void downloadTracks(const std::vector<Track>& tracks);
