@@ -455,11 +455,11 @@ public:
     // The settings that drive them; a debug build also takes each as the option "--<key>=<value>".
     static const QStringList& launchOverrideKeys();
     // In a debug build, acts on the launch overrides once a session has opened: `LyrelleRoute`
-    // selects a section at once, or after `launchRoute` shows an album's or an artist's page,
-    // selects a playlist or fills the search; after `launchPlay`, `LyrellePlay` plays a track with the rest
-    // of its album (then `LyrelleShowNowPlaying` opens the panel and `LyrelleSeek` seeks `launchSeek` later)
-    // and `LyrelleDownloadAlbum` keeps an album offline. Titles and names match exactly; a task that finds no
-    // session open, or nothing of that title or name, does nothing.
+    // selects a section at once, or after `launchRoute` shows an album's or an artist's page, selects
+    // a playlist or fills the search; after `launchPlay`, `LyrellePlay` plays a track with the rest of its album
+    // (then `LyrelleShowNowPlaying` opens the panel and `LyrelleSeek` seeks `launchSeek` later) and
+    // `LyrelleDownloadAlbum` keeps an album offline. Titles and names match exactly; a task that
+    // finds no session open, or nothing of that title or name, does nothing.
     void applyLaunchOverrides();
 
     // The window's back navigation.
