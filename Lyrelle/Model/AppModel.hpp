@@ -374,8 +374,9 @@ public:
     void renamePlaylist(const std::string& playlistID, const QString& name);
     // Leaves the playlist's page and drops it from the navigation at once, then deletes it.
     void deletePlaylist(const std::string& playlistID);
-    // Keeps exactly these entries, in this order.
-    void setPlaylistEntries(const std::string& playlistID, const std::vector<std::string>& entryIDs);
+    // The entries as `edited` orders them, an edit of `known`: entries added since stay after them.
+    void editPlaylistEntries(const std::string& playlistID, const std::vector<std::string>& known,
+                             const std::vector<std::string>& edited);
 
     // An error toast when the library folder is unavailable; otherwise queued without a toast.
     void downloadTracks(const std::vector<Track>& tracks);
@@ -454,8 +455,8 @@ public:
     // The settings that drive them; a debug build also takes each as the option "--<key>=<value>".
     static const QStringList& launchOverrideKeys();
     // In a debug build, acts on the launch overrides once a session has opened: `LyrelleRoute`
-    // selects a section at once, or after `launchRoute` shows an album's or an artist's page or
-    // fills the search; after `launchPlay`, `LyrellePlay` plays a track with the rest of its album
+    // selects a section at once, or after `launchRoute` shows an album's or an artist's page, selects
+    // a playlist or fills the search; after `launchPlay`, `LyrellePlay` plays a track with the rest of its album
     // (then `LyrelleShowNowPlaying` opens the panel and `LyrelleSeek` seeks `launchSeek` later) and
     // `LyrelleDownloadAlbum` keeps an album offline. Titles and names match exactly; a task that
     // finds no session open, or nothing of that title or name, does nothing.

@@ -258,12 +258,13 @@ void AppModel::deletePlaylist(const std::string& playlistID) {
     editLibrary([playlistID](LibrarySession& session) { session.store().deletePlaylist(playlistID); });
 }
 
-void AppModel::setPlaylistEntries(const std::string& playlistID, const std::vector<std::string>& entryIDs) {
+void AppModel::editPlaylistEntries(const std::string& playlistID, const std::vector<std::string>& known,
+                                   const std::vector<std::string>& edited) {
     if (!open_) {
         return;
     }
-    editLibrary([playlistID, entryIDs](LibrarySession& session) {
-        session.store().setPlaylistEntries(playlistID, entryIDs);
+    editLibrary([playlistID, known, edited](LibrarySession& session) {
+        session.store().editPlaylistEntries(playlistID, known, edited);
     });
 }
 

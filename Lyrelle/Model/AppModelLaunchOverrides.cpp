@@ -61,6 +61,15 @@ std::optional<Artist> firstArtistNamed(LibrarySession& session, const std::strin
     return std::nullopt;
 }
 
+std::optional<Playlist> firstPlaylistNamed(LibrarySession& session, const std::string& name) {
+    for (Playlist& playlist : session.store().playlists()) {
+        if (playlist.name == name) {
+            return std::move(playlist);
+        }
+    }
+    return std::nullopt;
+}
+
 struct AlbumFromTrack {
     std::vector<Track> tracks;
     std::int64_t start = 0;
@@ -119,6 +128,7 @@ void AppModel::routeTo(const QString& target) {
     const QString album = QStringLiteral("album:");
     const QString artist = QStringLiteral("artist:");
     const QString search = QStringLiteral("search:");
+    const QString playlist = QStringLiteral("playlist:");
     if (target.startsWith(album)) {
         inSessionOrder([title = target.mid(album.size()).toStdString()](
                            LibrarySession& session) { return firstAlbumTitled(session, title); },
@@ -139,6 +149,16 @@ void AppModel::routeTo(const QString& target) {
                        });
     } else if (target.startsWith(search)) {
         setSearchText(target.mid(search.size()));
+    } else if (target.startsWith(playlist)) {
+        inSessionOrder([name = target.mid(playlist.size()).toStdString()](
+                           LibrarySession& session) { return firstPlaylistNamed(session, name); },
+                       [](AppModel& model, const std::optional<Playlist>& found) {
+                           if (found) {
+                               model.setPath({});
+                               model.setSelection(SidebarItem{SidebarItem::Kind::playlist,
+                                                              QString::fromStdString(found->id)});
+                           }
+                       });
     }
 }
 

@@ -94,6 +94,12 @@ public:
     virtual void cancelSignIn() = 0;
     // Opens the pairing page in the browser when its address is safe to open.
     virtual void openVerificationURL(const QString& url) = 0;
+
+    // --- The playlist page
+    // Writes the playlist's entries as `edited`, an edit of `known` (the entries the page last read):
+    // the known entries it leaves out go, entries added since stay after it; then a sync follows.
+    virtual void editPlaylistEntries(const QString& playlistID, const QStringList& known,
+                                     const QStringList& edited) = 0;
 };
 
 } // namespace lyrelle

@@ -60,6 +60,11 @@ void AppModelActions::addTracksToPlaylist(const QString& playlistID, const QStri
     model_.addTrackIDsToPlaylist(playlistID.toStdString(), standardStrings(trackIDs));
 }
 
+void AppModelActions::editPlaylistEntries(const QString& playlistID, const QStringList& known,
+                                          const QStringList& edited) {
+    model_.editPlaylistEntries(playlistID.toStdString(), standardStrings(known), standardStrings(edited));
+}
+
 void AppModelActions::performSync() {
     model_.performSync(false);
 }

@@ -23,6 +23,8 @@ public:
     void renamePlaylist(const QString& playlistID, const QString& name) override;
     void deletePlaylist(const QString& playlistID) override;
     void addTracksToPlaylist(const QString& playlistID, const QStringList& trackIDs) override;
+    void editPlaylistEntries(const QString& playlistID, const QStringList& known,
+                             const QStringList& edited) override;
     void performSync() override;
     void performFullSync() override;
     void signInWithPasskey() override;

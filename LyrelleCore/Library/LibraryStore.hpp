@@ -275,6 +275,12 @@ public:
     // Keeps the listed entries, numbered from 0 in the list's order, and deletes the others; queues
     // the whole track list in place of the playlist's earlier add and set operations.
     void setPlaylistEntries(std::string_view id, std::span<const std::string> entryIDs);
+    // An edit of the entries as a view last read them (`known`): deletes the known entries that
+    // `edited` leaves out and numbers `edited` from 0, as setPlaylistEntries does, but keeps the
+    // entries added since the view read them, after the edited ones in their order, so that an edit
+    // from a stale list cannot delete them.
+    void editPlaylistEntries(std::string_view id, std::span<const std::string> known,
+                             std::span<const std::string> edited);
 
     // Queue primitives, run by the edits inside their transaction; they throw at the first failing
     // statement and send no signal. enqueueOp writes the payload's members as JSON strings with
@@ -450,6 +456,11 @@ private:
     private:
         LibraryStore& store_;
     };
+
+    // One transaction: deletes the playlist's entries that `removed` picks, numbers `order` from 0
+    // and the entries left out of it after, in their order, and queues the whole track list.
+    void writeEntryOrder(std::string_view id, std::span<const std::string> order,
+                         const std::function<bool(const std::string&)>& removed);
 
     std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};

@@ -329,19 +329,41 @@ void LibraryStore::addToPlaylist(std::string_view id, std::span<const std::strin
 }
 
 void LibraryStore::setPlaylistEntries(std::string_view id, std::span<const std::string> entryIDs) {
+    writeEntryOrder(id, entryIDs, [&](const std::string& entryID) {
+        return std::ranges::find(entryIDs, entryID) == entryIDs.end();
+    });
+}
+
+void LibraryStore::editPlaylistEntries(std::string_view id, std::span<const std::string> known,
+                                       std::span<const std::string> edited) {
+    writeEntryOrder(id, edited, [&](const std::string& entryID) {
+        return std::ranges::find(known, entryID) != known.end() &&
+               std::ranges::find(edited, entryID) == edited.end();
+    });
+}
+
+void LibraryStore::writeEntryOrder(std::string_view id, std::span<const std::string> order,
+                                   const std::function<bool(const std::string&)>& removed) {
     const Timestamp now = clock_->now();
     transaction([&](SQLiteConnection& db) {
-        const auto existing = db.query("SELECT entry_id FROM playlist_entries WHERE playlist_id = ?", {id},
-                                       [](const SQLRow& row) { return row.text(0); });
+        const auto existing =
+            db.query("SELECT entry_id FROM playlist_entries WHERE playlist_id = ? ORDER BY position", {id},
+                     [](const SQLRow& row) { return row.text(0); });
+        std::vector<std::string> unlisted;
         for (const auto& entryID : existing) {
-            if (std::ranges::find(entryIDs, entryID) == entryIDs.end()) {
+            if (removed(entryID)) {
                 db.run("DELETE FROM playlist_entries WHERE entry_id = ?", {entryID});
+            } else if (std::ranges::find(order, entryID) == order.end()) {
+                unlisted.push_back(entryID);
             }
         }
         std::int64_t position = 0;
-        for (const auto& entryID : entryIDs) {
+        for (const auto& entryID : order) {
             db.run("UPDATE playlist_entries SET position = ? WHERE entry_id = ? AND playlist_id = ?",
                    {position++, entryID, id});
+        }
+        for (const auto& entryID : unlisted) {
+            db.run("UPDATE playlist_entries SET position = ? WHERE entry_id = ?", {position++, entryID});
         }
         touchPlaylist(db, now, id);
         if (isPendingCreation(db, id)) {

@@ -215,6 +215,18 @@ TEST(PlaylistEdits, EditSequencesLeaveTheseRowsAndOperations) {
          {},
          catalogueFavorites,
          {"pl-s", "pl-e"}},
+        {"an edit from a list read before an addition deletes only what it leaves out of that list",
+         [](auto&, LibraryStore& s) {
+             const Ids known{"e1", "e2", "e3"};
+             s.addToPlaylist("pl-s", Ids{"t03"});
+             s.editPlaylistEntries("pl-s", known, Ids{"e3", "e1"});
+         },
+         {R"(playlistSet {"list":["t10","t01","t03"],"playlistID":"pl-s"})"},
+         {"pl-s|Synced|1000.0|0|0|" + std::string(syncedStamp), emptyRow},
+         {"pl-s|e3|t10|0", "pl-s|e1|t01|1", "pl-s|new|t03|2"},
+         {},
+         catalogueFavorites,
+         {"pl-s", "pl-e"}},
         {"renames of a synced playlist coalesce",
          [](auto&, LibraryStore& s) {
              s.renamePlaylist("pl-s", "A");

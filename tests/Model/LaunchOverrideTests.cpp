@@ -42,6 +42,7 @@ protected:
                                           .artistID = "arA",
                                           .albumID = "alA1999"});
             }
+            db.run("INSERT INTO playlists (id, name, created_at, updated_at) VALUES ('pl1', 'Matin', 0, 0)");
         });
     }
     ~LaunchOverrideTest() override { routes.release(); }
@@ -119,6 +120,8 @@ TEST_F(LaunchOverrideTest, ARouteTargetShowsItsPageLaterOrChangesNothing) {
         {QStringLiteral("artist:Bet"), {}, {}, {}},
         {QStringLiteral("album:"), {}, {}, {}},
         {QStringLiteral("search:Été 85"), {}, {}, QStringLiteral("Été 85")},
+        {QStringLiteral("playlist:Matin"), {Kind::playlist, QStringLiteral("pl1")}, {}, {}},
+        {QStringLiteral("playlist:Mat"), {}, {}, {}},
     };
     // The play task witnesses that the route task, asked for earlier, has ended.
     set("LyrellePlay", QStringLiteral("Un"));

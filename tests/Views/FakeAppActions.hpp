@@ -96,6 +96,13 @@ public:
     void cancelSignIn() override { calls.push_back("cancelSignIn"); }
     void openVerificationURL(const QString& url) override { record("openVerificationURL", url); }
 
+    void editPlaylistEntries(const QString& playlistID, const QStringList& known,
+                             const QStringList& edited) override {
+        record("editPlaylistEntries",
+               playlistID + ", [" + known.join(", ") + "] -> [" + edited.join(", ") + "]");
+        edits.push_back({playlistID, known, edited});
+    }
+
     // "[a, b]": the tracks' ids.
     static QString ids(const std::vector<Track>& tracks) {
         QStringList listed;
@@ -115,6 +122,12 @@ public:
     std::vector<QList<QUrl>> opened;
     std::vector<Created> created;
     std::vector<std::pair<QString, bool>> toasts;
+    struct Edit {
+        QString playlistID;
+        QStringList known;
+        QStringList edited;
+    };
+    std::vector<Edit> edits;
     // The list `playShuffled` was last handed, to tell it from a copy.
     const std::vector<Track>* shuffled = nullptr;
 };
