@@ -55,13 +55,9 @@ void PlaylistPageVM::setPlaylistID(const QString& id) {
 }
 
 void PlaylistPageVM::startLoading() {
-    if (!reloader_ || playlistID_.isEmpty()) {
-        return;
-    }
-    if (reloader_->id().isEmpty()) {
+    // A new id always runs at once, so showing with it serves the first id and every later one.
+    if (reloader_ && !playlistID_.isEmpty()) {
         reloader_->show(playlistID_);
-    } else {
-        reloader_->setKey(playlistID_);
     }
 }
 
