@@ -45,6 +45,11 @@ const icu::SimpleDateFormat* dayFormat(const QLocale& locale) {
 
 } // namespace
 
+QLocale frenchLocale() {
+    const QLocale user;
+    return user.language() == QLocale::French ? user : QLocale(QLocale::French, QLocale::France);
+}
+
 QString dayHeading(Timestamp time, const QLocale& locale, const QTimeZone& zone) {
     const QDateTime local = inZone(time, zone);
     const icu::SimpleDateFormat* format = dayFormat(locale);

@@ -10,6 +10,9 @@
 // passes, so that what a page shows does not depend on the machine running the tests.
 namespace lyrelle::DateTexts {
 
+// The user's locale when it is a French one, else French as written in France: every other text of
+// the application is French, whatever the desktop's language.
+QLocale frenchLocale();
 // The weekday, the day of the month and the month, in `locale`'s own order and words, in `zone`:
 // "lundi 3 mars" in French, "Monday, March 3" in American English.
 QString dayHeading(Timestamp time, const QLocale& locale, const QTimeZone& zone);

@@ -5,8 +5,8 @@
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
 #include "Views/AppContext.hpp"
+#include "Views/DateTexts.hpp"
 
-#include <QLocale>
 #include <QTimeZone>
 
 namespace lyrelle {
@@ -49,7 +49,7 @@ void HistoryPageVM::load(std::uint64_t run, const std::stop_token& stop) {
 void HistoryPageVM::apply(std::uint64_t run, std::vector<std::pair<PlayRecord, Track>> items) {
     if (applied_.admit("items", run)) {
         // The zone as it is now: a play near midnight may move to another day after a change.
-        rows_.setItems(std::move(items), QLocale(), QTimeZone::systemTimeZone());
+        rows_.setItems(std::move(items), DateTexts::frenchLocale(), QTimeZone::systemTimeZone());
     }
     if (applied_.admit("loaded", run) && !loaded_) {
         loaded_ = true;

@@ -20,9 +20,9 @@ class LibraryReloader;
 class StoreBridge;
 
 // The listening history page: the newest plays with their tracks (`rows`, over `list`'s rows),
-// whatever the downloaded-only filter, under a heading per day of the system's time zone and the
-// user's locale. A row plays the whole list, repeats included, from itself. Without a session the
-// list is empty. The page's state starts again with each new page.
+// whatever the downloaded-only filter, under a heading per day of the system's time zone, written
+// in French. A row plays the whole list, repeats included, from itself. Without a session the list
+// is empty. The page's state starts again with each new page.
 //
 // Threading: main thread only. Destroying it cancels its running load.
 class HistoryPageVM : public QObject {

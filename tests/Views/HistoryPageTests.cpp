@@ -47,6 +47,15 @@ TEST(DateTextsTest, DaysAndTimesFollowTheLocaleAndTheZone) {
     EXPECT_TRUE(DateTexts::sameDay(paris(3, 3, 23, 59), monday, zone));
 }
 
+TEST(DateTextsTest, TheTextsAreFrenchWhateverTheDesktopsLanguage) {
+    const QLocale before;
+    for (const auto& [user, used] : {std::pair{"en_US", "fr_FR"}, {"de_DE", "fr_FR"}, {"fr_CA", "fr_CA"}}) {
+        QLocale::setDefault(QLocale(user));
+        EXPECT_EQ(DateTexts::frenchLocale().name(), used) << user;
+    }
+    QLocale::setDefault(before);
+}
+
 TEST(HistoryListModelTest, EachDayHasOneHeadingAndEachPlayItsTime) {
     struct Row {
         const char* name;
