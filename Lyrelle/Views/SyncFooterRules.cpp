@@ -1,8 +1,6 @@
 #include "Views/SyncFooterRules.hpp"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <cmath>
+#include "Views/DateTexts.hpp"
 
 namespace lyrelle::SyncFooterRules {
 
@@ -35,20 +33,12 @@ QString text(const Status& status, const QLocale& locale, const QTimeZone& zone)
         if (!status.lastSync) {
             return QStringLiteral("Connecté au cluster");
         }
-        return QStringLiteral("Synchronisé à ") + shortTime(*status.lastSync, locale, zone);
+        return QStringLiteral("Synchronisé à ") + DateTexts::shortTime(*status.lastSync, locale, zone);
     }
     if (status.pendingChanges >= 1) {
         return QStringLiteral("Hors ligne · ") + pending + QStringLiteral(" modification(s) en attente");
     }
     return QStringLiteral("Hors ligne");
-}
-
-QString shortTime(Timestamp time, const QLocale& locale, const QTimeZone& zone) {
-    // The short time of a few locales, the C locale among them, carries seconds: never shown here.
-    static const QRegularExpression seconds(QStringLiteral("[.:]?s+"));
-    const QString pattern = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
-    const auto milliseconds = std::llround(time.secondsSince1970 * 1000);
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds, zone).time(), pattern);
 }
 
 bool canSync(const Status& status) {

@@ -26,7 +26,6 @@ Tint dot(const Status& status);
 // The status line, the first row that applies; the last sync's time as `locale` writes a short time
 // in `zone`, never with a date.
 QString text(const Status& status, const QLocale& locale, const QTimeZone& zone);
-QString shortTime(Timestamp time, const QLocale& locale, const QTimeZone& zone);
 // The sync button works online with a valid session; the spinner replaces it while a pass runs.
 bool canSync(const Status& status);
 

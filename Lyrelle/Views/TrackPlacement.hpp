@@ -4,8 +4,8 @@
 
 namespace lyrelle {
 
-// How one row sits in a list grouped by disc: a heading above it, whether it shows its artist, and
-// a divider below it.
+// How one row sits in a grouped list (an album by disc, the history by day): a heading above it,
+// whether it shows its artist, and a divider below it.
 struct TrackPlacement {
     QString heading; // empty: none
     int headingTopPadding = 0;

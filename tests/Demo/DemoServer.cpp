@@ -1,12 +1,13 @@
 // The library server of `scripts/run --demo`: the server double on loopback with a small generated
 // library (three artists, five albums with artwork, the first on two discs, fifteen short tracks of
-// real audio, two playlists, two favourite albums and three favourite tracks) and one development
-// session whose token the demo hands to the application. Prints the server's address, then serves
-// until its standard input closes. With --hold-sign-in, the server confirms the session only after
-// five seconds, so that the application's start-up can be seen. With --slow-download <track id>
-// (repeatable), that track's audio trickles over about half a minute, so that a download can be
-// seen under way.
+// real audio, two playlists, two favourite albums and three favourite tracks, a few plays) and one
+// development session whose token the demo hands to the application. Prints the server's address,
+// then serves until its standard input closes. With --hold-sign-in, the server confirms the session
+// only after five seconds, so that the application's start-up can be seen. With --slow-download
+// <track id> (repeatable), that track's audio trickles over about half a minute, so that a download
+// can be seen under way.
 
+#include "Base/Timestamp.hpp"
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
 #include "ServerDouble/ServerDouble.hpp"
@@ -17,6 +18,7 @@
 #include "Support/TestByteSources.hpp"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -28,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace lyrelle;
@@ -111,6 +114,19 @@ int main(int argc, char** argv) {
     }
     for (const char* id : {"t7", "t3", "t1"}) {
         library.favorite("track", id);
+    }
+    // Plays for the history: this morning's, and last night's on both sides of midnight, with one
+    // track played twice; the times follow the clock, so the days shown are today and yesterday.
+    const qint64 midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toSecsSinceEpoch();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const std::pair<const char*, qint64> plays[] = {
+        {"t4", now - 5 * 60},        {"t0", now - 22 * 60},     {"t7", now - 47 * 60},
+        {"t0", midnight + 4 * 60},   {"t9", midnight - 3 * 60}, {"t12", midnight - 21 * 60},
+        {"t3", midnight - 6 * 3600},
+    };
+    int played = 0;
+    for (const auto& [track, at] : plays) {
+        library.addPlay("demo-play-" + std::to_string(++played), track, iso(Timestamp{double(at)}));
     }
     ArtRoute art(server);
     for (int album = 0; album < albums; ++album) {

@@ -76,19 +76,11 @@ TEST(SyncFooterRulesTest, TheFirstMatchingRowGivesTheDotAndTheText) {
     }
 }
 
-TEST(SyncFooterRulesTest, TheTimeIsTheLocalesShortTimeInTheZoneWithoutADate) {
-    const QTimeZone paris("Europe/Paris");
-    EXPECT_EQ(SyncFooterRules::shortTime(fivepast, QLocale("fr_FR"), paris), "14:05");
-    EXPECT_EQ(SyncFooterRules::shortTime(fivepast, QLocale("en_US"), paris), "2:05 PM");
-    EXPECT_EQ(SyncFooterRules::shortTime(fivepast, QLocale::c(), paris), "14:05") << "no seconds";
-    EXPECT_EQ(SyncFooterRules::shortTime(fivepast, QLocale("fr_FR"), QTimeZone("America/New_York")), "09:05");
-    // A year earlier: still the time only.
-    EXPECT_EQ(SyncFooterRules::shortTime(Timestamp{fivepast.secondsSince1970 - 365 * 86400.0},
-                                         QLocale("fr_FR"), paris),
-              "14:05");
+TEST(SyncFooterRulesTest, ACountStaysPlainWhateverTheLocale) {
     // A German locale groups thousands; the count stays plain.
     const Status pending{.isOnline = true, .pendingChanges = 12345};
-    EXPECT_EQ(SyncFooterRules::text(pending, QLocale("de_DE"), paris), "12345 modification(s) à envoyer");
+    EXPECT_EQ(SyncFooterRules::text(pending, QLocale("de_DE"), QTimeZone("Europe/Paris")),
+              "12345 modification(s) à envoyer");
 }
 
 class SyncFooterTest : public test::ViewFixture {
