@@ -144,19 +144,26 @@ TEST_F(TracksPageTest, RowsKeptWhileScrollingShowTheTrackOfTheirNewPlace) {
     list->setProperty("cacheBuffer", 0);
     settle();
     const std::vector<Track> tracks = listed();
-    // The indexes of the rows in view, each checked against the track it shows.
+    // The indexes of the rows in view, each checked against the track it shows. Asked of the view by
+    // place: a row it is still making for its cache is a child of its content already, unplaced and
+    // without its track.
     const auto rowsInView = [&] {
-        std::set<int> indexes;
+        const auto indexAt = [&](double y) {
+            int index = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index),
+                                      Q_ARG(qreal, list->width() / 2), Q_ARG(qreal, y));
+            return index;
+        };
         const double top = list->property("contentY").toDouble();
-        for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
-            if (row->objectName() != "trackRow" || row->y() + row->height() <= top ||
-                row->y() >= top + list->height()) {
-                continue;
+        std::set<int> indexes;
+        for (double y = top; y < top + list->height(); y += 4) {
+            if (const int index = indexAt(y); index >= 0 && indexes.insert(index).second) {
+                QQuickItem* row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+                EXPECT_EQ(row ? row->property("trackId").toString().toStdString() : "",
+                          tracks.at(std::size_t(index)).id)
+                    << "row " << index;
             }
-            const int index = row->property("index").toInt();
-            EXPECT_EQ(row->property("trackId").toString().toStdString(), tracks.at(std::size_t(index)).id)
-                << "row " << index;
-            indexes.insert(index);
         }
         return indexes;
     };
