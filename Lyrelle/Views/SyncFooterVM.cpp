@@ -4,6 +4,7 @@
 #include "Model/AppSettings.hpp"
 #include "Views/AppActions.hpp"
 #include "Views/AppContext.hpp"
+#include "Views/DateTexts.hpp"
 #include "Views/SyncFooterRules.hpp"
 
 namespace lyrelle {
@@ -48,7 +49,7 @@ QString SyncFooterVM::accountName() const {
 }
 
 QString SyncFooterVM::text() const {
-    return SyncFooterRules::text(status(), QLocale(), QTimeZone::systemTimeZone());
+    return SyncFooterRules::text(status(), DateTexts::frenchLocale(), QTimeZone::systemTimeZone());
 }
 
 bool SyncFooterVM::syncing() const {

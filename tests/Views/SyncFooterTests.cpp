@@ -3,8 +3,10 @@
 #include "Views/SyncFooterVM.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <QDateTime>
 #include <QDir>
 #include <QPainter>
+#include <QTimeZone>
 
 namespace lyrelle {
 namespace {
@@ -124,6 +126,18 @@ TEST_F(SyncFooterTest, TheFooterFollowsTheModelAndItsButtonSyncsOnlyWhenItCan) {
     EXPECT_EQ(status->property("text").toString(), "Session expirée");
     EXPECT_EQ(find(&shown, "syncAccount")->property("text").toString(), "");
     EXPECT_EQ(find(&shown, "syncDot")->property("color").value<QColor>(), QColor(0xff, 0x95, 0x00));
+}
+
+TEST_F(SyncFooterTest, TheLastSyncTimeIsWrittenInFrenchWhateverTheDesktopLanguage) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    app.setIsOnline(true);
+    // An afternoon time: English would write it with "PM".
+    const QDateTime afternoon(QDate(2026, 3, 2), QTime(14, 5), QTimeZone::systemTimeZone());
+    app.setLastSync(Timestamp{double(afternoon.toSecsSinceEpoch())});
+    QQuickWindow& shown = footer();
+    EXPECT_EQ(find(&shown, "syncStatus")->property("text").toString().toStdString(), "Synchronisé à 14:05");
+    QLocale::setDefault(before);
 }
 
 // Not a check: the footer online, syncing and offline, for a person to look at, written into the
