@@ -73,6 +73,10 @@ double flickP95(QQmlEngine& engine, const QByteArray& qml) {
     return bench::flickP95([&](double y) {
         view->setProperty("contentY", y);
         QCoreApplication::processEvents();
+        // A card the grid lets go of is deleted later, which the application's event loop does
+        // before it draws again; events processed outside a running loop never do it. Kept, every
+        // card made would stay alive with its rendering, and the heap grow at each new row.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QElapsedTimer timer;
         timer.start();
         window->grabWindow();
