@@ -58,8 +58,8 @@ QByteArray grid(const QByteArray& cover) {
            "    }\n  }\n}\n";
 }
 
-// The 95th percentile of frame times, in milliseconds, while the grid flicks down: drawing each
-// frame, once the grid has moved.
+// The 95th percentile of frame times, in milliseconds, while the grid flicks down: each frame whole,
+// from moving the grid (which makes the cards coming into view) to its drawing.
 double flickP95(QQmlEngine& engine, const QByteArray& qml) {
     QQmlComponent component(&engine);
     component.setData(qml, QUrl());
@@ -71,14 +71,14 @@ double flickP95(QQmlEngine& engine, const QByteArray& qml) {
     auto* view = window->contentItem()->childItems().value(0);
     // The first pass warms the pictures, as a disk cache would be warm.
     return bench::flickP95([&](double y) {
+        QElapsedTimer timer;
+        timer.start();
         view->setProperty("contentY", y);
         QCoreApplication::processEvents();
         // A card the grid lets go of is deleted later, which the application's event loop does
         // before it draws again; events processed outside a running loop never do it. Kept, every
         // card made would stay alive with its rendering, and the heap grow at each new row.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QElapsedTimer timer;
-        timer.start();
         window->grabWindow();
         return double(timer.nsecsElapsed()) / 1e6;
     });
