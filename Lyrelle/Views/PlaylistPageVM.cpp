@@ -216,8 +216,9 @@ void PlaylistPageVM::removeSelected() {
     removeRows(selectedRows());
 }
 
-void PlaylistPageVM::removeEntryAt(int row) {
-    if (row >= 0 && row < int(entries_.size())) {
+void PlaylistPageVM::removeEntryAt(int row, const QString& trackID) {
+    if (row >= 0 && row < int(entries_.size()) &&
+        entries_[std::size_t(row)].track.id == trackID.toStdString()) {
         edit(PlaylistPageRules::withoutEntry(entries_, entries_[std::size_t(row)].id));
     }
 }

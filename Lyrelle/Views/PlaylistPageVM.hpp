@@ -92,8 +92,9 @@ public:
     Q_INVOKABLE void removeRows(const QList<int>& rows);
     // Delete or Backspace on the list.
     Q_INVOKABLE void removeSelected();
-    // Every entry with the id of the entry at `row`.
-    Q_INVOKABLE void removeEntryAt(int row);
+    // Every entry with the id of the entry at `row`, when that entry is still of the track
+    // `trackID`: a menu opened before the rows changed must not take another entry.
+    Q_INVOKABLE void removeEntryAt(int row, const QString& trackID);
     // Text dropped on the list: one track id per line, appended in that order.
     Q_INVOKABLE void drop(const QString& text);
 

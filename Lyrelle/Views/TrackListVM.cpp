@@ -83,15 +83,16 @@ QVariantList TrackListVM::menuFor(int row) {
     if (row < 0 || row >= rows_.rowCount()) {
         return {};
     }
+    const Track& track = rows_.tracks()[std::size_t(row)];
     std::function<void()> removal;
     if (playlistRemoval_) {
-        removal = [guard = QPointer(this), row] {
+        removal = [guard = QPointer(this), row, trackID = QString::fromStdString(track.id)] {
             if (guard) {
-                emit guard->removeRequested(row);
+                emit guard->removeRequested(row, trackID);
             }
         };
     }
-    return menu_.open({rows_.tracks()[std::size_t(row)]}, std::move(removal));
+    return menu_.open({track}, std::move(removal));
 }
 
 void TrackListVM::trigger(int entry, int child) {

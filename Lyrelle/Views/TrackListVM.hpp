@@ -54,8 +54,9 @@ signals:
     void contextChanged();
     void playingChanged();
     void playlistRemovalChanged();
-    // "Retirer de cette liste" on the row's track.
-    void removeRequested(int row);
+    // "Retirer de cette liste" on the row's track; `trackID` is the track the row showed when the
+    // menu opened, so that a list changed since can tell.
+    void removeRequested(int row, const QString& trackID);
 
 private:
     void followSession();

@@ -208,22 +208,31 @@ TEST_F(PlaylistPageTest, EachGestureWritesOnceAgainstTheEntriesLastRead) {
     vm->select(3, Qt::ControlModifier);
     EXPECT_EQ(vm->selectedRows(), (QList<int>{1, 3}));
     vm->removeSelected();
-    // The third entry again, from its row's menu.
-    const auto [entry, child] = [&] {
-        const QVariantList menu = vm->list()->menuFor(1);
+    const auto removalFromMenu = [&](int row) {
+        const QVariantList menu = vm->list()->menuFor(row);
         for (int at = 0; at < menu.size(); ++at) {
             if (menu[at].toMap()["title"] == "Retirer de cette liste") {
-                return std::pair{at, -1};
+                return at;
             }
         }
-        return std::pair{-1, -1};
-    }();
-    ASSERT_GE(entry, 0);
-    vm->list()->trigger(entry, child);
+        return -1;
+    };
+    // The third entry again, from its row's menu.
+    const int removal = removalFromMenu(1);
+    ASSERT_GE(removal, 0);
+    vm->list()->trigger(removal);
     EXPECT_EQ(actions.calls, (Calls{call({1, 2, 0, 3, 4}), call({1, 0, 4}), call({1, 4})}));
     EXPECT_EQ(shownIDs(), (std::vector{e[1], e[4]}));
     applyEdits();
     EXPECT_EQ(stored(), (std::vector{e[1], e[4]}));
+
+    // A menu opened on a row that then shows another track removes nothing.
+    const int stale = removalFromMenu(0);
+    ASSERT_GE(stale, 0);
+    vm->move(0, 1);
+    vm->list()->trigger(stale);
+    EXPECT_EQ(actions.calls.size(), 4u) << "only the move";
+    EXPECT_EQ(shownIDs(), (std::vector{e[4], e[1]}));
 }
 
 TEST_F(PlaylistPageTest, AnEntryAddedAfterTheLastLoadSurvivesAReorderFromTheStaleList) {

@@ -222,6 +222,7 @@ TEST_F(TrackRowTest, TheMenuActsOnTheTracksItWasBuiltFor) {
     choose(1, "Retirer de cette liste");
     ASSERT_EQ(removals.count(), 1);
     EXPECT_EQ(removals[0][0].toInt(), 1);
+    EXPECT_EQ(removals[0][1].toString(), "b") << "the row's track";
 }
 
 TEST_F(TrackRowTest, DragsOutTheTrackIdAsPlainText) {
