@@ -220,13 +220,14 @@ void DownloadManager::Core::finish(const std::shared_ptr<Transfer>& transfer,
         }
         reason = std::exchange(transfer->reason, std::nullopt);
         if (!failure) {
+            // Counted and announced at once: another transfer ending meanwhile may find the queue
+            // dry, and its idle event must come after the finished event of every success it counts.
             ++completedSinceIdle_;
+            events_.publish(DownloadEvent::finished(transfer->trackID));
         }
     }
     if (failure) {
         settle(*transfer, reason, failure);
-    } else {
-        events_.publish(DownloadEvent::finished(transfer->trackID));
     }
     events_.publish(DownloadEvent::progress());
     {
