@@ -209,13 +209,7 @@ TEST_F(PlaylistPageTest, EachGestureWritesOnceAgainstTheEntriesLastRead) {
     EXPECT_EQ(vm->selectedRows(), (QList<int>{1, 3}));
     vm->removeSelected();
     const auto removalFromMenu = [&](int row) {
-        const QVariantList menu = vm->list()->menuFor(row);
-        for (int at = 0; at < menu.size(); ++at) {
-            if (menu[at].toMap()["title"] == "Retirer de cette liste") {
-                return at;
-            }
-        }
-        return -1;
+        return test::entryTitled(vm->list()->menuFor(row), "Retirer de cette liste").first;
     };
     // The third entry again, from its row's menu.
     const int removal = removalFromMenu(1);

@@ -181,29 +181,12 @@ TEST_F(TrackRowTest, RightClickOpensTheTrackMenuAndItsItemsAct) {
     })) << "downloaded: removal in place of the download";
 }
 
-// The position of the entry titled `title` in `menu`, or of its submenu's child.
-std::pair<int, int> entryTitled(const QVariantList& menu, const QString& title) {
-    for (int at = 0; at < menu.size(); ++at) {
-        const QVariantMap entry = menu[at].toMap();
-        if (entry["title"] == title) {
-            return {at, -1};
-        }
-        const QVariantList children = entry["children"].toList();
-        for (int child = 0; child < children.size(); ++child) {
-            if (children[child].toMap()["title"] == title) {
-                return {at, child};
-            }
-        }
-    }
-    return {-1, -1};
-}
-
 TEST_F(TrackRowTest, TheMenuActsOnTheTracksItWasBuiltFor) {
     app.setPlaylists({Playlist{.id = "p1", .name = "Rock"}});
     vm->setProperty("playlistRemoval", true);
     QSignalSpy removals(vm, &TrackListVM::removeRequested);
     const auto choose = [this](int row, const QString& title) {
-        const auto [entry, child] = entryTitled(vm->menuFor(row), title);
+        const auto [entry, child] = test::entryTitled(vm->menuFor(row), title);
         ASSERT_GE(entry, 0) << title.toStdString();
         vm->trigger(entry, child);
     };

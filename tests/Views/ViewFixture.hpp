@@ -151,4 +151,22 @@ protected:
 using ViewFixture = ViewsOver<UnstartedModel>;
 using SessionViewFixture = ViewsOver<SyncedSessionModel>;
 
+// The position of the entry titled `title` in a track menu's entries, or of its submenu's child;
+// {-1, -1} when none has it.
+inline std::pair<int, int> entryTitled(const QVariantList& menu, const QString& title) {
+    for (int at = 0; at < menu.size(); ++at) {
+        const QVariantMap entry = menu[at].toMap();
+        if (entry["title"] == title) {
+            return {at, -1};
+        }
+        const QVariantList children = entry["children"].toList();
+        for (int child = 0; child < children.size(); ++child) {
+            if (children[child].toMap()["title"] == title) {
+                return {at, child};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
 } // namespace lyrelle::test
