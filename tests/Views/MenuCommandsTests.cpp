@@ -289,6 +289,14 @@ TEST_F(MenuBarTest, SpaceTypedInTheSearchFieldStaysASpaceAndElsewhereTogglesPlay
     EXPECT_EQ(field->property("text").toString(), " ");
 }
 
+TEST_F(MenuBarTest, AltLeftGoesBack) {
+    showMainWindow();
+    app.navigate(Route{Route::Kind::album, "al1"});
+    settle();
+    press(window, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"goBack"});
+}
+
 TEST_F(MenuBarTest, KeysActFromTheMiniPlayerAndFindBringsTheMainWindowBack) {
     showMainWindow(Phase::signedOut);
     press(window, Qt::Key_N, Qt::ControlModifier);
