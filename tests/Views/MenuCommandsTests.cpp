@@ -289,6 +289,20 @@ TEST_F(MenuBarTest, SpaceTypedInTheSearchFieldStaysASpaceAndElsewhereTogglesPlay
     EXPECT_EQ(field->property("text").toString(), " ");
 }
 
+TEST_F(MenuBarTest, SpaceAndReturnPressAFocusedButtonInsteadOfPlaying) {
+    showMainWindow();
+    pauseOne();
+    app.navigate(Route{Route::Kind::album, "al1"});
+    settle();
+    QQuickItem* back = find("backButton");
+    back->forceActiveFocus();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        press(window, key);
+    }
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"goBack", "goBack", "goBack"}));
+    EXPECT_FALSE(app.playback().isPlaying());
+}
+
 TEST_F(MenuBarTest, AltLeftGoesBack) {
     showMainWindow();
     app.navigate(Route{Route::Kind::album, "al1"});
