@@ -21,6 +21,7 @@ MenuBar {
 
     // As wide as its widest item: the shortcut texts sit beside the titles.
     component CommandMenu: Menu {
+        onClosed: rest.menuClosed(bar, this)
         width: {
             let widest = implicitWidth;
             for (let i = 0; i < count; ++i)
@@ -116,6 +117,9 @@ MenuBar {
 
     AppKeys {
         commands: commands
+    }
+    MenuBarRest {
+        id: rest
     }
 
     FileDialog {
