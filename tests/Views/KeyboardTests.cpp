@@ -94,7 +94,11 @@ TEST_F(KeyboardTest, ReturnPlaysTheTrackRowUnderTheRingAndSpaceStillPlaysOrPause
     ASSERT_TRUE(tabTo("trackList"));
     press(Qt::Key_Down);
     EXPECT_EQ(list->property("currentIndex").toInt(), 1);
-    EXPECT_EQ(ringsShown(list), 1);
+    int ringed = 0;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        ringed += row->property("keyboardFocus").toBool();
+    }
+    EXPECT_EQ(ringed, 1);
     press(Qt::Key_Return);
     ASSERT_EQ(actions.calls.size(), 1u);
     EXPECT_TRUE(actions.calls[0].starts_with("play(")) << actions.calls[0];
