@@ -133,6 +133,11 @@ Item {
                                 vm: vm.recentlyPlayed
                                 showArtwork: true
                                 showArtist: true
+                                // Each row is a stop for Tab; Return plays it.
+                                activeFocusOnTab: true
+                                keyboardFocus: activeFocus
+                                Keys.onReturnPressed: vm.recentlyPlayed.activate(index)
+                                Keys.onEnterPressed: vm.recentlyPlayed.activate(index)
                             }
                         }
                     }
