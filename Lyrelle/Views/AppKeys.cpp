@@ -44,7 +44,8 @@ bool deliver(QQuickItem* item, QKeyEvent& key) {
 // A focused button gets Return as the Space press it knows.
 bool pressButton(QQuickItem* focus, const QKeyEvent& key) {
     const bool isReturn = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-    if (!isReturn || modifiersOf(key) != Qt::NoModifier || !focus || !focus->inherits("QQuickAbstractButton")) {
+    if (!isReturn || modifiersOf(key) != Qt::NoModifier || !focus ||
+        !focus->inherits("QQuickAbstractButton")) {
         return false;
     }
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));

@@ -1,6 +1,6 @@
 #include "Audio/PlaybackController.hpp"
-#include "Views/AlbumsPageVM.hpp"
 #include "Views/AlbumListModel.hpp"
+#include "Views/AlbumsPageVM.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QDir>
@@ -80,7 +80,8 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
     EXPECT_TRUE(window->grabWindow().save(folder.filePath("keyboard-album-grid.png")));
 
     press(Qt::Key_Return);
-    EXPECT_EQ(actions.calls, std::vector<std::string>{"navigate(album " + pageVM->albums()->albums()[1].id + ")"})
+    EXPECT_EQ(actions.calls,
+              std::vector<std::string>{"navigate(album " + pageVM->albums()->albums()[1].id + ")"})
         << "the album under the ring opens, and only that";
 }
 
