@@ -135,6 +135,14 @@ void TrackRowItem::setHovering(bool hovering) {
     setInput(hovering_, hovering);
 }
 
+void TrackRowItem::setKeyboardFocus(bool focus) {
+    if (focus != keyboardFocus_) {
+        keyboardFocus_ = focus;
+        emit keyboardFocusChanged();
+        update();
+    }
+}
+
 void TrackRowItem::setShowArtwork(bool show) {
     setInput(showArtwork_, show);
 }
@@ -253,6 +261,11 @@ void TrackRowItem::paint(QPainter* painter) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(hover);
         painter->drawRoundedRect(boundingRect(), 6, 6);
+    }
+    if (keyboardFocus_) {
+        painter->setPen(QPen(colours.accent, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(boundingRect().adjusted(1, 1, -1, -1), 6, 6);
     }
     const double middle = height() / 2;
     const auto line = [&](double x, double width, double lineHeight, double centre) {

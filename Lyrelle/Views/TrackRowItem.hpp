@@ -25,6 +25,8 @@ class TrackRowItem : public QQuickPaintedItem {
     Q_PROPERTY(lyrelle::TrackListVM* vm READ vm WRITE setVM NOTIFY inputChanged)
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY inputChanged)
     Q_PROPERTY(bool hovering READ hovering WRITE setHovering NOTIFY inputChanged)
+    // The keyboard is on this row: a ring in the accent colour.
+    Q_PROPERTY(bool keyboardFocus READ keyboardFocus WRITE setKeyboardFocus NOTIFY keyboardFocusChanged)
     Q_PROPERTY(bool showArtwork READ showArtwork WRITE setShowArtwork NOTIFY inputChanged)
     Q_PROPERTY(bool showAlbum READ showAlbum WRITE setShowAlbum NOTIFY inputChanged)
     Q_PROPERTY(bool showArtist READ showArtist WRITE setShowArtist NOTIFY inputChanged)
@@ -55,6 +57,8 @@ public:
     void setIndex(int index);
     bool hovering() const { return hovering_; }
     void setHovering(bool hovering);
+    bool keyboardFocus() const { return keyboardFocus_; }
+    void setKeyboardFocus(bool focus);
     bool showArtwork() const { return showArtwork_; }
     void setShowArtwork(bool show);
     bool showAlbum() const { return showAlbum_; }
@@ -77,6 +81,7 @@ public:
 
 signals:
     void inputChanged();
+    void keyboardFocusChanged();
     void rowChanged();
 
 protected:
@@ -108,6 +113,7 @@ private:
     QPointer<TrackListVM> vm_;
     int index_ = -1;
     bool hovering_ = false;
+    bool keyboardFocus_ = false;
     bool showArtwork_ = false;
     bool showAlbum_ = false;
     bool showArtist_ = false;

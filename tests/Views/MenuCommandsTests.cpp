@@ -4,7 +4,9 @@
 #include "Views/ViewFixture.hpp"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <cmath>
 #include <limits>
 
@@ -255,7 +257,7 @@ protected:
         settle();
     }
 
-    // Opens the bar's menu named `name` with the mouse.
+    // Opens the bar's menu named `name` with the mouse, as a pointer does: over its title, then a click.
     QObject& openMenu(const QString& name) {
         auto* bar = find("appMenuBar");
         for (int i = 0; i < bar->property("count").toInt(); ++i) {
@@ -263,6 +265,7 @@ protected:
             QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, barItem), Q_ARG(int, i));
             auto* menu = barItem->property("menu").value<QObject*>();
             if (menu->objectName() == name) {
+                hover(barItem);
                 QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(*barItem));
                 settle();
                 return *menu;
@@ -287,6 +290,50 @@ TEST_F(MenuBarTest, SpaceTypedInTheSearchFieldStaysASpaceAndElsewhereTogglesPlay
     press(window, Qt::Key_Space);
     EXPECT_TRUE(app.playback().isPlaying()) << "toggled once: twice would leave it paused";
     EXPECT_EQ(field->property("text").toString(), " ");
+}
+
+TEST_F(MenuBarTest, SpaceAndReturnPressAFocusedButtonInsteadOfPlaying) {
+    showMainWindow();
+    pauseOne();
+    app.navigate(Route{Route::Kind::album, "al1"});
+    settle();
+    QQuickItem* back = find("backButton");
+    back->forceActiveFocus();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        press(window, key);
+    }
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"goBack", "goBack", "goBack"}));
+    EXPECT_FALSE(app.playback().isPlaying());
+}
+
+TEST_F(MenuBarTest, AltLeftGoesBack) {
+    showMainWindow();
+    app.navigate(Route{Route::Kind::album, "al1"});
+    settle();
+    press(window, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"goBack"});
+}
+
+TEST_F(MenuBarTest, AMenuClosedWithEscapeLeavesNoTitleHighlightedAndTheNextTitleOpensOnItsClick) {
+    // The pointer over a title counts, as on a desktop: the offscreen platform turns hover off.
+    QStyleHints& hints = *QGuiApplication::styleHints();
+    const bool hoverWas = hints.useHoverEffects();
+    hints.setUseHoverEffects(true);
+    const auto restore = qScopeGuard([&] { hints.setUseHoverEffects(hoverWas); });
+    showMainWindow();
+    QObject& file = openMenu("fileMenu");
+    ASSERT_TRUE(file.property("opened").toBool());
+    press(window, Qt::Key_Escape);
+    EXPECT_FALSE(file.property("visible").toBool());
+    auto* bar = find("appMenuBar");
+    for (int i = 0; i < bar->property("count").toInt(); ++i) {
+        QQuickItem* title = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, i));
+        EXPECT_FALSE(title->property("highlighted").toBool()) << i;
+    }
+    EXPECT_TRUE(openMenu("playbackMenu").property("opened").toBool());
+    press(window, Qt::Key_Escape);
+    EXPECT_TRUE(openMenu("fileMenu").property("opened").toBool()) << "and again";
 }
 
 TEST_F(MenuBarTest, KeysActFromTheMiniPlayerAndFindBringsTheMainWindowBack) {

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Lyrelle.Views
 
 // One album: its artwork with a play button while hovered and a badge when tracks of it are here,
-// its title and artist below. A click opens the album, a secondary click its menu. `vm` answers
-// open, play, menuFor and trigger for the album's row `index`.
+// its title and artist below, and a ring while the keyboard is on it (`keyboardFocus`). A click
+// opens the album, a secondary click its menu. `vm` answers open, play, menuFor and trigger for the
+// album's row `index`.
 Item {
     id: card
     objectName: "albumCard"
@@ -18,6 +19,7 @@ Item {
     property string badgeSymbol
     property string badgeHelp
     property string accessibleName
+    property bool keyboardFocus
     readonly property bool hovering: hover.hovered
 
     width: size
@@ -68,6 +70,12 @@ Item {
                         easing.type: Easing.OutQuad
                     }
                 }
+            }
+            FocusFrame {
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: 11
+                shown: card.keyboardFocus
             }
             ArtworkItem {
                 objectName: "albumArtwork"

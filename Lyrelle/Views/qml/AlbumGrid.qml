@@ -4,8 +4,9 @@ import Lyrelle.Views
 
 // The albums of `vm.albums` as a lazy grid of 160-point cards in adaptive columns of 160 to 200
 // points, 20 apart, rows 24 apart; what is left over stays at the trailing side. The grid scrolls
-// itself. Place it with its right edge `columnSpacing` past the space the columns may take: a
-// column's cell holds the spacing after it.
+// itself; Tab reaches it, the arrows move through it and Return opens the album. Place it with its
+// right edge `columnSpacing` past the space the columns may take: a column's cell holds the spacing
+// after it.
 GridView {
     id: grid
     objectName: "albumGrid"
@@ -17,6 +18,13 @@ GridView {
     readonly property alias columns: layout.columns
     // No current card: a view keeps its current item alive, artwork load and all, when it scrolls out.
     currentIndex: -1
+    activeFocusOnTab: true
+    Keys.onReturnPressed: vm.open(currentIndex)
+    Keys.onEnterPressed: vm.open(currentIndex)
+
+    KeyboardPlace {
+        view: grid
+    }
 
     AdaptiveColumns {
         id: layout
@@ -57,6 +65,7 @@ GridView {
             badgeSymbol: cell.model.badgeSymbol
             badgeHelp: cell.model.badgeHelp
             accessibleName: cell.model.accessibleName
+            keyboardFocus: grid.activeFocus && grid.currentIndex === cell.index
         }
     }
 }

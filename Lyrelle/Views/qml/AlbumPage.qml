@@ -28,6 +28,15 @@ Item {
         anchors.fill: parent
         visible: vm.hasAlbum
         model: vm.list.rows
+        currentIndex: -1
+        // Tab reaches the rows, the arrows move through them and Return plays the row.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: vm.list.activate(currentIndex)
+        Keys.onEnterPressed: vm.list.activate(currentIndex)
+
+        KeyboardPlace {
+            view: list
+        }
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }
@@ -78,6 +87,7 @@ Item {
                     width: parent.width
                     vm: page.vm.list
                     index: entry.index
+                    keyboardFocus: list.activeFocus && list.currentIndex === entry.index
                     showArtist: entry.model.showArtist
                 }
                 Item {

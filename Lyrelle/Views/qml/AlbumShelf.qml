@@ -2,7 +2,7 @@ import QtQuick
 import Lyrelle.Views
 
 // The albums of `vm.albums` as a lazy row of 150-point cards, 18 apart, scrolling sideways without
-// a scroll bar.
+// a scroll bar. Tab reaches it, the arrows move along it and Return opens the album.
 ListView {
     id: shelf
     objectName: "albumShelf"
@@ -11,6 +11,13 @@ ListView {
     readonly property real cardSize: 150
     // No current card: a view keeps its current item alive, artwork load and all, when it scrolls out.
     currentIndex: -1
+    activeFocusOnTab: true
+    Keys.onReturnPressed: vm.open(currentIndex)
+    Keys.onEnterPressed: vm.open(currentIndex)
+
+    KeyboardPlace {
+        view: shelf
+    }
 
     FontMetrics {
         id: titleMetrics
@@ -41,5 +48,6 @@ ListView {
         badgeSymbol: model.badgeSymbol
         badgeHelp: model.badgeHelp
         accessibleName: model.accessibleName
+        keyboardFocus: shelf.activeFocus && shelf.currentIndex === model.index
     }
 }

@@ -5,9 +5,9 @@ import QtQuick.Layouts
 import Lyrelle.Views
 
 // The main window's menus, built from the commands' rows, and the commands' keys. The keys are
-// application-wide so that they also act from the mini player and the settings window; a text field
-// with the focus keeps the keys it types (Qt asks it first), so a space typed in the search field
-// stays a space.
+// application-wide so that they also act from the mini player and the settings window; the control
+// with the focus keeps the keys it takes (`AppKeys`), so a space typed in the search field stays a
+// space and Space presses a focused button.
 MenuBar {
     id: bar
     objectName: "appMenuBar"
@@ -21,6 +21,7 @@ MenuBar {
 
     // As wide as its widest item: the shortcut texts sit beside the titles.
     component CommandMenu: Menu {
+        onClosed: rest.menuClosed(bar, this)
         width: {
             let widest = implicitWidth;
             for (let i = 0; i < count; ++i)
@@ -64,7 +65,7 @@ MenuBar {
 
     // The rows never change place, only what they show: each item goes at the end of its menu. The
     // items are made when a menu first opens, all at once, so that the window's first frame waits only
-    // for the bar and its titles; the keys below act from the start.
+    // for the bar and its titles; the keys act from the start.
     Instantiator {
         id: menuItems
         active: false
@@ -114,15 +115,11 @@ MenuBar {
         MenuSeparator {}
     }
 
-    Instantiator {
-        model: commands
-        delegate: Shortcut {
-            objectName: "shortcut:" + model.actionId
-            sequence: model.sequence
-            context: Qt.ApplicationShortcut
-            enabled: model.enabled && model.sequence !== ""
-            onActivated: commands.trigger(model.actionId)
-        }
+    AppKeys {
+        commands: commands
+    }
+    MenuBarRest {
+        id: rest
     }
 
     FileDialog {

@@ -28,6 +28,15 @@ Item {
         visible: vm.hasArtist
         spacing: 6
         model: vm.list.rows
+        currentIndex: -1
+        // Tab reaches the rows, the arrows move through them and Return plays the row.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: vm.list.activate(currentIndex)
+        Keys.onEnterPressed: vm.list.activate(currentIndex)
+
+        KeyboardPlace {
+            view: list
+        }
         // The header grows as the albums and tracks arrive; until the user scrolls, the page stays
         // at its top instead of keeping the first row where it was.
         property bool scrolledByUser: false
@@ -144,6 +153,7 @@ Item {
             x: 24
             width: page.contentWidth
             vm: page.vm.list
+            keyboardFocus: list.activeFocus && list.currentIndex === index
             showArtwork: true
             showAlbum: true
             showArtist: false

@@ -45,6 +45,14 @@ Item {
         visible: !vm.showsEmptyState
         // No current cell: a view keeps its current item alive, artwork load and all, when it scrolls out.
         currentIndex: -1
+        // Tab reaches the grid, the arrows move through it and Return opens the artist.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: vm.open(currentIndex)
+        Keys.onEnterPressed: vm.open(currentIndex)
+
+        KeyboardPlace {
+            view: grid
+        }
         ScrollBar.vertical: ScrollBar {
             parent: page
             x: page.width - width
@@ -103,6 +111,13 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         artworkId: cell.artworkId
                         size: 130
+
+                        FocusFrame {
+                            anchors.fill: parent
+                            anchors.margins: -4
+                            radius: width / 2
+                            shown: grid.activeFocus && grid.currentIndex === cell.index
+                        }
                     }
                     Text {
                         objectName: "artistName"

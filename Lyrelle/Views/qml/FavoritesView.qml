@@ -45,6 +45,14 @@ Item {
         visible: !pageVM.showsEmptyState
         currentIndex: -1
         model: pageVM.list.rows
+        // Tab reaches the rows, the arrows move through them and Return plays the row.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: pageVM.list.activate(currentIndex)
+        Keys.onEnterPressed: pageVM.list.activate(currentIndex)
+
+        KeyboardPlace {
+            view: list
+        }
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }
@@ -87,6 +95,7 @@ Item {
             x: 24
             width: list.width - 48
             vm: pageVM.list
+            keyboardFocus: list.activeFocus && list.currentIndex === index
             showArtwork: true
             showAlbum: true
             showArtist: true

@@ -36,6 +36,14 @@ Item {
         visible: !pageVM.showsEmptyState
         currentIndex: -1
         model: pageVM.rows
+        // Tab reaches the rows, the arrows move through them and Return plays the row.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: pageVM.list.activate(currentIndex)
+        Keys.onEnterPressed: pageVM.list.activate(currentIndex)
+
+        KeyboardPlace {
+            view: list
+        }
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }
@@ -87,6 +95,7 @@ Item {
                         width: parent.width - 54
                         vm: pageVM.list
                         index: entry.index
+                        keyboardFocus: list.activeFocus && list.currentIndex === entry.index
                         showArtwork: true
                         showAlbum: true
                         showArtist: true

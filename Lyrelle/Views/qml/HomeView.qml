@@ -133,6 +133,11 @@ Item {
                                 vm: vm.recentlyPlayed
                                 showArtwork: true
                                 showArtist: true
+                                // Each row is a stop for Tab; Return plays it.
+                                activeFocusOnTab: true
+                                keyboardFocus: activeFocus
+                                Keys.onReturnPressed: vm.recentlyPlayed.activate(index)
+                                Keys.onEnterPressed: vm.recentlyPlayed.activate(index)
                             }
                         }
                     }
@@ -194,10 +199,19 @@ Item {
                         rightMargin: 2
                         currentIndex: -1
                         model: vm.playlists
+                        // Tab reaches the cards, the arrows move along them and Return opens the playlist.
+                        activeFocusOnTab: true
+                        Keys.onReturnPressed: vm.openPlaylist(vm.playlists[currentIndex].id)
+                        Keys.onEnterPressed: vm.openPlaylist(vm.playlists[currentIndex].id)
+
+                        KeyboardPlace {
+                            view: playlistRow
+                        }
 
                         delegate: Column {
                             objectName: "homePlaylistCard"
                             required property var modelData
+                            required property int index
 
                             width: 150
                             spacing: 6
@@ -220,6 +234,12 @@ Item {
                                     artworkIDs: modelData.artworkIDs
                                     size: 150
                                     cornerRadius: 8
+                                }
+                                FocusFrame {
+                                    anchors.fill: parent
+                                    anchors.margins: -4
+                                    radius: 11
+                                    shown: playlistRow.activeFocus && playlistRow.currentIndex === index
                                 }
                             }
                             Label {

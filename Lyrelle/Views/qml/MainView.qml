@@ -232,8 +232,10 @@ Page {
         }
     }
 
+    // The desktop's Back keys: Alt+Left and the keyboard's Back key. Alt+Left named beside them would
+    // be bound twice, and Qt fires a sequence bound twice in one window for neither.
     Shortcut {
-        sequences: ["Alt+Left", StandardKey.Back]
+        sequences: [StandardKey.Back]
         enabled: vm.canGoBack
         onActivated: vm.goBack()
     }

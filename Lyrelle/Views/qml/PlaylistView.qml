@@ -46,6 +46,15 @@ Item {
         model: vm.list.rows
         focus: true
         reuseItems: true
+        currentIndex: -1
+        // Tab reaches the rows, the arrows move through them and Return plays the row.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: vm.list.activate(currentIndex)
+        Keys.onEnterPressed: vm.list.activate(currentIndex)
+
+        KeyboardPlace {
+            view: list
+        }
         ScrollBar.vertical: ScrollBar {}
 
         Keys.onPressed: event => {
@@ -233,6 +242,7 @@ Item {
                 width: page.contentWidth + 16
                 vm: page.vm.list
                 index: entry.index
+                keyboardFocus: list.activeFocus && list.currentIndex === entry.index
                 showArtwork: true
                 showAlbum: true
                 showArtist: true
@@ -245,6 +255,7 @@ Item {
                     acceptedModifiers: Qt.NoModifier
                     onTapped: {
                         vm.select(entry.index, Qt.NoModifier);
+                        list.currentIndex = entry.index;
                         list.forceActiveFocus();
                     }
                 }
@@ -252,6 +263,7 @@ Item {
                     acceptedModifiers: Qt.ShiftModifier
                     onTapped: {
                         vm.select(entry.index, Qt.ShiftModifier);
+                        list.currentIndex = entry.index;
                         list.forceActiveFocus();
                     }
                 }
@@ -259,6 +271,7 @@ Item {
                     acceptedModifiers: Qt.ControlModifier
                     onTapped: {
                         vm.select(entry.index, Qt.ControlModifier);
+                        list.currentIndex = entry.index;
                         list.forceActiveFocus();
                     }
                 }

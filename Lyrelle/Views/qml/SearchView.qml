@@ -58,6 +58,14 @@ Item {
                     currentIndex: -1
                     model: vm.artists
                     delegate: ArtistCell {}
+                    // Tab reaches the artists, the arrows move along them and Return opens one.
+                    activeFocusOnTab: true
+                    Keys.onReturnPressed: vm.openArtist(currentIndex)
+                    Keys.onEnterPressed: vm.openArtist(currentIndex)
+
+                    KeyboardPlace {
+                        view: artistRow
+                    }
                 }
             }
             ColumnLayout {
@@ -93,6 +101,11 @@ Item {
                         showArtwork: true
                         showAlbum: true
                         showArtist: true
+                        // Each row is a stop for Tab; Return plays it.
+                        activeFocusOnTab: true
+                        keyboardFocus: activeFocus
+                        Keys.onReturnPressed: page.vm.tracks.activate(index)
+                        Keys.onEnterPressed: page.vm.tracks.activate(index)
                     }
                 }
             }
@@ -128,6 +141,13 @@ Item {
             size: 96
             cornerRadius: 48
             symbol: "music.mic"
+
+            FocusFrame {
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: width / 2
+                shown: cell.ListView.view.activeFocus && cell.ListView.isCurrentItem
+            }
         }
         Label {
             objectName: "artistName"

@@ -29,6 +29,8 @@ Pane {
             Layout.fillHeight: true
             clip: true
             focus: true
+            // Tab reaches the list; the arrows move the selection, which opens its section.
+            activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
             model: vm.rows
             topMargin: 6
@@ -79,6 +81,13 @@ Pane {
                     color: row.highlighted ? AppPalette.tertiary : row.hovered ? AppPalette.quaternary : "transparent"
                 }
                 Accessible.name: title
+
+                FocusFrame {
+                    x: 6
+                    width: parent.width - 12
+                    height: parent.height
+                    shown: row.selected && list.activeFocus
+                }
 
                 contentItem: RowLayout {
                     spacing: 8

@@ -5,7 +5,8 @@ import Lyrelle.Views
 // One track as one line of a list, a delegate of a `TrackListVM`'s rows (set `vm`): the state cell,
 // the artwork, title and artist, the album, the heart, the quality badge, the download indicator
 // and the duration. Double click plays (offline, only a track on this computer), right click opens
-// the track's menu, and the row drags out the track's id as plain text. The texts, symbols and badge
+// the track's menu, and the row drags out the track's id as plain text; a ring shows while the
+// keyboard is on it (`keyboardFocus`). The texts, symbols and badge
 // are drawn by the row itself; a list makes hundreds of rows at once.
 TrackRowItem {
     id: row

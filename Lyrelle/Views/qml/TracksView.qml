@@ -68,6 +68,14 @@ Item {
         // Rows that scroll out are kept for the rows that scroll in: making a row costs more than
         // pointing it at another track.
         reuseItems: true
+        // Tab reaches the rows, the arrows move through them and Return plays the row.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: pageVM.list.activate(currentIndex)
+        Keys.onEnterPressed: pageVM.list.activate(currentIndex)
+
+        KeyboardPlace {
+            view: list
+        }
         model: pageVM.list.rows
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
@@ -77,6 +85,7 @@ Item {
             x: 16
             width: list.width - 32
             vm: pageVM.list
+            keyboardFocus: list.activeFocus && list.currentIndex === index
             showArtwork: true
             showAlbum: true
             showArtist: true
