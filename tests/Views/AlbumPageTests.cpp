@@ -139,7 +139,7 @@ TEST_F(AlbumPageTest, TheDownloadControlFollowsLiveProgressAndTheStore) {
     EXPECT_EQ(actions.calls.size(), before) << "only the confirmation";
     auto* dialog = find<QObject>(window, "removeDownloadDialog");
     ASSERT_TRUE(dialog->property("visible").toBool());
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(window, "removeDownloadConfirm")));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(dialog, "confirmationAction")));
     settle();
     EXPECT_EQ(actions.calls.back(), "unpinAlbum(al0)");
     EXPECT_FALSE(dialog->property("visible").toBool());

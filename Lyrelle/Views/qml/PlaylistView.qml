@@ -323,47 +323,12 @@ Item {
         }
     }
 
-    Dialog {
+    ConfirmationDialog {
         id: deletion
         objectName: "deleteDialog"
         title: "Supprimer cette liste ?"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-
-        Label {
-            objectName: "deleteMessage"
-            text: "Les titres restent dans votre bibliothèque et sur cet ordinateur."
-        }
-
-        footer: RowLayout {
-            spacing: 8
-
-            Item {
-                Layout.fillWidth: true
-            }
-            Button {
-                objectName: "deleteCancel"
-                text: "Annuler"
-                onClicked: deletion.close()
-            }
-            Button {
-                id: confirmDeletion
-                objectName: "deleteConfirm"
-                text: "Supprimer la liste"
-                contentItem: Label {
-                    text: confirmDeletion.text
-                    color: AppPalette.destructive
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: {
-                    vm.deletePlaylist();
-                    deletion.close();
-                }
-            }
-            Item {
-                Layout.preferredWidth: 4
-            }
-        }
+        message: "Les titres restent dans votre bibliothèque et sur cet ordinateur."
+        actionTitle: "Supprimer la liste"
+        onConfirmed: vm.deletePlaylist()
     }
 }
