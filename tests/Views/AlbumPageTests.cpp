@@ -166,6 +166,14 @@ TEST_F(AlbumPageTest, TheHeaderButtonsPlayShuffleFavourAndOpenTheArtist) {
 
 TEST_F(AlbumPageTest, TheEllipsisOpensTheAlbumMenuWhoseEntriesAct) {
     open("al0");
+    QObject* accessible = nullptr;
+    for (QObject* child : find(window, "albumMenuButton")->children()) {
+        if (QByteArray(child->metaObject()->className()).contains("Accessible")) {
+            accessible = child;
+        }
+    }
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->property("name").toString(), "Plus");
     QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(window, "albumMenuButton")));
     settle();
     auto* menu = find<QObject>(window, "albumMenu");

@@ -99,13 +99,17 @@ RowLayout {
                 color: AppPalette.secondary
             }
         }
-        RowLayout {
+        // Wraps rather than runs out of the window when the column is narrow.
+        Flow {
+            objectName: "albumActions"
+            Layout.fillWidth: true
             Layout.topMargin: 6
             spacing: 10
 
             Button {
+                id: playButton
                 objectName: "albumPlay"
-                Layout.minimumWidth: 70
+                width: Math.max(implicitWidth, 70)
                 highlighted: true
                 text: "Lire"
                 icon.source: "image://symbol/play.fill"
@@ -162,8 +166,10 @@ RowLayout {
             }
             ToolButton {
                 objectName: "albumMenuButton"
-                Layout.preferredWidth: 30
+                width: 30
+                height: playButton.height
                 icon.source: "image://symbol/ellipsis"
+                Accessible.name: "Plus"
                 onClicked: albumMenu.openWith(header.vm.menu())
 
                 AlbumMenu {
