@@ -76,7 +76,7 @@ Pane {
                     x: 6
                     width: parent.width - 12
                     radius: 5
-                    color: row.highlighted ? AppPalette.tertiary : row.hovered ? AppPalette.quaternary : "transparent"
+                    color: row.highlighted ? AppPalette.selection : row.hovered ? AppPalette.quaternary : "transparent"
                 }
                 Accessible.name: title
 
