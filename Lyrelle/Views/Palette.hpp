@@ -28,7 +28,6 @@ class Palette : public QObject {
     Q_PROPERTY(QColor regularMaterial MEMBER regularMaterial CONSTANT)
     Q_PROPERTY(QColor separator MEMBER separator CONSTANT)
     Q_PROPERTY(QColor selection MEMBER selection CONSTANT)
-    Q_PROPERTY(QColor shadow MEMBER shadow CONSTANT)
 
 public:
     using QObject::QObject;
@@ -52,7 +51,6 @@ public:
     const QColor separator{0x3c, 0x3c, 0x43, 0x36};
     // The fill of a selected row.
     const QColor selection{0x3c, 0x3c, 0x43, 0x4c};
-    const QColor shadow{0, 0, 0, 0x2e};
 };
 
 } // namespace lyrelle

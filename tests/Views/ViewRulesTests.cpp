@@ -5,10 +5,12 @@
 #include "Views/MainRules.hpp"
 #include "Views/Palette.hpp"
 #include "Views/RingRules.hpp"
+#include "Views/ShadowProvider.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 
 namespace lyrelle {
 namespace {
@@ -218,6 +220,25 @@ TEST(PaletteTest, EveryLevelOfTextReadsAtLeastAtFourAndAHalfToOne) {
     // Each level still reads lighter than the one above it.
     EXPECT_GT(contrast(palette.text, palette.window), contrast(palette.secondary, palette.window));
     EXPECT_GT(contrast(palette.secondary, palette.window), contrast(palette.tertiary, palette.window));
+}
+
+TEST(ShadowTest, TheNinePatchFadesOutFromTheShapeOverTwiceItsBlur) {
+    const QImage shadow = ShadowProvider::shadow(8, 10);
+    ASSERT_EQ(shadow.size(), QSize(65, 65)) << "2 × (2 × 8 + 16) + 1";
+    const int middle = 32;
+    EXPECT_EQ(qAlpha(shadow.pixel(middle, middle)), 255);
+    EXPECT_EQ(qAlpha(shadow.pixel(0, middle)), 0) << "the outer edge";
+    EXPECT_EQ(qAlpha(shadow.pixel(0, 0)), 0) << "the corner";
+    // From the outer edge to the middle the shadow darkens step by step, with no hard edge.
+    std::set<int> levels;
+    for (int x = 1; x <= middle; ++x) {
+        EXPECT_GE(qAlpha(shadow.pixel(x, middle)), qAlpha(shadow.pixel(x - 1, middle))) << x;
+        EXPECT_LE(qAlpha(shadow.pixel(x, middle)) - qAlpha(shadow.pixel(x - 1, middle)), 64) << x;
+        levels.insert(qAlpha(shadow.pixel(x, middle)));
+    }
+    EXPECT_GE(levels.size(), 10u);
+    // Without blur: the shape itself.
+    EXPECT_GE(qAlpha(ShadowProvider::shadow(0, 4).pixel(4, 0)), 240);
 }
 
 } // namespace

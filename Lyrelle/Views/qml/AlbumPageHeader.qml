@@ -17,13 +17,11 @@ RowLayout {
         Layout.preferredWidth: 220
         Layout.preferredHeight: 220
 
-        // The shadow: black at 25 %, 8 below.
-        Rectangle {
-            anchors.fill: parent
-            anchors.topMargin: 8
-            anchors.bottomMargin: -8
-            radius: 10
-            color: Qt.rgba(0, 0, 0, 0.25)
+        Shadow {
+            cornerRadius: 10
+            blur: 16
+            offset: 8
+            strength: 0.25
         }
         // The placeholder is translucent: the shadow must not show through it.
         Rectangle {

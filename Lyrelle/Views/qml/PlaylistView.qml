@@ -70,13 +70,11 @@ Item {
                     Layout.preferredWidth: 180
                     Layout.preferredHeight: 180
 
-                    // The shadow: black at 22 %, 7 below.
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.topMargin: 7
-                        anchors.bottomMargin: -7
-                        radius: 10
-                        color: Qt.rgba(0, 0, 0, 0.22)
+                    Shadow {
+                        cornerRadius: 10
+                        blur: 14
+                        offset: 7
+                        strength: 0.22
                     }
                     Rectangle {
                         anchors.fill: parent
