@@ -1,13 +1,17 @@
 #include "TrayIcon.hpp"
 
 #include "Model/AppShell.hpp"
+#include "Views/Palette.hpp"
+#include "Views/SymbolImages.hpp"
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace lyrelle {
 
 TrayIcon::TrayIcon(AppShell& shell, QObject* parent) : QObject(parent), shell_(shell) {
-    icon_.setIcon(QIcon::fromTheme(QStringLiteral("multimedia-audio-player")));
+    // The bundled icon: a desktop's icon theme may have none for a player.
+    icon_.setIcon(QIcon(QPixmap::fromImage(symbolImage(QStringLiteral("app.icon"), Palette().accent, 64))));
     icon_.setToolTip(QStringLiteral("Lyrelle"));
     icon_.setContextMenu(&menu_);
     connect(&menu_, &QMenu::aboutToShow, this, &TrayIcon::rebuildMenu);

@@ -36,6 +36,8 @@ void AlbumsPageVM::setContext(AppContext* context) {
         reloader_->setKey(sortRaw());
     });
     emit contextChanged();
+    // The empty state's texts read the filter, which the context brings.
+    emit filteredChanged();
     reloader_->show(sortRaw());
 }
 

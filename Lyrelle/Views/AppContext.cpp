@@ -2,6 +2,7 @@
 
 #include "Model/AppModel.hpp"
 #include "Views/SessionArtworkFiles.hpp"
+#include "Views/ShadowProvider.hpp"
 #include "Views/SymbolProvider.hpp"
 #include "Views/ViewSettings.hpp"
 
@@ -30,6 +31,7 @@ void AppContext::install(QQmlEngine& engine) {
     // The module's QML files live below qrc:/Lyrelle/Views; QML outside it imports them from there.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
+    engine.addImageProvider(QStringLiteral("shadow"), new ShadowProvider);
 }
 
 AppContext* AppContext::create(QQmlEngine* engine, QJSEngine*) {

@@ -30,6 +30,8 @@ void ArtistsPageVM::setContext(AppContext* context) {
     reloader_ = std::make_unique<LibraryReloader>(
         app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); });
     emit contextChanged();
+    // The empty state's texts read the filter, which the context brings.
+    emit filteredChanged();
     reloader_->show(QString());
 }
 

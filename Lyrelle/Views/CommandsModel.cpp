@@ -13,7 +13,9 @@
 #include "Views/OpenSection.hpp"
 #include "Views/WindowManager.hpp"
 
+#include <QDir>
 #include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
 #include <optional>
 #include <variant>
@@ -211,6 +213,11 @@ QStringList CommandsModel::audioNameFilters() {
     }
     std::sort(patterns.begin(), patterns.end());
     return {QStringLiteral("Fichiers audio (") + patterns.join(u' ') + u')'};
+}
+
+QUrl CommandsModel::openFilesFolder() {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QUrl::fromLocalFile(!music.isEmpty() && QDir(music).exists() ? music : QDir::homePath());
 }
 
 void CommandsModel::followPhase() {

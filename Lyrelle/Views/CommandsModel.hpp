@@ -33,6 +33,7 @@ class CommandsModel : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QStringList audioNameFilters READ audioNameFilters CONSTANT)
+    Q_PROPERTY(QUrl openFilesFolder READ openFilesFolder CONSTANT)
 
 public:
     enum Role {
@@ -73,6 +74,9 @@ public:
 
     // The open-files dialog's filter: the audio files the player opens.
     static QStringList audioNameFilters();
+    // The folder the open-files dialog starts in: the user's music folder (the desktop's, else
+    // ~/Music), or the home folder while that does not exist.
+    static QUrl openFilesFolder();
     // Carries out the item of that action id; a disabled item, or an unknown id, does nothing.
     Q_INVOKABLE void trigger(const QString& actionId);
     // The files chosen in the open-files dialog, in its order.

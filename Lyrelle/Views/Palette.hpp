@@ -27,7 +27,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor barMaterial MEMBER barMaterial CONSTANT)
     Q_PROPERTY(QColor regularMaterial MEMBER regularMaterial CONSTANT)
     Q_PROPERTY(QColor separator MEMBER separator CONSTANT)
-    Q_PROPERTY(QColor shadow MEMBER shadow CONSTANT)
+    Q_PROPERTY(QColor selection MEMBER selection CONSTANT)
 
 public:
     using QObject::QObject;
@@ -37,8 +37,9 @@ public:
 
     const QColor window{0xf5, 0xf5, 0xf7};
     const QColor text{0x1d, 0x1d, 0x1f};
-    const QColor secondary{0x3c, 0x3c, 0x43, 0x99};
-    const QColor tertiary{0x3c, 0x3c, 0x43, 0x4c};
+    // Texts of the lower levels stay at 4.5:1 at least against the window and the bars.
+    const QColor secondary{0x54, 0x54, 0x58};
+    const QColor tertiary{0x6b, 0x6b, 0x70};
     const QColor quaternary{0x3c, 0x3c, 0x43, 0x2d};
     const QColor accent{0x00, 0x7a, 0xff};
     const QColor orange{0xff, 0x95, 0x00};
@@ -48,7 +49,8 @@ public:
     const QColor barMaterial{0xf0, 0xf0, 0xf2, 0xeb};
     const QColor regularMaterial{0xfa, 0xfa, 0xfc, 0xf2};
     const QColor separator{0x3c, 0x3c, 0x43, 0x36};
-    const QColor shadow{0, 0, 0, 0x2e};
+    // The fill of a selected row.
+    const QColor selection{0x3c, 0x3c, 0x43, 0x4c};
 };
 
 } // namespace lyrelle

@@ -37,6 +37,8 @@ void TracksPageVM::setContext(AppContext* context) {
         reloader_->setKey(sortRaw());
     });
     emit contextChanged();
+    // The empty state's texts read the filter, which the context brings.
+    emit filteredChanged();
     reloader_->show(sortRaw());
 }
 

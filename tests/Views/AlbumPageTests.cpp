@@ -139,7 +139,7 @@ TEST_F(AlbumPageTest, TheDownloadControlFollowsLiveProgressAndTheStore) {
     EXPECT_EQ(actions.calls.size(), before) << "only the confirmation";
     auto* dialog = find<QObject>(window, "removeDownloadDialog");
     ASSERT_TRUE(dialog->property("visible").toBool());
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(window, "removeDownloadConfirm")));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(dialog, "confirmationAction")));
     settle();
     EXPECT_EQ(actions.calls.back(), "unpinAlbum(al0)");
     EXPECT_FALSE(dialog->property("visible").toBool());
@@ -166,6 +166,14 @@ TEST_F(AlbumPageTest, TheHeaderButtonsPlayShuffleFavourAndOpenTheArtist) {
 
 TEST_F(AlbumPageTest, TheEllipsisOpensTheAlbumMenuWhoseEntriesAct) {
     open("al0");
+    QObject* accessible = nullptr;
+    for (QObject* child : find(window, "albumMenuButton")->children()) {
+        if (QByteArray(child->metaObject()->className()).contains("Accessible")) {
+            accessible = child;
+        }
+    }
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->property("name").toString(), "Plus");
     QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(window, "albumMenuButton")));
     settle();
     auto* menu = find<QObject>(window, "albumMenu");

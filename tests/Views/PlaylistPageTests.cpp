@@ -290,7 +290,7 @@ TEST_F(PlaylistPageTest, DeleteRemovesTheSelectedRowsAndADeletedPlaylistIsNotFou
     settle();
     ASSERT_TRUE(find<QObject>(shown, "deleteDialog")->property("visible").toBool());
     EXPECT_EQ(find<QObject>(shown, "deleteDialog")->property("title").toString(), "Supprimer cette liste ?");
-    QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*find(shown, "deleteConfirm")));
+    QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*find(find<QObject>(shown, "deleteDialog"), "confirmationAction")));
     settle();
     EXPECT_EQ(actions.calls.back(), "deletePlaylist(" + playlistID + ")");
 

@@ -1,6 +1,11 @@
 #include "Views/QtTranslations.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace lyrelle {
 namespace {
 
@@ -22,6 +27,25 @@ protected:
         QMetaObject::invokeMethod(find(&shown, "buttons"), "texts", Q_RETURN_ARG(QVariant, texts));
         return texts.toStringList();
     }
+    // The texts of every shown text item of the window.
+    QStringList shownTexts() const {
+        QStringList texts;
+        std::deque<QQuickItem*> open{window->contentItem()};
+        while (!open.empty()) {
+            QQuickItem* next = open.front();
+            open.pop_front();
+            if (!next->isVisible()) {
+                continue;
+            }
+            if (next->inherits("QQuickText")) {
+                texts.append(next->property("text").toString());
+            }
+            for (QQuickItem* child : next->childItems()) {
+                open.push_back(child);
+            }
+        }
+        return texts;
+    }
 };
 
 TEST_F(QtTranslationsTest, QtsStandardButtonsSpeakFrenchWhateverTheSystemsLanguage) {
@@ -36,6 +60,39 @@ TEST_F(QtTranslationsTest, QtsStandardButtonsSpeakFrenchWhateverTheSystemsLangua
     const QtTranslations installed;
     EXPECT_TRUE(installed.complete());
     EXPECT_EQ(standardButtonTexts(), (QStringList{"OK", "Annuler", "Fermer"}));
+}
+
+TEST_F(QtTranslationsTest, TheOpenFilesDialogSpeaksFrenchAndStartsInTheMusicFolder) {
+    const QDir music(QDir::home().filePath(QStringLiteral("Music")));
+    ASSERT_TRUE(music.mkpath(QStringLiteral(".")));
+    QFile track(music.filePath(QStringLiteral("Piste.flac")));
+    ASSERT_TRUE(track.open(QIODevice::WriteOnly));
+    track.write(QByteArray(2048, '\0'));
+    track.close();
+    const QDateTime modified = QFileInfo(track).lastModified();
+
+    // A system in English.
+    const QLocale testLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    load();
+    {
+        const QtTranslations installed;
+        auto* dialog = find<QObject>("openFilesDialog");
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(music.path()));
+        QMetaObject::invokeMethod(dialog, "open");
+        waitUntil([&] { return find("fileDialogDelegate0") != nullptr; }, "the folder's files are listed");
+        settle();
+        const QStringList texts = shownTexts();
+        const QLocale french(QLocale::French, QLocale::France);
+        EXPECT_TRUE(texts.contains("Filtre")) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(french.formattedDataSize(2048))) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(french.toString(modified, QLocale::ShortFormat)))
+            << texts.join(" | ").toStdString();
+        QMetaObject::invokeMethod(dialog, "close");
+        settle();
+    }
+    EXPECT_EQ(QLocale(), QLocale(QLocale::English, QLocale::UnitedStates)) << "given back";
+    QLocale::setDefault(testLocale);
 }
 
 } // namespace

@@ -404,9 +404,9 @@ TEST_F(SidebarViewTest, CreatingAndDeletingGoThroughTheirDialogs) {
     auto* deletion = find<QObject>("deleteDialog");
     ASSERT_TRUE(opened("deleteDialog"));
     EXPECT_EQ(deletion->property("title").toString(), "Supprimer « Rock » ?");
-    EXPECT_EQ(find(deletion, "deleteMessage")->property("text").toString(),
+    EXPECT_EQ(find(deletion, "confirmationMessage")->property("text").toString(),
               "Les titres restent dans votre bibliothèque et sur cet ordinateur.");
-    click(find(deletion, "deleteConfirm"));
+    click(find(deletion, "confirmationAction"));
     EXPECT_FALSE(opened("deleteDialog"));
     EXPECT_EQ(actions.calls.back(), "deletePlaylist(p1)");
 }

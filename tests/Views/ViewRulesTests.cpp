@@ -3,11 +3,14 @@
 #include "Views/BannerRules.hpp"
 #include "Views/DownloadIndicatorRules.hpp"
 #include "Views/MainRules.hpp"
+#include "Views/Palette.hpp"
 #include "Views/RingRules.hpp"
+#include "Views/ShadowProvider.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 
 namespace lyrelle {
 namespace {
@@ -182,6 +185,60 @@ TEST(DownloadIndicatorRulesTest, WithoutALiveEntryTheStoredStateChoosesTheSymbol
         EXPECT_EQ(shown.help, QString::fromUtf16(row.help));
         EXPECT_NE(shown.kind, DownloadIndicatorRules::Indicator::Kind::ring);
     }
+}
+
+// WCAG's contrast ratio of `front` laid over the opaque `back`.
+double contrast(const QColor& front, const QColor& back) {
+    const double alpha = front.alphaF();
+    const auto luminance = [](double r, double g, double b) {
+        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    };
+    const auto over = [&](double f, double b) { return f * alpha + b * (1 - alpha); };
+    const double lit = luminance(over(front.redF(), back.redF()), over(front.greenF(), back.greenF()),
+                                 over(front.blueF(), back.blueF()));
+    const double ground = luminance(back.redF(), back.greenF(), back.blueF());
+    return (std::max(lit, ground) + 0.05) / (std::min(lit, ground) + 0.05);
+}
+
+TEST(PaletteTest, EveryLevelOfTextReadsAtLeastAtFourAndAHalfToOne) {
+    const Palette palette;
+    // The bars are translucent over the window.
+    QColor bar = palette.window;
+    const double barAlpha = palette.barMaterial.alphaF();
+    bar.setRgbF(palette.barMaterial.redF() * barAlpha + palette.window.redF() * (1 - barAlpha),
+                palette.barMaterial.greenF() * barAlpha + palette.window.greenF() * (1 - barAlpha),
+                palette.barMaterial.blueF() * barAlpha + palette.window.blueF() * (1 - barAlpha));
+    const struct {
+        const char* name;
+        QColor colour;
+    } texts[] = {{"text", palette.text}, {"secondary", palette.secondary}, {"tertiary", palette.tertiary}};
+    for (const auto& each : texts) {
+        EXPECT_GE(contrast(each.colour, palette.window), 4.5) << each.name << " on the window";
+        EXPECT_GE(contrast(each.colour, bar), 4.5) << each.name << " on a bar";
+    }
+    // Each level still reads lighter than the one above it.
+    EXPECT_GT(contrast(palette.text, palette.window), contrast(palette.secondary, palette.window));
+    EXPECT_GT(contrast(palette.secondary, palette.window), contrast(palette.tertiary, palette.window));
+}
+
+TEST(ShadowTest, TheNinePatchFadesOutFromTheShapeOverTwiceItsBlur) {
+    const QImage shadow = ShadowProvider::shadow(8, 10);
+    ASSERT_EQ(shadow.size(), QSize(65, 65)) << "2 × (2 × 8 + 16) + 1";
+    const int middle = 32;
+    EXPECT_EQ(qAlpha(shadow.pixel(middle, middle)), 255);
+    EXPECT_EQ(qAlpha(shadow.pixel(0, middle)), 0) << "the outer edge";
+    EXPECT_EQ(qAlpha(shadow.pixel(0, 0)), 0) << "the corner";
+    // From the outer edge to the middle the shadow darkens step by step, with no hard edge.
+    std::set<int> levels;
+    for (int x = 1; x <= middle; ++x) {
+        EXPECT_GE(qAlpha(shadow.pixel(x, middle)), qAlpha(shadow.pixel(x - 1, middle))) << x;
+        EXPECT_LE(qAlpha(shadow.pixel(x, middle)) - qAlpha(shadow.pixel(x - 1, middle)), 64) << x;
+        levels.insert(qAlpha(shadow.pixel(x, middle)));
+    }
+    EXPECT_GE(levels.size(), 10u);
+    // Without blur: the shape itself.
+    EXPECT_GE(qAlpha(ShadowProvider::shadow(0, 4).pixel(4, 0)), 240);
 }
 
 } // namespace

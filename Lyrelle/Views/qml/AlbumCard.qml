@@ -54,16 +54,14 @@ Item {
             width: card.size
             height: card.size
 
-            Rectangle {
-                // The shadow: deeper while hovered.
+            Shadow {
+                // Deeper while hovered.
                 objectName: "albumShadow"
-                anchors.fill: parent
-                anchors.topMargin: card.hovering ? 6 : 3
-                anchors.bottomMargin: -anchors.topMargin
-                radius: 8
-                color: "black"
-                opacity: card.hovering ? 0.28 : 0.14
-                Behavior on opacity {
+                cornerRadius: 8
+                blur: card.hovering ? 12 : 6
+                offset: card.hovering ? 6 : 3
+                strength: card.hovering ? 0.28 : 0.14
+                Behavior on strength {
                     enabled: AppContext.animationsEnabled
                     NumberAnimation {
                         duration: 150
@@ -118,14 +116,11 @@ Item {
                     sourceComponent: RoundButton {
                         Accessible.name: "Lire " + card.title
                         background: Item {
-                            Rectangle {
-                                // Its own shadow, 2 below.
-                                anchors.fill: parent
-                                anchors.topMargin: 2
-                                anchors.bottomMargin: -2
-                                radius: width / 2
-                                color: "black"
-                                opacity: 0.33
+                            Shadow {
+                                cornerRadius: parent.width / 2
+                                blur: 4
+                                offset: 2
+                                strength: 0.33
                             }
                             Rectangle {
                                 anchors.fill: parent

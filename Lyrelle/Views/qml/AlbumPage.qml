@@ -134,32 +134,13 @@ Item {
         message: "Il a peut-être été retiré du cluster."
     }
 
-    Dialog {
+    ConfirmationDialog {
         objectName: "removeDownloadDialog"
-        anchors.centerIn: parent
-        modal: true
         visible: vm.confirmRemove
         title: "Supprimer les fichiers de cet album sur cet ordinateur ?"
+        message: "L’album reste dans votre bibliothèque sur le cluster et pourra être téléchargé de nouveau."
+        actionTitle: "Supprimer le téléchargement"
+        onConfirmed: vm.confirmRemoval()
         onClosed: vm.confirmRemove = false
-
-        Label {
-            width: 360
-            wrapMode: Text.Wrap
-            text: "L’album reste dans votre bibliothèque sur le cluster et pourra être téléchargé de nouveau."
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "removeDownloadCancel"
-                text: "Annuler"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "removeDownloadConfirm"
-                text: "Supprimer le téléchargement"
-                palette.buttonText: AppPalette.destructive
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: vm.confirmRemoval()
-            }
-        }
     }
 }

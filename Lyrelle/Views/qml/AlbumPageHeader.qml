@@ -17,13 +17,11 @@ RowLayout {
         Layout.preferredWidth: 220
         Layout.preferredHeight: 220
 
-        // The shadow: black at 25 %, 8 below.
-        Rectangle {
-            anchors.fill: parent
-            anchors.topMargin: 8
-            anchors.bottomMargin: -8
-            radius: 10
-            color: Qt.rgba(0, 0, 0, 0.25)
+        Shadow {
+            cornerRadius: 10
+            blur: 16
+            offset: 8
+            strength: 0.25
         }
         // The placeholder is translucent: the shadow must not show through it.
         Rectangle {
@@ -99,13 +97,17 @@ RowLayout {
                 color: AppPalette.secondary
             }
         }
-        RowLayout {
+        // Wraps rather than runs out of the window when the column is narrow.
+        Flow {
+            objectName: "albumActions"
+            Layout.fillWidth: true
             Layout.topMargin: 6
             spacing: 10
 
             Button {
+                id: playButton
                 objectName: "albumPlay"
-                Layout.minimumWidth: 70
+                width: Math.max(implicitWidth, 70)
                 highlighted: true
                 text: "Lire"
                 icon.source: "image://symbol/play.fill"
@@ -162,8 +164,10 @@ RowLayout {
             }
             ToolButton {
                 objectName: "albumMenuButton"
-                Layout.preferredWidth: 30
+                width: 30
+                height: playButton.height
                 icon.source: "image://symbol/ellipsis"
+                Accessible.name: "Plus"
                 onClicked: albumMenu.openWith(header.vm.menu())
 
                 AlbumMenu {

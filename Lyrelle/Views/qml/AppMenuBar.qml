@@ -128,6 +128,7 @@ MenuBar {
         title: "Ouvrir des fichiers audio"
         fileMode: FileDialog.OpenFiles
         nameFilters: commands.audioNameFilters
+        currentFolder: commands.openFilesFolder
         onAccepted: commands.openFiles(selectedFiles)
     }
 

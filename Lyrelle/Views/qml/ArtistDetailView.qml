@@ -70,6 +70,7 @@ Item {
                         size: 150
                         shadowOpacity: 0.2
                         shadowOffset: 6
+                        shadowBlur: 12
                     }
                     ColumnLayout {
                         Layout.alignment: Qt.AlignBottom

@@ -1,7 +1,8 @@
 import QtQuick
 import Lyrelle.Views
 
-// An artist's round picture with its shadow: black at `shadowOpacity`, `shadowOffset` below.
+// An artist's round picture with its shadow: black at `shadowOpacity`, blurred by `shadowBlur`,
+// `shadowOffset` below.
 Item {
     id: portrait
 
@@ -9,17 +10,16 @@ Item {
     property real size: 130
     property real shadowOpacity: 0.15
     property real shadowOffset: 3
+    property int shadowBlur: 6
 
     width: size
     height: size
 
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: portrait.shadowOffset
-        anchors.bottomMargin: -portrait.shadowOffset
-        radius: width / 2
-        color: "black"
-        opacity: portrait.shadowOpacity
+    Shadow {
+        cornerRadius: portrait.size / 2
+        blur: portrait.shadowBlur
+        offset: portrait.shadowOffset
+        strength: portrait.shadowOpacity
     }
     // The placeholder is translucent: the shadow must not show through it.
     Rectangle {

@@ -220,14 +220,11 @@ Item {
                                 width: 150
                                 height: 150
 
-                                Rectangle {
-                                    // The shadow: black at 14 %, 3 below.
-                                    anchors.fill: parent
-                                    anchors.topMargin: 3
-                                    anchors.bottomMargin: -3
-                                    radius: 8
-                                    color: "black"
-                                    opacity: 0.14
+                                Shadow {
+                                    cornerRadius: 8
+                                    blur: 6
+                                    offset: 3
+                                    strength: 0.14
                                 }
                                 MosaicArtwork {
                                     anchors.fill: parent

@@ -11,6 +11,8 @@ ApplicationWindow {
     height: 800
     visible: true
     color: AppPalette.window
+    // Qt's own controls (the file dialog's sizes) speak French whatever the system's language.
+    locale: Qt.locale("fr_FR")
     menuBar: AppMenuBar {}
 
     RootView {

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Lyrelle.Views
 
 // An alert that asks for a playlist's name: open while `shown`; its action button (or Return)
-// confirms, "Annuler" only closes it. The owner keeps the name and hears each edit.
+// confirms, "Annuler" only closes it, the two in the order of every dialog's buttons. The owner keeps
+// the name and hears each edit.
 Dialog {
     id: alert
 
@@ -17,14 +18,15 @@ Dialog {
     signal nameEdited(string name)
     signal confirmed
 
-    function confirm() {
-        alert.confirmed();
-        alert.close();
-    }
-
     modal: true
     anchors.centerIn: Overlay.overlay
     onShownChanged: shown ? open() : close()
+    onAccepted: alert.confirmed()
+    // Typing goes to the name at once; a name already there is replaced.
+    onOpened: {
+        nameField.forceActiveFocus();
+        nameField.selectAll();
+    }
     Component.onCompleted: if (shown) open()
 
     ColumnLayout {
@@ -36,34 +38,27 @@ Dialog {
             text: alert.message
         }
         TextField {
+            id: nameField
             objectName: "nameField"
             Layout.preferredWidth: 280
             placeholderText: "Nom"
             text: alert.name
             onTextEdited: alert.nameEdited(text)
-            onAccepted: alert.confirm()
+            onAccepted: alert.accept()
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-
-        Item {
-            Layout.fillWidth: true
-        }
+    footer: DialogButtonBox {
         Button {
             objectName: "nameCancel"
             text: "Annuler"
-            onClicked: alert.close()
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
             objectName: "nameConfirm"
             text: alert.actionTitle
             highlighted: true
-            onClicked: alert.confirm()
-        }
-        Item {
-            Layout.preferredWidth: 4
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
 }

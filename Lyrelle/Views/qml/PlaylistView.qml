@@ -79,13 +79,11 @@ Item {
                     Layout.preferredWidth: 180
                     Layout.preferredHeight: 180
 
-                    // The shadow: black at 22 %, 7 below.
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.topMargin: 7
-                        anchors.bottomMargin: -7
-                        radius: 10
-                        color: Qt.rgba(0, 0, 0, 0.22)
+                    Shadow {
+                        cornerRadius: 10
+                        blur: 14
+                        offset: 7
+                        strength: 0.22
                     }
                     Rectangle {
                         anchors.fill: parent
@@ -336,47 +334,12 @@ Item {
         }
     }
 
-    Dialog {
+    ConfirmationDialog {
         id: deletion
         objectName: "deleteDialog"
         title: "Supprimer cette liste ?"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-
-        Label {
-            objectName: "deleteMessage"
-            text: "Les titres restent dans votre bibliothèque et sur cet ordinateur."
-        }
-
-        footer: RowLayout {
-            spacing: 8
-
-            Item {
-                Layout.fillWidth: true
-            }
-            Button {
-                objectName: "deleteCancel"
-                text: "Annuler"
-                onClicked: deletion.close()
-            }
-            Button {
-                id: confirmDeletion
-                objectName: "deleteConfirm"
-                text: "Supprimer la liste"
-                contentItem: Label {
-                    text: confirmDeletion.text
-                    color: AppPalette.destructive
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: {
-                    vm.deletePlaylist();
-                    deletion.close();
-                }
-            }
-            Item {
-                Layout.preferredWidth: 4
-            }
-        }
+        message: "Les titres restent dans votre bibliothèque et sur cet ordinateur."
+        actionTitle: "Supprimer la liste"
+        onConfirmed: vm.deletePlaylist()
     }
 }

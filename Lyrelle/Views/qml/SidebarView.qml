@@ -78,7 +78,7 @@ Pane {
                     x: 6
                     width: parent.width - 12
                     radius: 5
-                    color: row.highlighted ? AppPalette.tertiary : row.hovered ? AppPalette.quaternary : "transparent"
+                    color: row.highlighted ? AppPalette.selection : row.hovered ? AppPalette.quaternary : "transparent"
                 }
                 Accessible.name: title
 
@@ -229,51 +229,16 @@ Pane {
         onConfirmed: vm.rename()
         onClosed: vm.endRenaming()
     }
-    Dialog {
+    ConfirmationDialog {
         id: deletion
         objectName: "deleteDialog"
         title: vm.deletionTitle
-        modal: true
-        anchors.centerIn: Overlay.overlay
+        message: "Les titres restent dans votre bibliothèque et sur cet ordinateur."
+        actionTitle: "Supprimer la liste"
+        onConfirmed: vm.confirmDeletion()
         onClosed: vm.endDeleting()
 
         readonly property bool shown: vm.deleting
         onShownChanged: shown ? open() : close()
-
-        Label {
-            objectName: "deleteMessage"
-            text: "Les titres restent dans votre bibliothèque et sur cet ordinateur."
-        }
-
-        footer: RowLayout {
-            spacing: 8
-
-            Item {
-                Layout.fillWidth: true
-            }
-            Button {
-                objectName: "deleteCancel"
-                text: "Annuler"
-                onClicked: deletion.close()
-            }
-            Button {
-                id: confirmDeletion
-                objectName: "deleteConfirm"
-                text: "Supprimer la liste"
-                contentItem: Label {
-                    text: confirmDeletion.text
-                    color: AppPalette.destructive
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: {
-                    vm.confirmDeletion();
-                    deletion.close();
-                }
-            }
-            Item {
-                Layout.preferredWidth: 4
-            }
-        }
     }
 }

@@ -49,13 +49,11 @@ Item {
                 width: content.implicitWidth + 28
                 height: content.implicitHeight + 18
 
-                Rectangle {
-                    // The shadow: black at 18 %, 4 below.
-                    anchors.fill: parent
-                    anchors.topMargin: 4
-                    anchors.bottomMargin: -4
-                    radius: 10
-                    color: AppPalette.shadow
+                Shadow {
+                    cornerRadius: 10
+                    blur: 10
+                    offset: 4
+                    strength: 0.18
                 }
                 Rectangle {
                     anchors.fill: parent

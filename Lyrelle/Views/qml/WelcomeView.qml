@@ -46,14 +46,18 @@ Item {
             Layout.preferredWidth: 112
             Layout.preferredHeight: 112
 
-            // The shadow: black at 25 %, 8 below, under the round icon.
-            Rectangle {
+            // Under the round icon, inside its frame.
+            Item {
                 anchors.centerIn: parent
-                anchors.verticalCenterOffset: 8
                 width: 104
                 height: 104
-                radius: 52
-                color: Qt.rgba(0, 0, 0, 0.25)
+
+                Shadow {
+                    cornerRadius: 52
+                    blur: 14
+                    offset: 8
+                    strength: 0.25
+                }
             }
             SymbolImage {
                 objectName: "appIcon"
