@@ -1,4 +1,7 @@
+#include "Library/LibraryStore.hpp"
 #include "Views/MessageLog.hpp"
+#include "Views/PlaylistPageRules.hpp"
+#include "Views/PlaylistPageVM.hpp"
 #include "Views/TrackListVM.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -70,6 +73,56 @@ TEST_F(TrackRowDragTest, ARowDraggedOutDropsItsTrackIdAndPrintsNothing) {
     settle();
     EXPECT_EQ(find(&shown, "target")->property("dropped").toString(), "a");
     EXPECT_TRUE(log.messages().isEmpty()) << printed(log.messages()).toStdString();
+}
+
+// The page of a playlist of four of the server double's tracks.
+class PlaylistDragTest : public test::SessionViewFixture {
+protected:
+    PlaylistDragTest() {
+        std::vector<std::string> trackIDs;
+        for (const Track& track : store().tracks(TrackSort::title, false, 4, 0)) {
+            trackIDs.push_back(track.id);
+        }
+        playlistID = store().createPlaylist("Soirée", trackIDs);
+        shown = &scene(R"(
+            Window {
+                width: 900; height: 700; color: "white"
+                PlaylistView { objectName: "page"; anchors.fill: parent }
+            })");
+        find(shown, "page")->setProperty("playlistID", QString::fromStdString(playlistID));
+        vm = find<PlaylistPageVM>(shown, "playlistPageVM");
+        waitUntil([&] { return vm->loaded(); }, "the first load");
+        settle();
+    }
+    QQuickItem* rowAt(int index) const {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(find(shown, "playlistTracks"), "itemAtIndex",
+                                  Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item ? find(item, "trackRow") : nullptr;
+    }
+    std::vector<std::string> shownIDs() const { return PlaylistPageRules::entryIDs(vm->entries()); }
+
+    std::string playlistID;
+    QQuickWindow* shown = nullptr;
+    PlaylistPageVM* vm = nullptr;
+};
+
+TEST_F(PlaylistDragTest, ARowDraggedAboveTheFirstMovesThereOnceTheDragHasEnded) {
+    const std::vector<std::string> e = shownIDs();
+    ASSERT_EQ(e.size(), 4u);
+    const test::MessageLog log;
+    QQuickItem* first = rowAt(0);
+    const QPoint aboveTheFirst = first->mapToScene(QPointF(first->width() / 2, 4)).toPoint();
+    ASSERT_TRUE(dragWithThePointer(shown, rowAt(2), aboveTheFirst));
+    settle();
+    EXPECT_EQ(shownIDs(), (std::vector{e[2], e[0], e[1], e[3]}));
+    EXPECT_EQ(actions.edits.size(), 1u) << "one store call for the drag";
+    EXPECT_TRUE(log.messages().isEmpty()) << printed(log.messages()).toStdString();
+
+    // The rows made for the new order drag as well.
+    ASSERT_TRUE(dragWithThePointer(shown, rowAt(3), aboveTheFirst));
+    settle();
+    EXPECT_EQ(shownIDs(), (std::vector{e[3], e[2], e[0], e[1]}));
 }
 
 } // namespace
