@@ -151,6 +151,18 @@ protected:
 using ViewFixture = ViewsOver<UnstartedModel>;
 using SessionViewFixture = ViewsOver<SyncedSessionModel>;
 
+// The item titled `title` among the items of `menu` (a Menu), or null.
+inline QQuickItem* menuItemTitled(QObject* menu, const QString& title) {
+    for (int at = 0; at < menu->property("count").toInt(); ++at) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, at));
+        if (item && item->property("text").toString() == title) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
 // The position of the entry titled `title` in a track menu's entries, or of its submenu's child;
 // {-1, -1} when none has it.
 inline std::pair<int, int> entryTitled(const QVariantList& menu, const QString& title) {
