@@ -115,7 +115,15 @@ Pane {
                     }
                 }
 
-                onClicked: {
+                // The left button only: the row, a button, is clicked by the right one too, which
+                // opens a playlist's menu and must leave the selection as it is.
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    onTapped: row.activate()
+                }
+                Accessible.onPressAction: activate()
+
+                function activate() {
                     list.forceActiveFocus();
                     if (kind === "newPlaylist")
                         vm.startCreating();
