@@ -110,6 +110,7 @@ TEST_F(AlbumCardTest, ASecondaryClickOpensTheAlbumMenu) {
     EXPECT_TRUE(menu->property("visible").toBool());
     EXPECT_EQ(menu->property("count").toInt(), 9) << "dividers and the submenu included";
     EXPECT_TRUE(actions.calls.empty()) << "the menu opens nothing";
+    EXPECT_EQ(test::misalignedItems(menu), "");
 
     // A playlist of the submenu, clicked, is the one chosen.
     const test::MessageLog log;

@@ -367,6 +367,7 @@ TEST_F(SidebarViewTest, ThePlaylistMenuHasItsItemsAndRenamingCanBeCancelled) {
     }
     EXPECT_EQ(entries,
               (std::vector<QString>{"Lire", "—", "Ne plus garder hors ligne", "Renommer…", "Supprimer…"}));
+    EXPECT_EQ(test::misalignedItems(menu), "") << "the red one's included";
 
     click(find("menuRename"));
     EXPECT_FALSE(opened("playlistMenu"));

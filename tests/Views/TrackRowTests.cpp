@@ -156,6 +156,7 @@ TEST_F(TrackRowTest, RightClickOpensTheTrackMenuAndItsItemsAct) {
     EXPECT_TRUE(menu->property("opened").toBool());
     // Playback (3), separator, download, separator, favourite, playlists, separator, album, artist.
     EXPECT_EQ(menu->property("count").toInt(), 11);
+    EXPECT_EQ(test::misalignedItems(menu), "") << "the texts line up, the submenu's included";
 
     QQuickItem* album = nullptr;
     for (QObject* child : menu->findChildren<QObject*>()) {

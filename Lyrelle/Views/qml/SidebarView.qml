@@ -200,7 +200,6 @@ Pane {
             text: "Supprimer…"
             onTriggered: vm.startDeleting(playlistMenu.playlistID)
             contentItem: Label {
-                leftPadding: deleteItem.leftPadding
                 text: deleteItem.text
                 color: AppPalette.destructive
                 verticalAlignment: Text.AlignVCenter

@@ -52,7 +52,6 @@ Menu {
 
             onTriggered: trackMenu.chosen(entry, child)
             contentItem: Label {
-                leftPadding: item.leftPadding
                 text: item.text
                 color: item.destructive ? AppPalette.destructive : AppPalette.text
                 verticalAlignment: Text.AlignVCenter
