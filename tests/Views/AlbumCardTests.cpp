@@ -1,7 +1,9 @@
 #include "Views/AlbumsPageVM.hpp"
+#include "Views/MessageLog.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QDir>
+#include <QSignalSpy>
 
 namespace lyrelle {
 namespace {
@@ -100,6 +102,7 @@ TEST_F(AlbumCardTest, WithoutASessionOnlyOpeningAndTheArtistAct) {
 }
 
 TEST_F(AlbumCardTest, ASecondaryClickOpensTheAlbumMenu) {
+    app.setPlaylists({Playlist{.id = "p1", .name = "Rock"}, Playlist{.id = "p2", .name = "Jazz"}});
     QTest::mouseClick(shown, Qt::RightButton, {}, centre(*find(card(0), "albumArtwork")));
     settle();
     auto* menu = find<QObject>(shown, "albumMenu");
@@ -107,6 +110,23 @@ TEST_F(AlbumCardTest, ASecondaryClickOpensTheAlbumMenu) {
     EXPECT_TRUE(menu->property("visible").toBool());
     EXPECT_EQ(menu->property("count").toInt(), 9) << "dividers and the submenu included";
     EXPECT_TRUE(actions.calls.empty()) << "the menu opens nothing";
+    EXPECT_EQ(test::misalignedItems(menu), "");
+
+    // A playlist of the submenu, clicked, is the one chosen.
+    const test::MessageLog log;
+    QSignalSpy chosen(menu, SIGNAL(chosen(int, int)));
+    QQuickItem* add = test::menuItemTitled(menu, "Ajouter à une liste");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*add));
+    settle();
+    QQuickItem* jazz = test::menuItemTitled(add->property("subMenu").value<QObject*>(), "Jazz");
+    ASSERT_NE(jazz, nullptr);
+    QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*jazz));
+    settle();
+    const auto [entry, child] = test::entryTitled(vm->menuFor(0), "Jazz");
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0], (QVariantList{entry, child}));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join('\n').toStdString();
 }
 
 TEST_F(AlbumCardTest, TheColumnCountFollowsTheWidth) {

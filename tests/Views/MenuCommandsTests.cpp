@@ -409,6 +409,8 @@ TEST_F(MenuBarTest, ChoosingAnItemCarriesItOutAndTheTogglesShowTheSettings) {
     ASSERT_NE(playPause, nullptr);
     EXPECT_EQ(playPause->property("text").toString(), "Lecture");
     EXPECT_EQ(find(playPause, "shortcutText")->property("text").toString(), "Espace");
+    EXPECT_EQ(test::textInset(playPause), playPause->property("leftPadding").toReal())
+        << "where the other menus' texts start too";
     // Not a check: a picture of the open menu for a person to look at.
     const QDir folder(qEnvironmentVariable("LYRELLE_TEST_TMP", QDir::tempPath()) + "/view-sheets");
     folder.mkpath(".");

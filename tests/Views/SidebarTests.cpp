@@ -354,8 +354,10 @@ TEST_F(SidebarViewTest, ThePlaylistMenuHasItsItemsAndRenamingCanBeCancelled) {
     sidebar();
     click(row("Albums"), Qt::RightButton);
     EXPECT_FALSE(opened("playlistMenu")) << "only playlists have a menu";
+    const auto before = app.selection();
     click(row("Rock"), Qt::RightButton);
     ASSERT_TRUE(opened("playlistMenu"));
+    EXPECT_EQ(app.selection(), before) << "the menu acts on its row without selecting it";
     auto* menu = find<QObject>("playlistMenu");
     std::vector<QString> entries;
     for (int at = 0; at < menu->property("count").toInt(); ++at) {
@@ -365,6 +367,7 @@ TEST_F(SidebarViewTest, ThePlaylistMenuHasItsItemsAndRenamingCanBeCancelled) {
     }
     EXPECT_EQ(entries,
               (std::vector<QString>{"Lire", "—", "Ne plus garder hors ligne", "Renommer…", "Supprimer…"}));
+    EXPECT_EQ(test::misalignedItems(menu), "") << "the red one's included";
 
     click(find("menuRename"));
     EXPECT_FALSE(opened("playlistMenu"));

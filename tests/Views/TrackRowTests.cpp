@@ -1,4 +1,5 @@
 #include "Audio/PlaybackController.hpp"
+#include "Views/MessageLog.hpp"
 #include "Views/TrackListVM.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -155,6 +156,7 @@ TEST_F(TrackRowTest, RightClickOpensTheTrackMenuAndItsItemsAct) {
     EXPECT_TRUE(menu->property("opened").toBool());
     // Playback (3), separator, download, separator, favourite, playlists, separator, album, artist.
     EXPECT_EQ(menu->property("count").toInt(), 11);
+    EXPECT_EQ(test::misalignedItems(menu), "") << "the texts line up, the submenu's included";
 
     QQuickItem* album = nullptr;
     for (QObject* child : menu->findChildren<QObject*>()) {
@@ -179,6 +181,25 @@ TEST_F(TrackRowTest, RightClickOpensTheTrackMenuAndItsItemsAct) {
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](QObject* item) {
         return item->property("text").toString() == "Supprimer le téléchargement";
     })) << "downloaded: removal in place of the download";
+}
+
+TEST_F(TrackRowTest, AClickInTheMenusSubmenuAddsToThatPlaylist) {
+    app.setPlaylists({Playlist{.id = "p1", .name = "Rock"}, Playlist{.id = "p2", .name = "Jazz"}});
+    const test::MessageLog log;
+    QTest::mouseClick(shown, Qt::RightButton, Qt::NoModifier, centre(*row(0)));
+    settle();
+    QQuickItem* add = test::menuItemTitled(find<QObject>(row(0), "trackMenu"), "Ajouter à une liste");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centre(*add));
+    settle();
+    auto* submenu = add->property("subMenu").value<QObject*>();
+    ASSERT_TRUE(submenu && submenu->property("opened").toBool());
+    QQuickItem* jazz = test::menuItemTitled(submenu, "Jazz");
+    ASSERT_NE(jazz, nullptr);
+    QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centre(*jazz));
+    settle();
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"addToPlaylist(p2, [a])"}));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join('\n').toStdString();
 }
 
 TEST_F(TrackRowTest, TheMenuActsOnTheTracksItWasBuiltFor) {

@@ -151,6 +151,53 @@ protected:
 using ViewFixture = ViewsOver<UnstartedModel>;
 using SessionViewFixture = ViewsOver<SyncedSessionModel>;
 
+// The item titled `title` among the items of `menu` (a Menu), or null.
+inline QQuickItem* menuItemTitled(QObject* menu, const QString& title) {
+    for (int at = 0; at < menu->property("count").toInt(); ++at) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, at));
+        if (item && item->property("text").toString() == title) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// Where the text of `menuItem` starts, in the item: the left edge of its first text with its
+// padding; -1 without a text.
+inline qreal textInset(QQuickItem* menuItem) {
+    std::deque<QQuickItem*> open{menuItem->property("contentItem").value<QQuickItem*>()};
+    while (!open.empty()) {
+        QQuickItem* next = open.front();
+        open.pop_front();
+        if (!next) {
+            continue;
+        }
+        if (next->inherits("QQuickText") && !next->property("text").toString().isEmpty()) {
+            return next->mapToItem(menuItem, QPointF(next->property("leftPadding").toReal(), 0)).x();
+        }
+        for (QQuickItem* child : next->childItems()) {
+            open.push_back(child);
+        }
+    }
+    return -1;
+}
+
+// Each item of `menu` whose text does not start where the style puts it, past the item's padding
+// (a separator has none), with where it starts; empty when all do.
+inline std::string misalignedItems(QObject* menu) {
+    QStringList misaligned;
+    for (int at = 0; at < menu->property("count").toInt(); ++at) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, at));
+        if (item && !item->inherits("QQuickMenuSeparator") &&
+            textInset(item) != item->property("leftPadding").toReal()) {
+            misaligned.append(item->property("text").toString() + " at " + QString::number(textInset(item)));
+        }
+    }
+    return misaligned.join(", ").toStdString();
+}
+
 // The position of the entry titled `title` in a track menu's entries, or of its submenu's child;
 // {-1, -1} when none has it.
 inline std::pair<int, int> entryTitled(const QVariantList& menu, const QString& title) {

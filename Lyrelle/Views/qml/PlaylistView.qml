@@ -19,6 +19,26 @@ Item {
     // The mime type of a row dragged inside this page: the page's playlist id and the row's index.
     readonly property string rowMimeType: "application/x-lyrelle-playlist-row"
 
+    // While a row's drag runs, the platform's drag loop still uses that row: a row dropped then
+    // moves once the drag has ended, never from inside the drop, which would remake the rows.
+    property bool rowDragRunning: false
+    property var pendingMove: null
+
+    function moveRow(from, to) {
+        if (rowDragRunning)
+            pendingMove = {from, to};
+        else
+            vm.move(from, to);
+    }
+    function rowDragEnded() {
+        rowDragRunning = false;
+        const move = pendingMove;
+        pendingMove = null;
+        // Later still: the row's drag object is ending its own signal.
+        if (move)
+            Qt.callLater(() => vm.move(move.from, move.to));
+    }
+
     PlaylistPageVM {
         id: vm
         objectName: "playlistPageVM"
@@ -248,6 +268,8 @@ Item {
                         "text/plain": trackId,
                         [page.rowMimeType]: page.playlistID + "\n" + entry.index
                     })
+                Drag.onDragStarted: page.rowDragRunning = true
+                Drag.onDragFinished: page.rowDragEnded()
 
                 TapHandler {
                     acceptedModifiers: Qt.NoModifier
@@ -297,7 +319,7 @@ Item {
                     const moved = source(drop);
                     from = -1;
                     if (moved >= 0) {
-                        vm.move(moved, entry.index);
+                        page.moveRow(moved, entry.index);
                         drop.accept(Qt.MoveAction);
                     }
                 }

@@ -124,7 +124,15 @@ Pane {
                     }
                 }
 
-                onClicked: {
+                // The left button only: the row, a button, is clicked by the right one too, which
+                // opens a playlist's menu and must leave the selection as it is.
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    onTapped: row.activate()
+                }
+                Accessible.onPressAction: activate()
+
+                function activate() {
                     list.forceActiveFocus();
                     if (kind === "newPlaylist")
                         vm.startCreating();
@@ -201,7 +209,6 @@ Pane {
             text: "Supprimer…"
             onTriggered: vm.startDeleting(playlistMenu.playlistID)
             contentItem: Label {
-                leftPadding: deleteItem.leftPadding
                 text: deleteItem.text
                 color: AppPalette.destructive
                 verticalAlignment: Text.AlignVCenter

@@ -5,7 +5,8 @@ import Lyrelle.Views
 // The menu of one or several tracks, built from the entries a track menu controller lists when it
 // opens. `chosen` gives the entry's position and, in the submenu, the child's (-1 otherwise).
 Menu {
-    id: menu
+    // Not "menu": inside a MenuItem that name is the item's own menu, a submenu for its items.
+    id: trackMenu
     objectName: "trackMenu"
 
     signal chosen(int entry, int child)
@@ -22,11 +23,11 @@ Menu {
         }
         entries.forEach((entry, at) => {
             if (entry.kind === "submenu") {
-                const submenu = submenuComponent.createObject(menu, {title: entry.title});
+                const submenu = submenuComponent.createObject(trackMenu, {title: entry.title});
                 entry.children.forEach((child, childAt) => submenu.addItem(made(submenu, child, at, childAt)));
                 addMenu(submenu);
             } else {
-                addItem(made(menu, entry, at, -1));
+                addItem(made(trackMenu, entry, at, -1));
             }
         });
         popup();
@@ -49,9 +50,8 @@ Menu {
             property int entry
             property int child
 
-            onTriggered: menu.chosen(entry, child)
+            onTriggered: trackMenu.chosen(entry, child)
             contentItem: Label {
-                leftPadding: item.leftPadding
                 text: item.text
                 color: item.destructive ? AppPalette.destructive : AppPalette.text
                 verticalAlignment: Text.AlignVCenter

@@ -24,7 +24,6 @@ TrackRowItem {
     Drag.dragType: Drag.Automatic
     Drag.supportedActions: Qt.CopyAction
     Drag.mimeData: ({"text/plain": trackId})
-    Drag.active: dragging.active
 
     ArtworkItem {
         objectName: "rowArtwork"
@@ -52,9 +51,15 @@ TrackRowItem {
     HoverHandler {
         id: hover
     }
+    // Started, not bound: the platform's drag runs its own event loop and takes the pointer from
+    // the handler meanwhile, so a binding would be written again from inside its own write. The
+    // drag clears `Drag.active` when it ends.
     DragHandler {
-        id: dragging
         target: null
+        onActiveChanged: {
+            if (active)
+                row.Drag.active = true;
+        }
     }
     TapHandler {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
