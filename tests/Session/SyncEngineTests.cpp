@@ -314,8 +314,7 @@ TEST_F(SyncEngineTest, AChangeMadeWhileTheSnapshotIsOnItsWayIsNotOverwritten) {
 }
 
 TEST_F(SyncEngineTest, APlaylistListedTwiceByTheServerKeepsItsFirstListingAndThePassGoesOn) {
-    server.on("GET", std::string(SyncRoutes::snapshotPath),
-              test::Answer::json(200, R"({"playlists":[
+    server.on("GET", std::string(SyncRoutes::snapshotPath), test::Answer::json(200, R"({"playlists":[
                   {"id":"pl1","name":"Premier","createdAt":"2024-03-01T08:00:00Z",
                    "updatedAt":"2024-03-01T08:00:00Z",
                    "entries":[{"entryId":"e1","trackId":"t0","position":0}]},
