@@ -2,7 +2,7 @@
 // views over it and runs the event loop; the model starts once the window shows its spinner. The
 // tray icon's menu, the window's menu, the desktop's media controls, Ctrl+C and SIGTERM all quit
 // through the shell, which first stops the downloads. A second launch hands its files to the running
-// one and exits.
+// one and exits; one that cannot reach it, but finds its data folder in use, says so and exits.
 
 #include "Audio/AudioEngine.hpp"
 #include "Base/Log.hpp"
@@ -16,6 +16,7 @@
 #include "Model/SleepWatcher.hpp"
 #include "Model/SystemAudioOutputs.hpp"
 #include "Model/UserDefaults.hpp"
+#include "Platform/DataFolderLock.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/CredentialStore.hpp"
 #include "TerminationSignals.hpp"
@@ -38,7 +39,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Lyrelle_ViewsPlugin)
 
@@ -53,6 +57,11 @@ QList<QUrl> launchFiles(const QStringList& arguments) {
         files.append(QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile));
     }
     return files;
+}
+
+// Why this launch ends at once, for whoever started it.
+void refuseToRun(const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
 } // namespace
@@ -73,7 +82,7 @@ int main(int argc, char* argv[]) {
         if (instance.handOver(files)) {
             return 0;
         }
-        Log::info("app", "another instance holds the application's name but does not answer");
+        refuseToRun(QStringLiteral("Lyrelle est déjà ouvert mais ne répond pas ; cette fenêtre se ferme."));
         return 1;
     }
 
@@ -81,6 +90,22 @@ int main(int argc, char* argv[]) {
     UserDefaults defaults(settings);
     if constexpr (AppModel::isDebugBuild) {
         defaults.adoptArguments(QCoreApplication::arguments(), AppModel::launchOverrideKeys());
+    }
+    // An instance this one could not reach (no session bus, another session of the user) may run on
+    // the same data folder; both would send the same queued changes to the server.
+    std::optional<DataFolderLock> dataFolderLock;
+    const std::filesystem::path dataFolder = AppModel::dataDirectory(defaults);
+    try {
+        dataFolderLock = DataFolderLock::acquire(dataFolder);
+        if (!dataFolderLock) {
+            refuseToRun(QStringLiteral("Lyrelle est déjà ouvert sur le dossier de données « %1 » ; cette "
+                                       "fenêtre se ferme.")
+                            .arg(QString::fromStdString(dataFolder.string())));
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        // The sessions will fail on that folder and say so; the player can still play opened files.
+        Log::info("app", std::string("the data folder cannot be locked: ") + error.what());
     }
     auto engine = std::make_unique<AudioEngine>();
     auto outputs = std::make_unique<SystemAudioOutputs>(*engine);

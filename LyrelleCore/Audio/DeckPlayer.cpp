@@ -1,6 +1,7 @@
 #include "Audio/DeckPlayer.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lyrelle {
 namespace {
@@ -8,6 +9,12 @@ namespace {
 constexpr std::uint64_t epochMask = 0xFFFF;
 constexpr int epochShift = 48;
 constexpr std::uint64_t framesMask = (std::uint64_t{1} << epochShift) - 1;
+
+// A decoder's NaN or infinity must not reach the output (nor, through a volume of 0, turn into a
+// NaN there): it plays as silence. A compare and a select, which the mixing loops keep vectorised.
+inline float finiteOrSilence(float sample) noexcept {
+    return std::isfinite(sample) ? sample : 0.0F;
+}
 
 } // namespace
 
@@ -169,14 +176,14 @@ DeckPlayer::Rendered DeckPlayer::render(float* left, float* right, std::uint32_t
         const float* sourceRight = current_->right.data() + offset_;
         if (step == 0.0F) {
             for (std::uint32_t i = 0; i < count; ++i) {
-                left[at + i] += sourceLeft[i] * target;
-                right[at + i] += sourceRight[i] * target;
+                left[at + i] += finiteOrSilence(sourceLeft[i]) * target;
+                right[at + i] += finiteOrSilence(sourceRight[i]) * target;
             }
         } else {
             for (std::uint32_t i = 0; i < count; ++i) {
                 const float gain = from + step * static_cast<float>(at + i + 1);
-                left[at + i] += sourceLeft[i] * gain;
-                right[at + i] += sourceRight[i] * gain;
+                left[at + i] += finiteOrSilence(sourceLeft[i]) * gain;
+                right[at + i] += finiteOrSilence(sourceRight[i]) * gain;
             }
         }
         at += count;

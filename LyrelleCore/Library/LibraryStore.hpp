@@ -295,6 +295,11 @@ public:
     // For the synchronisation engine. All but adoptPlaylistID drop database errors.
     void removeOp(std::int64_t id);
     void failOp(std::int64_t id, std::string_view error);
+    // Records in the operation, under sentOpKey in the `iso` form, that its request goes out at
+    // `time`: should its answer never be taken in, a later pass knows to look for what it made.
+    // Throws on a database error, so that nothing is sent unrecorded.
+    void markOpSent(std::int64_t id, Timestamp time);
+    static constexpr std::string_view sentOpKey = "sentAt";
     // Stores the server's version stamp in the `iso` form, or clears it. No signal.
     void setPlaylistBase(std::string_view id, std::optional<Timestamp> time);
     // Removes the playlist and its entries (pins and operations stay), then signals.

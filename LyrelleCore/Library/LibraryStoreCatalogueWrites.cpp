@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <map>
+#include <string_view>
+#include <unordered_set>
 
 namespace lyrelle {
 namespace {
@@ -294,7 +296,13 @@ bool LibraryStore::writeUserSnapshot(SQLiteConnection& db, const WireUserSnapsho
         "DELETE FROM playlist_entries WHERE playlist_id IN (SELECT id FROM playlists WHERE pending_create = "
         "0)");
     db.run("DELETE FROM playlists WHERE pending_create = 0");
+    // A server that lists one playlist twice would otherwise fail every pass on the primary key: the
+    // first listing holds, as it does for the push's view of the server's playlists.
+    std::unordered_set<std::string_view> written;
     for (const auto& playlist : snapshot.playlists) {
+        if (!written.insert(playlist.id).second) {
+            continue;
+        }
         db.run("INSERT INTO playlists (id, name, created_at, updated_at, base_updated_at) VALUES (?,?,?,?,?)",
                {playlist.id, playlist.name, playlist.createdAt.secondsSince1970,
                 playlist.updatedAt.secondsSince1970, iso(playlist.updatedAt)});

@@ -385,6 +385,13 @@ void LibraryStore::failOp(std::int64_t id, std::string_view error) {
     });
 }
 
+void LibraryStore::markOpSent(std::int64_t id, Timestamp time) {
+    transaction([&](SQLiteConnection& db) {
+        db.run("UPDATE ops SET payload = json_set(payload, '$.' || ?, ?) WHERE id = ?",
+               {sentOpKey, iso(time), id});
+    });
+}
+
 void LibraryStore::setPlaylistBase(std::string_view id, std::optional<Timestamp> time) {
     writeDroppingErrors(*this, [&](SQLiteConnection& db) {
         db.run("UPDATE playlists SET base_updated_at = ? WHERE id = ?",

@@ -111,7 +111,11 @@ private:
     // Sends one operation; returning means it is finished, throwing that it failed.
     void push(const PendingOp& op, SyncReport& report);
     void pushFavorite(const PendingOp& op);
-    void pushCreation(const std::string& playlistID);
+    void pushCreation(const PendingOp& op, const std::string& playlistID);
+    // The server playlist that an earlier pass's creation of a playlist of `name` and `trackIDs`,
+    // sent at `sentAt`, made; none when it made none the server still holds.
+    std::optional<WirePlaylist> earlierCreation(std::string_view name, std::span<const std::string> trackIDs,
+                                                Timestamp sentAt);
     void pushRename(const PendingOp& op, const std::string& playlistID, SyncReport& report);
     void pushDeletion(const std::string& playlistID, SyncReport& report);
     void pushAddition(const PendingOp& op, const std::string& playlistID);

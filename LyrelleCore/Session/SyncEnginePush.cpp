@@ -113,7 +113,7 @@ void SyncEngine::push(const PendingOp& op, SyncReport& report) {
     case PendingOp::Kind::favorite:
         return pushFavorite(op);
     case PendingOp::Kind::playlistCreate:
-        return pushCreation(playlistID);
+        return pushCreation(op, playlistID);
     case PendingOp::Kind::playlistRename:
         return pushRename(op, playlistID, report);
     case PendingOp::Kind::playlistDelete:
@@ -141,14 +141,60 @@ void SyncEngine::pushFavorite(const PendingOp& op) {
     }
 }
 
-void SyncEngine::pushCreation(const std::string& playlistID) {
+void SyncEngine::pushCreation(const PendingOp& op, const std::string& playlistID) {
     const auto local = store_.localPlaylist(playlistID);
     if (!local) {
         return;
     }
+    // An earlier pass sent this creation: should it have ended (a crash, a kill) before it took the
+    // answer in, the server holds the playlist already.
+    const auto sent = op.payload.find(std::string(LibraryStore::sentOpKey));
+    if (const auto sentAt = sent == op.payload.end() ? std::nullopt : parseISO(sent->second)) {
+        if (const auto made = earlierCreation(local->name, local->trackIDs, *sentAt)) {
+            std::optional<Timestamp> stamp = made->updatedAt;
+            const auto rest = std::span(local->trackIDs).subspan(made->entries.size());
+            if (const auto later = appendTracks(made->id, rest)) {
+                stamp = later;
+            }
+            store_.adoptPlaylistID(*local, made->id, stamp);
+            playlistSnapshot_.reset();
+            return;
+        }
+    }
+    store_.markOpSent(op.id, clock_.now());
     const auto [serverID, stamp] = createServerPlaylist(local->name, local->trackIDs);
     store_.adoptPlaylistID(*local, serverID, stamp);
     playlistSnapshot_.reset();
+}
+
+std::optional<WirePlaylist>
+SyncEngine::earlierCreation(std::string_view name, std::span<const std::string> trackIDs, Timestamp sentAt) {
+    // The server takes no id of ours with a creation, so what it made is told by what it holds: a
+    // playlist of that name, created since the request went out (give or take the two clocks'
+    // difference), that this device has never seen, whose tracks begin as the request's did and go
+    // on as the local playlist does (the requests for the rest may have gone out too).
+    constexpr double clockSkewSeconds = 600;
+    if (!playlistSnapshot_) {
+        playlistSnapshot_ = fetchServerPlaylists();
+    }
+    const std::size_t firstRequest = std::min(trackIDs.size(), idsPerRequest);
+    const WirePlaylist* found = nullptr;
+    for (const auto& [id, server] : *playlistSnapshot_) {
+        if (server.name != name ||
+            server.createdAt.secondsSince1970 < sentAt.secondsSince1970 - clockSkewSeconds ||
+            server.entries.size() < firstRequest || server.entries.size() > trackIDs.size() ||
+            (found && found->createdAt.secondsSince1970 <= server.createdAt.secondsSince1970)) {
+            continue;
+        }
+        std::vector<WirePlaylistEntry> entries = server.entries;
+        std::ranges::stable_sort(entries, {}, &WirePlaylistEntry::position);
+        if (!std::ranges::equal(entries, trackIDs.first(entries.size()), {}, &WirePlaylistEntry::trackId) ||
+            store_.localPlaylist(id)) {
+            continue;
+        }
+        found = &server;
+    }
+    return found ? std::optional<WirePlaylist>(*found) : std::nullopt;
 }
 
 void SyncEngine::pushRename(const PendingOp& op, const std::string& playlistID, SyncReport& report) {

@@ -265,6 +265,24 @@ TEST(Equaliser, BypassIsBitIdenticalAndSwitchingCrossFades) {
     EXPECT_NEAR(out.left[4799], 0.01F * 1.99526F, 1e-6F);
 }
 
+// With the equaliser off too, a sample a decoder got wrong plays as silence, at every deck volume.
+TEST(Renderer, SamplesThatAreNotFinitePlayAsSilence) {
+    for (const float damage : {std::nanf(""), INFINITY, -INFINITY}) {
+        for (const float volume : {1.0F, 0.0F}) {
+            Renderer renderer(rate);
+            DeckPlayer& deck = renderer.deck(0);
+            deck.setVolume(volume);
+            ASSERT_TRUE(deck.schedule(bufferOf({0.5F, damage, 0.25F}, {damage, -0.5F, damage})));
+            deck.play();
+            const Stereo out = renderFrames(renderer, 4);
+            EXPECT_EQ(out.left, (std::vector<float>{0.5F * volume, 0.0F, 0.25F * volume, 0.0F}))
+                << damage << " at volume " << volume;
+            EXPECT_EQ(out.right, (std::vector<float>{0.0F, -0.5F * volume, 0.0F, 0.0F}))
+                << damage << " at volume " << volume;
+        }
+    }
+}
+
 // One NaN or infinity in a track must not stay in the filters and silence everything after it.
 TEST(Equaliser, SamplesThatAreNotFiniteEnterTheFiltersAsSilence) {
     const auto renderWith = [](float damage) {

@@ -313,6 +313,24 @@ TEST_F(SyncEngineTest, AChangeMadeWhileTheSnapshotIsOnItsWayIsNotOverwritten) {
     EXPECT_EQ(report.operationsWaiting, 1);
 }
 
+TEST_F(SyncEngineTest, APlaylistListedTwiceByTheServerKeepsItsFirstListingAndThePassGoesOn) {
+    server.on("GET", std::string(SyncRoutes::snapshotPath), test::Answer::json(200, R"({"playlists":[
+                  {"id":"pl1","name":"Premier","createdAt":"2024-03-01T08:00:00Z",
+                   "updatedAt":"2024-03-01T08:00:00Z",
+                   "entries":[{"entryId":"e1","trackId":"t0","position":0}]},
+                  {"id":"pl1","name":"Doublon","createdAt":"2024-03-01T08:00:00Z",
+                   "updatedAt":"2024-03-02T08:00:00Z",
+                   "entries":[{"entryId":"e2","trackId":"t1","position":0}]}],
+                  "favoriteTracks":[],"favoriteAlbums":[]})"));
+    addPlays(1);
+
+    const SyncReport report = syncNow();
+
+    EXPECT_EQ(report.playsSent, 1);
+    EXPECT_EQ(tableRows(store, "SELECT id || '|' || name FROM playlists"), (Rows{"pl1|Premier"}));
+    EXPECT_EQ(tableRows(store, "SELECT entry_id || '|' || track_id FROM playlist_entries"), (Rows{"e1|t0"}));
+}
+
 TEST_F(SyncEngineTest, FourHundredPlaysGoPerPassOldestFirst) {
     addPlays(450);
 

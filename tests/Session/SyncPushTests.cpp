@@ -4,10 +4,13 @@
 #include "ServerDouble/SyncRoutes.hpp"
 #include "Session/SyncEngine.hpp"
 #include "Session/SyncWorld.hpp"
+#include "Support/ChildProcess.hpp"
 #include "Support/ErrorThrownBy.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/TableRows.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -187,6 +190,82 @@ TEST_F(SyncPushTest, ACreationSendsItsTracksFiveHundredAtATimeThenTakesTheServer
         EXPECT_EQ(store.localPlaylist(localID), std::nullopt);
         // The user snapshot keeps only the pins of playlists it knows: this one followed the adoption.
         EXPECT_TRUE(store.isPinned(PinKind::playlist, serverID));
+    }
+}
+
+TEST_F(SyncPushTest, ACreationKilledBeforeItsAdoptionIsTakenUpWhereItStoppedNotMadeTwice) {
+    syncNow();
+    const Ids trackIDs = numberedIDs("x", 1001);
+    const std::string localID = store.createPlaylist("Nuit", trackIDs);
+    // The server made the playlist from the first 500 tracks; the process dies while it adds the next.
+    const std::string more = std::string(SyncRoutes::playlistsPath) + "/srv-1/tracks";
+    routes.hold(more);
+    {
+        test::ChildProcess pass(LYRELLE_SYNC_PASS_PATH,
+                                {(temp / "library.sqlite").string(), server.baseURL()});
+        ASSERT_TRUE(routes.waitUntilHeld(1)) << pass.output();
+        pass.signal(SIGKILL);
+        ASSERT_TRUE(pass.wait());
+    }
+    routes.release();
+    // The request the process left behind still lands.
+    ASSERT_TRUE(test::eventually([&] { return routes.playlists().at("srv-1").trackIDs.size() == 1000; },
+                                 test::realTimeLimit));
+    server.clearRequests();
+
+    const SyncReport report = syncNow();
+
+    EXPECT_EQ(report.operationsSent, 1);
+    EXPECT_EQ(userDataRequests(),
+              (Rows{"GET library/sync/me", R"(POST library/playlists/srv-1/tracks {"trackIds":["x1000"]})",
+                    "GET library/sync/me"}));
+    const auto onServer = routes.playlists();
+    EXPECT_EQ(serverPlaylists(*this), Rows{"srv-1|Nuit|1001 tracks"});
+    EXPECT_EQ(store.localPlaylist("srv-1"),
+              (LibraryStore::LocalPlaylist{"srv-1", "Nuit", onServer.at("srv-1").updatedAt, trackIDs}));
+    EXPECT_EQ(store.localPlaylist(localID), std::nullopt);
+}
+
+// A creation sent once whose answer was a failure is sent again; a playlist of its name on the server
+// that it did not make stays someone else's.
+TEST_F(SyncPushTest, ACreationSentBeforeIsMadeAgainWhenNoServerPlaylistIsItsOwn) {
+    syncNow();
+    // Each creation fails the first time, having made nothing; the second time it makes "made-<name>".
+    std::map<std::string, int> tries;
+    server.on("POST", std::string(SyncRoutes::playlistsPath), [&](const test::RecordedRequest& request) {
+        const Json body = Json::parse(request.body);
+        const std::string name = body.at("name");
+        if (++tries[name] == 1) {
+            return serverError();
+        }
+        routes.putPlaylist("made-" + name, name, body.at("trackIds").get<Ids>());
+        return Answer::json(
+            200, Json{{"id", "made-" + name}, {"updatedAt", routes.playlists().at("made-" + name).updatedAt}}
+                     .dump());
+    });
+    const struct {
+        const char* name;
+        Timestamp sentAt;
+        Ids elsewhere; // the tracks of the same-named playlist another device makes meanwhile
+    } cases[] = {
+        // The server's stamps are from 2024-05-01 on.
+        {"Avant", Timestamp{1714557600 + 86400}, {"t0", "t1"}},
+        {"Autres titres", SyncWorld::start, {"t1", "t0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.setWall(c.sentAt);
+        const std::string localID = store.createPlaylist(c.name, Ids{"t0", "t1"});
+        EXPECT_EQ(syncNow().operationsWaiting, 1);
+        routes.putPlaylist(std::string("other-") + c.name, c.name, c.elsewhere);
+
+        EXPECT_EQ(syncNow().operationsSent, 1);
+
+        EXPECT_EQ(routes.playlists().at(std::string("other-") + c.name).trackIDs, c.elsewhere);
+        const auto adopted = store.localPlaylist(std::string("made-") + c.name);
+        ASSERT_TRUE(adopted);
+        EXPECT_EQ(adopted->trackIDs, (Ids{"t0", "t1"}));
+        EXPECT_EQ(store.localPlaylist(localID), std::nullopt);
     }
 }
 
