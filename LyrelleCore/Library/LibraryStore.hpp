@@ -340,6 +340,12 @@ public:
     void completeDownload(std::string_view trackID, std::string_view relativePath,
                           const std::optional<std::string>& assetID, const std::optional<std::string>& sha256,
                           std::int64_t sizeBytes);
+    // What a transfer records before it writes to disk (no signal): the asset its partial file is
+    // named after, so that the partial of an asset replaced meanwhile can still be found and
+    // deleted; and the path it chose before it installs the file there, so that a run that ends
+    // between the two finds and replaces its own file instead of filing a second copy.
+    void recordDownloadAsset(std::string_view trackID, std::string_view assetID);
+    void recordDownloadPath(std::string_view trackID, std::string_view relativePath);
     // Deletes the row; a track the server removed goes too, with its search row. Returns the file's
     // relative path only when the row was actually deleted, so the caller deletes a file that nothing
     // points at any more. With `keepDone`, a `done` row is left as it is, with its track, in the same

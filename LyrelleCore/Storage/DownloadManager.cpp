@@ -255,9 +255,17 @@ void DownloadManager::Core::remove(std::string_view trackID, bool keepDone) {
         transferEnded_.wait(lock, [&] { return transfer->ended; });
     }
     // The transfer has ended: it may have written `done` before it saw the stop, and the store
-    // decides on the row as it is now.
+    // decides on the row as it is now. The partials are named after the assets the track and its
+    // row know, read before the row (and a track the server removed) go.
+    std::vector<std::string> assets{"na"};
+    if (const auto row = store_.download(trackID); row && row->assetID) {
+        assets.push_back(*row->assetID);
+    }
+    if (const auto track = store_.track(trackID); track && track->assetID) {
+        assets.push_back(*track->assetID);
+    }
     const auto relativePath = store_.removeDownload(trackID, keepDone);
-    storage_.removePartials(trackID);
+    storage_.removePartials(trackID, assets);
     if (relativePath) {
         try {
             storage_.removeDownloadedFile(*relativePath);

@@ -157,8 +157,11 @@ void DownloadTransfer::fetch(const std::string& trackID, std::stop_token stop,
         throw DownloadFailure::noAsset(); // ids too long to name a file
     }
     fs::create_directories(partial->parent_path());
-    // Partials of an earlier asset of the track can never be completed.
-    storage_.removePartials(track.id, partial->filename().string());
+    // The partial of an earlier asset of the track can never be completed.
+    if (const auto row = store_.download(track.id); row && row->assetID && *row->assetID != *track.assetID) {
+        storage_.removePartials(track.id, {*row->assetID});
+    }
+    store_.recordDownloadAsset(track.id, *track.assetID);
 
     const std::int64_t have = heldBytes(track, *partial);
     // A complete partial only moves within the library's volume: it needs no room and no request.

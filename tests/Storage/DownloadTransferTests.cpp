@@ -265,17 +265,38 @@ TEST_F(DownloadTransferTest, ACompleteStreamCacheCopyIsFiledWithoutARequestAndAn
     EXPECT_TRUE(fs::exists(cache / "t1.a1.audio")); // copied, not taken away from the player
 }
 
+// The row names the asset of its earlier file; "t1.x.a9.part" is track "t1.x"'s partial.
 TEST_F(DownloadTransferTest, PartialsOfTheTracksOtherAssetsGoAndOtherTracksPartialsStay) {
     const std::string bytes = fileBytes(megabyte);
     add(sea("t1", "a9", bytes), bytes);
+    test::execute(store, "UPDATE downloads SET asset_id = 'a8' WHERE track_id = 't1'");
     const fs::path partials = storage.partialDirectory();
-    for (const char* name : {"t1.a8.part", "t1.na.part", "t12.a9.part", "t2.a9.part"}) {
+    for (const char* name : {"t1.a8.part", "t1.x.a9.part", "t12.a9.part", "t2.a9.part"}) {
         writeFile(partials / name, "x");
     }
 
     fetch("t1");
 
-    EXPECT_EQ(names(partials), (std::vector<std::string>{"t12.a9.part", "t2.a9.part"}));
+    EXPECT_EQ(names(partials), (std::vector<std::string>{"t1.x.a9.part", "t12.a9.part", "t2.a9.part"}));
+}
+
+// The asset a partial is named after is recorded before the first byte, so that the partial is
+// found again once the catalogue names another asset.
+TEST_F(DownloadTransferTest, APartialOfAnAssetReplacedMeanwhileIsFoundByItsRecordedAsset) {
+    const std::string first = fileBytes(3 * megabyte, 1);
+    const std::string second = fileBytes(megabyte, 2);
+    add(sea("t1", "a1", first), first).once({.closeAfter = megabyte});
+    EXPECT_THROW(fetch("t1"), TransportError);
+    ASSERT_TRUE(fs::exists(partialOf("t1", "a1")));
+
+    test::execute(store, "UPDATE tracks SET asset_id = 'a2', sha256 = '" + sha256Of(second) +
+                             "', size_bytes = 1000000 WHERE id = 't1'");
+    routes.erase("t1");
+    routes.try_emplace("t1", server, "/api/v1/stream/", "t1", second, "\"a2\"");
+    fetch("t1");
+
+    EXPECT_EQ(names(storage.partialDirectory()), std::vector<std::string>{});
+    EXPECT_EQ(fileText(root / "Ann/Blue/03 Sea.flac"), second);
 }
 
 TEST_F(DownloadTransferTest,
