@@ -208,7 +208,9 @@ std::int64_t DownloadTransfer::heldBytes(const Track& track, const fs::path& par
     if (!have) {
         const FileDescriptor created(::open(partial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
         if (!created) {
-            throw std::system_error(errno, std::generic_category(), "creating a partial download");
+            const int error = errno;
+            checkPartialThere(partial);
+            throw std::system_error(error, std::generic_category(), "creating a partial download");
         }
         have = 0;
     }
@@ -251,7 +253,9 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     // Never created here: writing at `offset` into a file that vanished would leave a hole of zeros.
     const FileDescriptor file(::open(partial.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file || ::lseek(file.get(), off_t(offset), SEEK_SET) < 0) {
-        throw std::system_error(errno, std::generic_category(), "opening a partial download");
+        const int error = errno;
+        checkPartialThere(partial);
+        throw std::system_error(error, std::generic_category(), "opening a partial download");
     }
     std::int64_t received = offset;
     TransferPace pace(clock_.steadyNow());
@@ -284,7 +288,16 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     report(LiveProgress{received, expected, 0});
 }
 
+void DownloadTransfer::checkPartialThere(const fs::path& partial) const {
+    // Gone with its library folder (deleted, or its disk unplugged): no fault of the file, and no
+    // attempt of the download.
+    if (!sizeOf(partial) && !storage_.isRootAvailable()) {
+        throw StorageError::rootUnavailable();
+    }
+}
+
 std::int64_t DownloadTransfer::verifiedSize(const Track& track, const fs::path& partial) {
+    checkPartialThere(partial);
     const std::int64_t size = sizeOf(partial).value_or(-1);
     const bool sizeMatches = track.sizeBytes < 1 || size == track.sizeBytes;
     // Compared as the catalogue writes it, as the player's own check does.

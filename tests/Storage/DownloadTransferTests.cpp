@@ -496,6 +496,36 @@ TEST_F(DownloadTransferTest, AStopMidBodyEndsWithCancellationAndKeepsTheBytes) {
     EXPECT_FALSE(fs::exists(root / "Ann"));
 }
 
+// The library folder deleted while the body arrives takes the partial with it: that is no fault of the
+// file, with the catalogue's size or without it.
+TEST_F(DownloadTransferTest, APartialGoneWithItsLibraryFolderMakesTheFolderUnavailable) {
+    const std::string bytes = fileBytes(3 * megabyte);
+    for (const bool sized : {true, false}) {
+        SCOPED_TRACE(sized);
+        const std::string id = sized ? "t1" : "t2";
+        auto& route = add(
+            TrackRow{.id = id, .title = id, .assetID = "a9", .sizeBytes = sized ? 3 * megabyte : 0}, bytes);
+        route.once({.holdAfter = megabyte});
+        storage.prepareRoot();
+        std::exception_ptr failure;
+        std::jthread fetching([&] {
+            try {
+                fetch(id);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        ASSERT_TRUE(route.waitUntilHeld());
+        fs::remove_all(root);
+        route.release();
+        fetching.join();
+
+        EXPECT_EQ(
+            errorThrownBy<StorageError>([&] { std::rethrow_exception(failure); }, StorageError::notManaged()),
+            StorageError::rootUnavailable());
+    }
+}
+
 // Bytes past the catalogue's size could only fail the size check: the transfer stops at the first of
 // them instead of filling the disk (here the server would send two thirds and then hang).
 TEST_F(DownloadTransferTest, ABodyLongerThanTheCatalogueSaysEndsAtOnce) {
