@@ -175,7 +175,7 @@ void DownloadTransfer::fetch(const std::string& trackID, std::stop_token stop,
     if (stop.stop_requested()) {
         throw CancelledError();
     }
-    addCover(track, place(track, *partial, size));
+    addCover(track, place(track, *partial, size), stop);
 }
 
 Track DownloadTransfer::downloadableTrack(const std::string& trackID) const {
@@ -343,13 +343,14 @@ std::string DownloadTransfer::placement(const Track& track) const {
     return relativePath;
 }
 
-void DownloadTransfer::addCover(const Track& track, const std::string& relativePath) {
+void DownloadTransfer::addCover(const Track& track, const std::string& relativePath, std::stop_token stop) {
     if (!track.artworkID) {
         return;
     }
-    artwork_.imageURL(*track.artworkID, gridArtworkSize);
-    const auto image = artwork_.imageURL(*track.artworkID, coverArtworkSize);
-    if (!image) {
+    // A stop leaves the album without a cover rather than wait out a slow image request.
+    artwork_.imageURL(*track.artworkID, gridArtworkSize, stop);
+    const auto image = artwork_.imageURL(*track.artworkID, coverArtworkSize, stop);
+    if (!image || stop.stop_requested()) {
         return;
     }
     // Never replaces a cover already there; a failed copy only leaves the album without one.

@@ -4,7 +4,7 @@
 // - One DownloadTransfer per library session: the DownloadManager calls `fetch` on its transfer
 //   threads, several at once for different tracks, never twice at once for one track. A call blocks
 //   for the whole download: the store, the file system, the network (idle timeout 30 s), the hash
-//   and the artwork (up to the artwork store's own timeouts).
+//   and the artwork (until `stop`, or up to the artwork store's own timeouts).
 // - Placements (choosing the file's path, installing the file, marking the row done) run one at a
 //   time under the placement mutex, so two tracks that resolve to one path never both take it. The
 //   mutex is held across those store and file calls only, never across a network wait.
@@ -80,7 +80,7 @@ private:
     // Where the file goes: the row's path, else the track's own path, with its id added when another
     // row or file holds that path.
     std::string placement(const Track& track) const;
-    void addCover(const Track& track, const std::string& relativePath);
+    void addCover(const Track& track, const std::string& relativePath, std::stop_token stop);
 
     LibraryStore& store_;
     APIClient& api_;

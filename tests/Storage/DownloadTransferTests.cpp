@@ -6,6 +6,7 @@
 #include "Storage/TransferPace.hpp"
 #include "Support/ErrorThrownBy.hpp"
 
+#include <future>
 #include <thread>
 
 namespace lyrelle {
@@ -524,6 +525,33 @@ TEST_F(DownloadTransferTest, APartialGoneWithItsLibraryFolderMakesTheFolderUnava
             errorThrownBy<StorageError>([&] { std::rethrow_exception(failure); }, StorageError::notManaged()),
             StorageError::rootUnavailable());
     }
+}
+
+// A stop while the cover is being fetched ends the transfer at once, the file filed without a cover.
+TEST_F(DownloadTransferTest, AStopEndsTheWaitForTheCover) {
+    const std::string bytes = fileBytes(megabyte);
+    add(sea("t1", "a9", bytes), bytes);
+    art.hold();
+    std::stop_source stop;
+    std::promise<void> ended;
+    std::jthread fetching([&] {
+        try {
+            transfer.fetch("t1", stop.get_token(), progress.report());
+        } catch (...) {
+            ADD_FAILURE() << "the transfer failed";
+        }
+        ended.set_value();
+    });
+    ASSERT_TRUE(art.waitUntilHeld(1));
+
+    stop.request_stop();
+    const bool endedHeld = ended.get_future().wait_for(10s) == std::future_status::ready;
+    art.releaseAll();
+    fetching.join();
+
+    EXPECT_TRUE(endedHeld);
+    EXPECT_EQ(row("t1"), "done|Ann/Blue/03 Sea.flac|1000000|1000000");
+    EXPECT_FALSE(fs::exists(root / "Ann/Blue/cover.jpg"));
 }
 
 // Bytes past the catalogue's size could only fail the size check: the transfer stops at the first of
