@@ -351,7 +351,8 @@ public:
     // points at any more. With `keepDone`, a `done` row is left as it is, with its track, in the same
     // statement that would delete it, so a download that ends meanwhile keeps its file.
     std::optional<std::string> removeDownload(std::string_view trackID, bool keepDone = false);
-    // Rows left downloading by an interrupted run go back to the queue.
+    // Rows left downloading by an interrupted run, and rows it left waiting out a back-off (paused
+    // with a failure text), go back to the queue, the failure text cleared.
     void requeueInterruptedDownloads();
     // The row becomes `to` (error cleared, attempts and path kept) only while it is in `from`, so a
     // caller whose earlier read went stale changes nothing. Whether it changed; signals only then.

@@ -220,8 +220,10 @@ std::optional<std::string> LibraryStore::removeDownload(std::string_view trackID
 }
 
 void LibraryStore::requeueInterruptedDownloads() {
+    // A paused row with a failure text was waiting out a back-off; the user's own pause has none.
     writeDroppingErrors(*this, [](SQLiteConnection& db) {
-        db.run("UPDATE downloads SET state = 'queued' WHERE state = 'downloading'");
+        db.run("UPDATE downloads SET state = 'queued', error = NULL WHERE state = 'downloading' OR (state = "
+               "'paused' AND error IS NOT NULL)");
     });
     notifyChanged();
 }

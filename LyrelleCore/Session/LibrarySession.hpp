@@ -64,6 +64,9 @@ public:
         int maxConcurrentDownloads = 3;
         // The user's music folder as the application finds it; empty: $HOME/Music.
         std::filesystem::path musicFolder{};
+        // The file operations on the library folder (installing downloads, moving it); tests put
+        // one in that holds or fails them. Must outlive the session.
+        const FileOps* libraryFiles = &FileOps::system();
     };
 
     // Builds the session in order: the account folder (its creation failing throws), the store
@@ -112,8 +115,10 @@ public:
     // move while one runs is refused with LibraryMoveError::alreadyRunning before anything is
     // paused; after `close`, with CancelledError.
     void moveLibrary(const std::filesystem::path& to, const StorageManager::MoveProgress& progress);
-    // Stops the downloads, cancels the session's work (sync passes, lyrics requests, the loudness
-    // analysis after its current file) and closes the store. The session is unusable afterwards.
+    // Stops the downloads and waits until each has written its row (a transfer ends at its next
+    // check, a back-off at once, its row queued for the next session), cancels the session's work
+    // (sync passes, lyrics requests, the loudness analysis after its current file) and closes the
+    // store. Blocks: never on the UI thread. The session is unusable afterwards.
     void close();
 
     // --- Playable sources

@@ -40,6 +40,10 @@ void DownloadManager::Core::startBackoffTimer() {
 // Only the owner holds the core for good; threads hold it for a step at a time. Joining every thread
 // here, on the owner's thread, makes sure the core is released there and nothing outlives it.
 void DownloadManager::Core::shutdown() {
+    {
+        const std::lock_guard lock(mutex_);
+        shutDown_ = true;
+    }
     stop();
     while (true) {
         std::vector<std::jthread> threads;
@@ -70,6 +74,9 @@ void DownloadManager::Core::start() {
     std::jthread previous;
     {
         const std::lock_guard lock(mutex_);
+        if (shutDown_) {
+            return;
+        }
         stopped_ = false;
         previous = std::move(watcher_);
     }
@@ -336,6 +343,10 @@ void DownloadManager::stop() {
 
 bool DownloadManager::awaitTransfers(std::chrono::milliseconds limit) {
     return core_->awaitTransfers(limit);
+}
+
+void DownloadManager::shutdown() {
+    core_->shutdown();
 }
 
 void DownloadManager::reconcileFiles() {

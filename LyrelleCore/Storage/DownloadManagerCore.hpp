@@ -123,6 +123,7 @@ private:
     bool pausedAll_ = false;
     bool authBlocked_ = false;
     bool stopped_ = false;
+    bool shutDown_ = false;
     std::int64_t completedSinceIdle_ = 0;
     std::optional<Clock::SteadyTime> lastEmit_;
     std::uint64_t nextSerial_ = 0;

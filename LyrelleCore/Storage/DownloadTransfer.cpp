@@ -320,6 +320,9 @@ std::string DownloadTransfer::sha256OnWorker(const fs::path& file) {
 std::string DownloadTransfer::place(const Track& track, const fs::path& partial, std::int64_t size) {
     const std::lock_guard lock(placing_);
     const std::string relativePath = placement(track);
+    // Recorded first: a run that ends before the row is done leaves the file where the next one
+    // looks, and that one replaces it instead of filing a second copy beside it.
+    store_.recordDownloadPath(track.id, relativePath);
     storage_.installDownload(partial, relativePath);
     store_.completeDownload(track.id, relativePath, track.assetID, track.sha256, size);
     return relativePath;

@@ -138,9 +138,7 @@ void StorageManager::installDownload(const fs::path& partial, std::string_view r
     }
     fs::create_directories(target.parent_path());
     // Replaces a file at the target in one step; the partial and the target share the library's volume.
-    if (::rename(partial.c_str(), target.c_str()) != 0) {
-        throw std::system_error(errno, std::generic_category(), "installing a download");
-    }
+    files_.rename(partial, target);
 }
 
 void StorageManager::removeDownloadedFile(std::string_view relativePath) const {

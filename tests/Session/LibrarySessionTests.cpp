@@ -1,10 +1,12 @@
 #include "Library/LibraryStore.hpp"
 #include "Server/TransportError.hpp"
+#include "ServerDouble/StreamRoute.hpp"
 #include "Session/SessionWorld.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Storage/LibraryMoveError.hpp"
 #include "Storage/StorageError.hpp"
 #include "Support/ErrorThrownBy.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/TableRows.hpp"
 
 #include <cstdlib>
@@ -19,6 +21,7 @@ namespace lyrelle {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::Rows;
 using test::tableRows;
 
@@ -249,6 +252,24 @@ TEST_F(LibrarySessionTest, MovingTheLibrary) {
     EXPECT_EQ(session->store().value("library.root"), target.string());
     EXPECT_TRUE(fs::exists(target / "Ann/Blue/t0.flac"));
     EXPECT_FALSE(session->downloads().isPausedAll());
+}
+
+// A download waiting out its back-off when the session closes is queued for the next session.
+TEST_F(LibrarySessionTest, ClosingQueuesADownloadWaitingOutItsBackOff) {
+    open();
+    addTracks(1);
+    test::StreamRoute route(server, "/api/v1/stream/", "t0", std::string(1000, 'b'), "\"asset-t0\"");
+    route.always({.status = 500});
+    auto events = session->downloads().events();
+    session->downloads().start();
+    session->enqueueDownloads(std::vector<std::string>{"t0"});
+    ASSERT_TRUE(test::eventually([&] { return downloads() == Rows{"t0 paused"}; }, 20s));
+
+    session->close();
+
+    LibraryStore reopened(databasePath());
+    EXPECT_EQ(tableRows(reopened, "SELECT state || '|' || coalesce(error, '') FROM downloads"),
+              (Rows{"queued|"}));
 }
 
 // Whatever still holds the session after close reaches a closed store: nothing crashes and nothing
