@@ -149,6 +149,8 @@ void LibrarySession::moveLibrary(const fs::path& to, const StorageManager::MoveP
     }
     const MoveTurn turn(moving_);
     downloads_->pauseAll();
+    // A transfer past its last check for a stop would still file into the old folder after the copy.
+    downloads_->awaitTransfers();
     std::vector<StorageManager::LibraryFile> files;
     for (const auto& file : store_->downloadedFiles()) {
         files.push_back({file.relativePath, file.sizeBytes});

@@ -109,8 +109,9 @@ public:
     void unpin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs);
     // Queues the tracks for download; how many were queued.
     std::int64_t enqueueDownloads(std::span<const std::string> trackIDs);
-    // Moves the library folder with its downloads to `to` while the downloads are paused, then
-    // stores the new place; blocks for the whole copy, reporting progress on the calling thread.
+    // Moves the library folder with its downloads to `to` once the downloads are paused and the
+    // running transfers have ended, then stores the new place; blocks for the whole copy, reporting
+    // progress on the calling thread.
     // A failure resumes the downloads and is thrown unchanged, the stored place untouched. A second
     // move while one runs is refused with LibraryMoveError::alreadyRunning before anything is
     // paused; after `close`, with CancelledError.

@@ -133,9 +133,17 @@ void DownloadManager::Core::stop() {
 
 bool DownloadManager::Core::awaitTransfers(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
+    return transferEnded_.wait_for(lock, limit, [this] { return transfersEnded(); });
+}
+
+void DownloadManager::Core::awaitTransfers() {
+    std::unique_lock lock(mutex_);
+    transferEnded_.wait(lock, [this] { return transfersEnded(); });
+}
+
+bool DownloadManager::Core::transfersEnded() const {
     // Every ended thread is still listed among the threads until it is reaped.
-    return transferEnded_.wait_for(lock, limit,
-                                   [this] { return endedThreads_.size() == transferThreads_.size(); });
+    return endedThreads_.size() == transferThreads_.size();
 }
 
 // ---- Queue operations
@@ -343,6 +351,10 @@ void DownloadManager::stop() {
 
 bool DownloadManager::awaitTransfers(std::chrono::milliseconds limit) {
     return core_->awaitTransfers(limit);
+}
+
+void DownloadManager::awaitTransfers() {
+    core_->awaitTransfers();
 }
 
 void DownloadManager::shutdown() {

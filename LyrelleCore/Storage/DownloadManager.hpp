@@ -83,6 +83,9 @@ public:
     // Waits at most `limit` until every transfer thread has ended, its row written; whether they all
     // had. Meant after `stop`, so that quitting leaves no row `downloading`.
     bool awaitTransfers(std::chrono::milliseconds limit);
+    // Waits until every transfer thread has ended, its row written. Meant after `pauseAll` or `stop`,
+    // whose transfers end soon.
+    void awaitTransfers();
     // `stop`, then waits until every thread of the manager has ended: each stopped transfer and each
     // back-off cut short has written its row. For good: `start` starts nothing afterwards. Meant
     // before the store closes; the destructor does the same.

@@ -33,6 +33,7 @@ public:
     void start();
     void stop();
     bool awaitTransfers(std::chrono::milliseconds limit);
+    void awaitTransfers();
     void reconcileFiles();
     void setMaxConcurrent(int maxConcurrent);
     std::map<std::string, LiveProgress> liveProgress() const;
@@ -83,6 +84,8 @@ private:
     // Gives up a reservation whose row left the queue before it could be marked.
     void release(Transfer& transfer);
     void idleCheck();
+    // Under the mutex: whether every transfer thread has ended.
+    bool transfersEnded() const;
     void reapEndedThreads();
 
     // --- A transfer's life, on its own thread
