@@ -134,9 +134,13 @@ AppModel::~AppModel() {
     stopping_.request_stop();
     if (open_) {
         // The session's work ends soon once it is closed; its workers are joined here, while the
-        // player and its executor, to which resolutions still report, are there.
-        open_->session->close();
+        // player and its executor, to which resolutions still report, are there. Closing waits for
+        // the downloads' threads and releasing joins the session's own: both run off the main
+        // thread, which only waits for them.
+        std::shared_ptr<LibrarySession> session = open_->session;
+        std::jthread([&session] { session->close(); }).join();
         open_.reset();
+        std::jthread([last = std::move(session)]() mutable { last.reset(); }).join();
     }
     connectivity_->stop();
 }

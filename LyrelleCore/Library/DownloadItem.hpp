@@ -27,7 +27,8 @@ struct DownloadItem {
     std::optional<std::string> error{};
     Timestamp queuedAt{};
     std::optional<Timestamp> completedAt{};
-    // The finished file, relative to the library folder, and the asset it copies.
+    // The file, relative to the library folder, and the asset it copies: the finished file's, or
+    // those a transfer in progress chose.
     std::optional<std::string> relativePath{};
     std::optional<std::string> assetID{};
 

@@ -345,12 +345,19 @@ public:
     void completeDownload(std::string_view trackID, std::string_view relativePath,
                           const std::optional<std::string>& assetID, const std::optional<std::string>& sha256,
                           std::int64_t sizeBytes);
+    // What a transfer records before it writes to disk (no signal): the asset its partial file is
+    // named after, so that the partial of an asset replaced meanwhile can still be found and
+    // deleted; and the path it chose before it installs the file there, so that a run that ends
+    // between the two finds and replaces its own file instead of filing a second copy.
+    void recordDownloadAsset(std::string_view trackID, std::string_view assetID);
+    void recordDownloadPath(std::string_view trackID, std::string_view relativePath);
     // Deletes the row; a track the server removed goes too, with its search row. Returns the file's
     // relative path only when the row was actually deleted, so the caller deletes a file that nothing
     // points at any more. With `keepDone`, a `done` row is left as it is, with its track, in the same
     // statement that would delete it, so a download that ends meanwhile keeps its file.
     std::optional<std::string> removeDownload(std::string_view trackID, bool keepDone = false);
-    // Rows left downloading by an interrupted run go back to the queue.
+    // Rows left downloading by an interrupted run, and rows it left waiting out a back-off (paused
+    // with a failure text), go back to the queue, the failure text cleared.
     void requeueInterruptedDownloads();
     // The row becomes `to` (error cleared, attempts and path kept) only while it is in `from`, so a
     // caller whose earlier read went stale changes nothing. Whether it changed; signals only then.

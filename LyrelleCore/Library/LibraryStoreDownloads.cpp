@@ -172,6 +172,18 @@ void LibraryStore::completeDownload(std::string_view trackID, std::string_view r
     notifyChanged();
 }
 
+void LibraryStore::recordDownloadAsset(std::string_view trackID, std::string_view assetID) {
+    writeDroppingErrors(*this, [&](SQLiteConnection& db) {
+        db.run("UPDATE downloads SET asset_id = ? WHERE track_id = ?", {assetID, trackID});
+    });
+}
+
+void LibraryStore::recordDownloadPath(std::string_view trackID, std::string_view relativePath) {
+    writeDroppingErrors(*this, [&](SQLiteConnection& db) {
+        db.run("UPDATE downloads SET rel_path = ? WHERE track_id = ?", {relativePath, trackID});
+    });
+}
+
 std::optional<std::string> LibraryStore::removeDownload(std::string_view trackID, bool keepDone) {
     // Statement by statement: each failure is dropped, but a row that could not be deleted keeps its
     // file and its track, and no path is returned for it.
@@ -208,8 +220,10 @@ std::optional<std::string> LibraryStore::removeDownload(std::string_view trackID
 }
 
 void LibraryStore::requeueInterruptedDownloads() {
+    // A paused row with a failure text was waiting out a back-off; the user's own pause has none.
     writeDroppingErrors(*this, [](SQLiteConnection& db) {
-        db.run("UPDATE downloads SET state = 'queued' WHERE state = 'downloading'");
+        db.run("UPDATE downloads SET state = 'queued', error = NULL WHERE state = 'downloading' OR (state = "
+               "'paused' AND error IS NOT NULL)");
     });
     notifyChanged();
 }

@@ -4,8 +4,8 @@
 
 namespace lyrelle {
 
-// The file operations that moving the library folder relies on. Tests put a fault-injecting one in
-// its place to play a failed or short copy.
+// The file operations that moving the library folder and installing a download rely on. Tests put a
+// fault-injecting one in its place to play a failed or short copy, or a crash at a given step.
 //
 // Threading: any call from any thread, concurrently; each blocks on the file system. Failures are
 // thrown as std::system_error.

@@ -84,7 +84,8 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
     const fs::path root = options.libraryRoot ? *options.libraryRoot
                           : stored            ? *stored
                                               : defaultLibraryRoot(account_, options.musicFolder);
-    storage_ = std::make_unique<StorageManager>(folder, root, key);
+    storage_ = std::make_unique<StorageManager>(folder, root, key, VolumeInfo::system(), Clock::system(),
+                                                *options.libraryFiles);
     std::error_code ignored;
     if (options.libraryRoot || !stored || fs::exists(root, ignored)) {
         try {
@@ -148,6 +149,8 @@ void LibrarySession::moveLibrary(const fs::path& to, const StorageManager::MoveP
     }
     const MoveTurn turn(moving_);
     downloads_->pauseAll();
+    // A transfer past its last check for a stop would still file into the old folder after the copy.
+    downloads_->awaitTransfers();
     std::vector<StorageManager::LibraryFile> files;
     for (const auto& file : store_->downloadedFiles()) {
         files.push_back({file.relativePath, file.sizeBytes});
@@ -164,8 +167,10 @@ void LibrarySession::moveLibrary(const fs::path& to, const StorageManager::MoveP
 
 void LibrarySession::close() {
     closed_ = true;
-    downloads_->stop();
     cancel_.request_stop();
+    // The stopped transfers and the back-offs cut short put their rows back in the queue: only then
+    // does the store close.
+    downloads_->shutdown();
     store_->close();
 }
 

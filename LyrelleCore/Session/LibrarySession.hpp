@@ -64,6 +64,9 @@ public:
         int maxConcurrentDownloads = 3;
         // The user's music folder as the application finds it; empty: $HOME/Music.
         std::filesystem::path musicFolder{};
+        // The file operations on the library folder (installing downloads, moving it); tests put
+        // one in that holds or fails them. Must outlive the session.
+        const FileOps* libraryFiles = &FileOps::system();
     };
 
     // Builds the session in order: the account folder (its creation failing throws), the store
@@ -106,14 +109,17 @@ public:
     void unpin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs);
     // Queues the tracks for download; how many were queued.
     std::int64_t enqueueDownloads(std::span<const std::string> trackIDs);
-    // Moves the library folder with its downloads to `to` while the downloads are paused, then
-    // stores the new place; blocks for the whole copy, reporting progress on the calling thread.
+    // Moves the library folder with its downloads to `to` once the downloads are paused and the
+    // running transfers have ended, then stores the new place; blocks for the whole copy, reporting
+    // progress on the calling thread.
     // A failure resumes the downloads and is thrown unchanged, the stored place untouched. A second
     // move while one runs is refused with LibraryMoveError::alreadyRunning before anything is
     // paused; after `close`, with CancelledError.
     void moveLibrary(const std::filesystem::path& to, const StorageManager::MoveProgress& progress);
-    // Stops the downloads, cancels the session's work (sync passes, lyrics requests, the loudness
-    // analysis after its current file) and closes the store. The session is unusable afterwards.
+    // Stops the downloads and waits until each has written its row (a transfer ends at its next
+    // check, a back-off at once, its row queued for the next session), cancels the session's work
+    // (sync passes, lyrics requests, the loudness analysis after its current file) and closes the
+    // store. Blocks: never on the UI thread. The session is unusable afterwards.
     void close();
 
     // --- Playable sources

@@ -64,7 +64,7 @@ std::optional<fs::path> ArtworkStore::cachedImageURL(std::string_view artworkID,
     return std::nullopt;
 }
 
-std::optional<fs::path> ArtworkStore::imageURL(std::string_view artworkID, int size) {
+std::optional<fs::path> ArtworkStore::imageURL(std::string_view artworkID, int size, std::stop_token stop) {
     const auto file = fileURL(artworkID, size);
     if (!file) {
         return std::nullopt;
@@ -72,7 +72,17 @@ std::optional<fs::path> ArtworkStore::imageURL(std::string_view artworkID, int s
     if (isFile(*file)) {
         return file;
     }
-    if (auto fetched = sharedFetch(artworkID, size, *file).get()) {
+    const Fetch fetch = sharedFetch(artworkID, size, *file);
+    {
+        std::unique_lock lock(mutex_);
+        // The fetch goes on for whoever else waits for it, and its file is kept for next time.
+        if (!fetched_.wait(lock, stop, [&] {
+                return fetch.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            })) {
+            return cachedImageURL(artworkID, size);
+        }
+    }
+    if (auto fetched = fetch.get()) {
         return fetched;
     }
     return cachedImageURL(artworkID, size);
@@ -121,6 +131,11 @@ ArtworkStore::Fetch ArtworkStore::sharedFetch(std::string_view artworkID, int si
             inflight_.erase(key);
         }
         result->set_value(std::move(fetched));
+        {
+            // Taken so that a waiter between its test and its wait cannot miss the news.
+            std::lock_guard lock(mutex_);
+        }
+        fetched_.notify_all();
     });
     return fetch;
 }

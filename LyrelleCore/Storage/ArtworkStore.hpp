@@ -6,8 +6,8 @@
 // - One mutex guards the fetches in flight; it is held only to look one up, record it or drop it,
 //   never across a request or a file-system call.
 // - imageURL and prefetch block the calling thread while a fetch runs (at most the request's 20 s idle
-//   timeout); call them from worker threads. Fetches run on the store's own pool of `fetchWorkers`
-//   threads, which also bounds how many requests are out at once.
+//   timeout, or until their stop token is stopped); call them from worker threads. Fetches run on the store's
+//   own pool of `fetchWorkers` threads, which also bounds how many requests are out at once.
 // - Destroying the store cancels the running requests and waits for its threads; no call may still
 //   be running then.
 
@@ -16,6 +16,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <future>
@@ -59,8 +60,10 @@ public:
 
     // The file of this size, fetched when missing; a caller asking for an image already being
     // fetched waits for that fetch instead of sending a second request. Without the image, the
-    // nearest cached size (cachedImageURL).
-    std::optional<std::filesystem::path> imageURL(std::string_view artworkID, int size);
+    // nearest cached size (cachedImageURL). `stop` ends the wait at once with the cached size; the
+    // fetch itself goes on.
+    std::optional<std::filesystem::path> imageURL(std::string_view artworkID, int size,
+                                                  std::stop_token stop = {});
 
     // Fetches the images missing at `size` (ids in order, duplicates kept) in batches of
     // prefetchBatchSize, each batch finishing before the next starts. Stops between batches when the
@@ -83,6 +86,8 @@ private:
 
     std::mutex mutex_;
     std::map<std::pair<std::string, int>, Fetch> inflight_; // guarded by mutex_
+    // Announced under mutex_ whenever a fetch has its result.
+    std::condition_variable_any fetched_;
 
     // Last, so that its threads are joined before anything they use goes.
     WorkerPool workers_;

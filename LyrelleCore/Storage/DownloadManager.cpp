@@ -40,6 +40,10 @@ void DownloadManager::Core::startBackoffTimer() {
 // Only the owner holds the core for good; threads hold it for a step at a time. Joining every thread
 // here, on the owner's thread, makes sure the core is released there and nothing outlives it.
 void DownloadManager::Core::shutdown() {
+    {
+        const std::lock_guard lock(mutex_);
+        shutDown_ = true;
+    }
     stop();
     while (true) {
         std::vector<std::jthread> threads;
@@ -70,6 +74,9 @@ void DownloadManager::Core::start() {
     std::jthread previous;
     {
         const std::lock_guard lock(mutex_);
+        if (shutDown_) {
+            return;
+        }
         stopped_ = false;
         previous = std::move(watcher_);
     }
@@ -126,9 +133,17 @@ void DownloadManager::Core::stop() {
 
 bool DownloadManager::Core::awaitTransfers(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
+    return transferEnded_.wait_for(lock, limit, [this] { return transfersEnded(); });
+}
+
+void DownloadManager::Core::awaitTransfers() {
+    std::unique_lock lock(mutex_);
+    transferEnded_.wait(lock, [this] { return transfersEnded(); });
+}
+
+bool DownloadManager::Core::transfersEnded() const {
     // Every ended thread is still listed among the threads until it is reaped.
-    return transferEnded_.wait_for(lock, limit,
-                                   [this] { return endedThreads_.size() == transferThreads_.size(); });
+    return endedThreads_.size() == transferThreads_.size();
 }
 
 // ---- Queue operations
@@ -255,9 +270,17 @@ void DownloadManager::Core::remove(std::string_view trackID, bool keepDone) {
         transferEnded_.wait(lock, [&] { return transfer->ended; });
     }
     // The transfer has ended: it may have written `done` before it saw the stop, and the store
-    // decides on the row as it is now.
+    // decides on the row as it is now. The partials are named after the assets the track and its
+    // row know, read before the row (and a track the server removed) go.
+    std::vector<std::string> assets{"na"};
+    if (const auto row = store_.download(trackID); row && row->assetID) {
+        assets.push_back(*row->assetID);
+    }
+    if (const auto track = store_.track(trackID); track && track->assetID) {
+        assets.push_back(*track->assetID);
+    }
     const auto relativePath = store_.removeDownload(trackID, keepDone);
-    storage_.removePartials(trackID);
+    storage_.removePartials(trackID, assets);
     if (relativePath) {
         try {
             storage_.removeDownloadedFile(*relativePath);
@@ -328,6 +351,14 @@ void DownloadManager::stop() {
 
 bool DownloadManager::awaitTransfers(std::chrono::milliseconds limit) {
     return core_->awaitTransfers(limit);
+}
+
+void DownloadManager::awaitTransfers() {
+    core_->awaitTransfers();
+}
+
+void DownloadManager::shutdown() {
+    core_->shutdown();
 }
 
 void DownloadManager::reconcileFiles() {

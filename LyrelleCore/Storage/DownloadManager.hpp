@@ -83,6 +83,13 @@ public:
     // Waits at most `limit` until every transfer thread has ended, its row written; whether they all
     // had. Meant after `stop`, so that quitting leaves no row `downloading`.
     bool awaitTransfers(std::chrono::milliseconds limit);
+    // Waits until every transfer thread has ended, its row written. Meant after `pauseAll` or `stop`,
+    // whose transfers end soon.
+    void awaitTransfers();
+    // `stop`, then waits until every thread of the manager has ended: each stopped transfer and each
+    // back-off cut short has written its row. For good: `start` starts nothing afterwards. Meant
+    // before the store closes; the destructor does the same.
+    void shutdown();
 
     // With the library folder available: `done` rows whose file is missing go back to the queue,
     // their path kept so the new copy is filed at the same place.

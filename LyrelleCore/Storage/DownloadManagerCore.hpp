@@ -33,6 +33,7 @@ public:
     void start();
     void stop();
     bool awaitTransfers(std::chrono::milliseconds limit);
+    void awaitTransfers();
     void reconcileFiles();
     void setMaxConcurrent(int maxConcurrent);
     std::map<std::string, LiveProgress> liveProgress() const;
@@ -83,6 +84,8 @@ private:
     // Gives up a reservation whose row left the queue before it could be marked.
     void release(Transfer& transfer);
     void idleCheck();
+    // Under the mutex: whether every transfer thread has ended.
+    bool transfersEnded() const;
     void reapEndedThreads();
 
     // --- A transfer's life, on its own thread
@@ -123,6 +126,7 @@ private:
     bool pausedAll_ = false;
     bool authBlocked_ = false;
     bool stopped_ = false;
+    bool shutDown_ = false;
     std::int64_t completedSinceIdle_ = 0;
     std::optional<Clock::SteadyTime> lastEmit_;
     std::uint64_t nextSerial_ = 0;

@@ -157,8 +157,11 @@ void DownloadTransfer::fetch(const std::string& trackID, std::stop_token stop,
         throw DownloadFailure::noAsset(); // ids too long to name a file
     }
     fs::create_directories(partial->parent_path());
-    // Partials of an earlier asset of the track can never be completed.
-    storage_.removePartials(track.id, partial->filename().string());
+    // The partial of an earlier asset of the track can never be completed.
+    if (const auto row = store_.download(track.id); row && row->assetID && *row->assetID != *track.assetID) {
+        storage_.removePartials(track.id, {*row->assetID});
+    }
+    store_.recordDownloadAsset(track.id, *track.assetID);
 
     const std::int64_t have = heldBytes(track, *partial);
     // A complete partial only moves within the library's volume: it needs no room and no request.
@@ -172,7 +175,7 @@ void DownloadTransfer::fetch(const std::string& trackID, std::stop_token stop,
     if (stop.stop_requested()) {
         throw CancelledError();
     }
-    addCover(track, place(track, *partial, size));
+    addCover(track, place(track, *partial, size), stop);
 }
 
 Track DownloadTransfer::downloadableTrack(const std::string& trackID) const {
@@ -205,7 +208,9 @@ std::int64_t DownloadTransfer::heldBytes(const Track& track, const fs::path& par
     if (!have) {
         const FileDescriptor created(::open(partial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
         if (!created) {
-            throw std::system_error(errno, std::generic_category(), "creating a partial download");
+            const int error = errno;
+            checkPartialThere(partial);
+            throw std::system_error(error, std::generic_category(), "creating a partial download");
         }
         have = 0;
     }
@@ -248,7 +253,9 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     // Never created here: writing at `offset` into a file that vanished would leave a hole of zeros.
     const FileDescriptor file(::open(partial.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file || ::lseek(file.get(), off_t(offset), SEEK_SET) < 0) {
-        throw std::system_error(errno, std::generic_category(), "opening a partial download");
+        const int error = errno;
+        checkPartialThere(partial);
+        throw std::system_error(error, std::generic_category(), "opening a partial download");
     }
     std::int64_t received = offset;
     TransferPace pace(clock_.steadyNow());
@@ -281,7 +288,16 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     report(LiveProgress{received, expected, 0});
 }
 
+void DownloadTransfer::checkPartialThere(const fs::path& partial) const {
+    // Gone with its library folder (deleted, or its disk unplugged): no fault of the file, and no
+    // attempt of the download.
+    if (!sizeOf(partial) && !storage_.isRootAvailable()) {
+        throw StorageError::rootUnavailable();
+    }
+}
+
 std::int64_t DownloadTransfer::verifiedSize(const Track& track, const fs::path& partial) {
+    checkPartialThere(partial);
     const std::int64_t size = sizeOf(partial).value_or(-1);
     const bool sizeMatches = track.sizeBytes < 1 || size == track.sizeBytes;
     // Compared as the catalogue writes it, as the player's own check does.
@@ -304,6 +320,9 @@ std::string DownloadTransfer::sha256OnWorker(const fs::path& file) {
 std::string DownloadTransfer::place(const Track& track, const fs::path& partial, std::int64_t size) {
     const std::lock_guard lock(placing_);
     const std::string relativePath = placement(track);
+    // Recorded first: a run that ends before the row is done leaves the file where the next one
+    // looks, and that one replaces it instead of filing a second copy beside it.
+    store_.recordDownloadPath(track.id, relativePath);
     storage_.installDownload(partial, relativePath);
     store_.completeDownload(track.id, relativePath, track.assetID, track.sha256, size);
     return relativePath;
@@ -327,13 +346,14 @@ std::string DownloadTransfer::placement(const Track& track) const {
     return relativePath;
 }
 
-void DownloadTransfer::addCover(const Track& track, const std::string& relativePath) {
+void DownloadTransfer::addCover(const Track& track, const std::string& relativePath, std::stop_token stop) {
     if (!track.artworkID) {
         return;
     }
-    artwork_.imageURL(*track.artworkID, gridArtworkSize);
-    const auto image = artwork_.imageURL(*track.artworkID, coverArtworkSize);
-    if (!image) {
+    // A stop leaves the album without a cover rather than wait out a slow image request.
+    artwork_.imageURL(*track.artworkID, gridArtworkSize, stop);
+    const auto image = artwork_.imageURL(*track.artworkID, coverArtworkSize, stop);
+    if (!image || stop.stop_requested()) {
         return;
     }
     // Never replaces a cover already there; a failed copy only leaves the album without one.

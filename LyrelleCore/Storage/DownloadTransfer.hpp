@@ -4,7 +4,7 @@
 // - One DownloadTransfer per library session: the DownloadManager calls `fetch` on its transfer
 //   threads, several at once for different tracks, never twice at once for one track. A call blocks
 //   for the whole download: the store, the file system, the network (idle timeout 30 s), the hash
-//   and the artwork (up to the artwork store's own timeouts).
+//   and the artwork (until `stop`, or up to the artwork store's own timeouts).
 // - Placements (choosing the file's path, installing the file, marking the row done) run one at a
 //   time under the placement mutex, so two tracks that resolve to one path never both take it. The
 //   mutex is held across those store and file calls only, never across a network wait.
@@ -50,11 +50,11 @@ public:
     // The manager's transfer (DownloadManager::Fetch): returns once the file is filed and its row is
     // done, having reported the live progress at most every 0.5 s while the body arrived and once at
     // its end. Throws DownloadFailure (notFound, noAsset, integrity, assetChanged, http), StorageError
-    // (rootUnavailable, insufficientSpace), APIError (offline for 502-504, unauthenticated for 401
-    // after the client's handler ran), TransportError, CancelledError once `stop` is requested, or the
-    // system's error. The partial file keeps its bytes for the next attempt, except after an integrity
-    // failure or a changed asset (emptied or deleted) and a 200 answer to a resumed request (written
-    // again from the start).
+    // (rootUnavailable, also when the partial vanished with the library folder, insufficientSpace), APIError
+    // (offline for 502-504, unauthenticated for 401 after the client's handler ran), TransportError,
+    // CancelledError once `stop` is requested, or the system's error. The partial file keeps its bytes for
+    // the next attempt, except after an integrity failure or a changed asset (emptied or deleted) and a 200
+    // answer to a resumed request (written again from the start).
     void fetch(const std::string& trackID, std::stop_token stop,
                const DownloadManager::ProgressReport& report);
     // `fetch`, for a manager that this object outlives.
@@ -72,13 +72,15 @@ private:
                  std::stop_token stop, const DownloadManager::ProgressReport& report);
     // The size of a complete partial that matches the catalogue's size and digest.
     std::int64_t verifiedSize(const Track& track, const std::filesystem::path& partial);
+    // Throws StorageError::rootUnavailable when the partial is missing with its library folder.
+    void checkPartialThere(const std::filesystem::path& partial) const;
     std::string sha256OnWorker(const std::filesystem::path& file);
     // Installs the file and marks the row done; its relative path.
     std::string place(const Track& track, const std::filesystem::path& partial, std::int64_t size);
     // Where the file goes: the row's path, else the track's own path, with its id added when another
     // row or file holds that path.
     std::string placement(const Track& track) const;
-    void addCover(const Track& track, const std::string& relativePath);
+    void addCover(const Track& track, const std::string& relativePath, std::stop_token stop);
 
     LibraryStore& store_;
     APIClient& api_;

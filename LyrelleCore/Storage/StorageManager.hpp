@@ -98,9 +98,9 @@ public:
     // the ids cannot name a file (the track then has no asset to download).
     std::optional<std::filesystem::path> partialFileURL(std::string_view trackID,
                                                         const std::optional<std::string>& assetID) const;
-    // Deletes every partial file of the track but the one named `kept` (a file name, none by default),
-    // only inside a library folder that carries its marker. Errors are ignored.
-    void removePartials(std::string_view trackID, std::string_view kept = {}) const;
+    // Deletes the track's partial files of these assets ("na" names the one without an asset), only
+    // inside a library folder that carries its marker. Errors are ignored.
+    void removePartials(std::string_view trackID, const std::vector<std::string>& assetIDs) const;
 
     // Moves a verified partial file to root/relativePath, replacing a file there in one step and
     // creating the folders on the way. Throws StorageError::rootUnavailable without a marker,

@@ -109,16 +109,17 @@ std::optional<fs::path> StorageManager::partialFileURL(std::string_view trackID,
     return partialFolder(root()) / (*name + ".part");
 }
 
-void StorageManager::removePartials(std::string_view trackID, std::string_view kept) const {
-    if (trackID.empty()) {
-        return;
-    }
+void StorageManager::removePartials(std::string_view trackID,
+                                    const std::vector<std::string>& assetIDs) const {
     const fs::path base = root();
-    const fs::path folder = partialFolder(base);
-    const std::string prefix = fileSafeId(trackID) + ".";
-    for (const std::string& name : folderNames(folder).value_or(std::vector<std::string>{})) {
-        const fs::path partial = folder / name;
-        if (name.starts_with(prefix) && name != kept && PathGuard::mayDelete(partial, base)) {
+    for (const std::string& assetID : assetIDs) {
+        // By exact name: a prefix would also take the partials of a track whose id extends this one.
+        const auto name = idFileName(trackID, assetID);
+        if (!name) {
+            continue;
+        }
+        const fs::path partial = partialFolder(base) / (*name + ".part");
+        if (PathGuard::mayDelete(partial, base)) {
             std::error_code ignored;
             fs::remove(partial, ignored);
         }
@@ -137,9 +138,7 @@ void StorageManager::installDownload(const fs::path& partial, std::string_view r
     }
     fs::create_directories(target.parent_path());
     // Replaces a file at the target in one step; the partial and the target share the library's volume.
-    if (::rename(partial.c_str(), target.c_str()) != 0) {
-        throw std::system_error(errno, std::generic_category(), "installing a download");
-    }
+    files_.rename(partial, target);
 }
 
 void StorageManager::removeDownloadedFile(std::string_view relativePath) const {

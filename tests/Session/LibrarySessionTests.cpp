@@ -1,24 +1,30 @@
 #include "Library/LibraryStore.hpp"
 #include "Server/TransportError.hpp"
+#include "ServerDouble/StreamRoute.hpp"
 #include "Session/SessionWorld.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Storage/LibraryMoveError.hpp"
 #include "Storage/StorageError.hpp"
 #include "Support/ErrorThrownBy.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/TableRows.hpp"
+#include "Support/WatchedFileOps.hpp"
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lyrelle {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::Rows;
 using test::tableRows;
 
@@ -249,6 +255,62 @@ TEST_F(LibrarySessionTest, MovingTheLibrary) {
     EXPECT_EQ(session->store().value("library.root"), target.string());
     EXPECT_TRUE(fs::exists(target / "Ann/Blue/t0.flac"));
     EXPECT_FALSE(session->downloads().isPausedAll());
+}
+
+// A transfer already filing its file when the move begins finishes first, so its file moves with the
+// others instead of landing in the old folder after the copy.
+TEST_F(LibrarySessionTest, AMoveWaitsForTheTransferFilingItsFile) {
+    test::WatchedFileOps files;
+    std::promise<void> reached;
+    std::promise<void> release;
+    files.beforeRename = [&, released = release.get_future().share()](const fs::path& target) {
+        if (target.extension() == ".flac") {
+            reached.set_value();
+            released.wait();
+        }
+    };
+    options.libraryFiles = &files;
+    open();
+    addTracks(1);
+    const test::StreamRoute route(server, "/api/v1/stream/", "t0", std::string(1000, 'b'), "\"asset-t0\"");
+    const fs::path oldRoot = session->storage().root();
+    session->downloads().start();
+    session->enqueueDownloads(std::vector<std::string>{"t0"});
+    reached.get_future().wait();
+
+    std::jthread moving([&] {
+        try {
+            session->moveLibrary(base / "Moved", {});
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+    });
+    ASSERT_TRUE(test::eventually([&] { return session->downloads().isPausedAll(); }, 20s));
+    release.set_value();
+    moving.join();
+
+    EXPECT_EQ(downloads(), (Rows{"t0 done"}));
+    EXPECT_TRUE(fs::exists(base / "Moved/Ann/Blue/Song t0.flac"));
+    EXPECT_FALSE(fs::exists(oldRoot / "Ann/Blue/Song t0.flac"));
+    session.reset(); // before the file operations it uses
+}
+
+// A download waiting out its back-off when the session closes is queued for the next session.
+TEST_F(LibrarySessionTest, ClosingQueuesADownloadWaitingOutItsBackOff) {
+    open();
+    addTracks(1);
+    test::StreamRoute route(server, "/api/v1/stream/", "t0", std::string(1000, 'b'), "\"asset-t0\"");
+    route.always({.status = 500});
+    auto events = session->downloads().events();
+    session->downloads().start();
+    session->enqueueDownloads(std::vector<std::string>{"t0"});
+    ASSERT_TRUE(test::eventually([&] { return downloads() == Rows{"t0 paused"}; }, 20s));
+
+    session->close();
+
+    LibraryStore reopened(databasePath());
+    EXPECT_EQ(tableRows(reopened, "SELECT state || '|' || coalesce(error, '') FROM downloads"),
+              (Rows{"queued|"}));
 }
 
 // Whatever still holds the session after close reaches a closed store: nothing crashes and nothing

@@ -292,8 +292,9 @@ TEST_F(DownloadManagerTest, RemovingARunningTransferDeletesRowPartialsAndFileWit
     queue(1);
     const std::string relativePath = "Ann/Blue (2001)/01 Sea.flac";
     test::execute(store,
+                  // "older": the asset a transfer of an earlier file recorded.
                   "UPDATE downloads SET rel_path = '" + relativePath +
-                      "';"
+                      "', asset_id = 'older';"
                       "CREATE TABLE writes (line TEXT);"
                       "CREATE TRIGGER logWrites AFTER UPDATE OF state ON downloads BEGIN INSERT INTO writes "
                       "VALUES (NEW.track_id || ':' || NEW.state); END");

@@ -147,22 +147,25 @@ TEST_F(DownloadPlacement, PartialFilesStayOneNameInsideThePartialFolder) {
     EXPECT_EQ(storage.partialFileURL(std::string(300, 't'), "a9"), std::nullopt);
 }
 
+// By exact name: "12.a.b.part" is also track "12.a"'s partial of asset "b", and stays.
 TEST_F(DownloadPlacement, RemovePartialsTakesOnlyTheTracksOwnFiles) {
     storage.prepareRoot();
     const fs::path partial = storage.partialDirectory();
-    for (const char* name : {"12.a.part", "12.b.part", "12.na.part", "123.a.part", "x12.a.part"}) {
+    for (const char* name :
+         {"12.a.part", "12.b.part", "12.na.part", "12.a.b.part", "123.a.part", "x12.a.part"}) {
         writeFile(partial / name, "x");
     }
     writeFile(root / "12.a.part", "outside the partial folder");
 
-    storage.removePartials("12", "12.b.part");
-    storage.removePartials("..");
-    storage.removePartials("");
-    EXPECT_EQ(names(partial), (std::vector<std::string>{"12.b.part", "123.a.part", "x12.a.part"}));
+    storage.removePartials("12", {"a"});
+    storage.removePartials("..", {"..", "a"});
+    storage.removePartials("", {"a"});
+    EXPECT_EQ(names(partial), (std::vector<std::string>{"12.a.b.part", "12.b.part", "12.na.part",
+                                                        "123.a.part", "x12.a.part"}));
     EXPECT_TRUE(fs::exists(root / "12.a.part"));
 
-    storage.removePartials("12");
-    EXPECT_EQ(names(partial), (std::vector<std::string>{"123.a.part", "x12.a.part"}));
+    storage.removePartials("12", {"b", "na", "c"});
+    EXPECT_EQ(names(partial), (std::vector<std::string>{"12.a.b.part", "123.a.part", "x12.a.part"}));
 }
 
 TEST_F(DownloadPlacement, RemovePartialsNeedsTheMarker) {
@@ -170,7 +173,7 @@ TEST_F(DownloadPlacement, RemovePartialsNeedsTheMarker) {
     writeFile(storage.partialDirectory() / "12.a.part", "x");
     fs::remove(marker());
 
-    storage.removePartials("12");
+    storage.removePartials("12", {"a"});
 
     EXPECT_TRUE(fs::exists(storage.partialDirectory() / "12.a.part"));
 }

@@ -6,6 +6,7 @@
 #include "Storage/TransferPace.hpp"
 #include "Support/ErrorThrownBy.hpp"
 
+#include <future>
 #include <thread>
 
 namespace lyrelle {
@@ -265,17 +266,38 @@ TEST_F(DownloadTransferTest, ACompleteStreamCacheCopyIsFiledWithoutARequestAndAn
     EXPECT_TRUE(fs::exists(cache / "t1.a1.audio")); // copied, not taken away from the player
 }
 
+// The row names the asset of its earlier file; "t1.x.a9.part" is track "t1.x"'s partial.
 TEST_F(DownloadTransferTest, PartialsOfTheTracksOtherAssetsGoAndOtherTracksPartialsStay) {
     const std::string bytes = fileBytes(megabyte);
     add(sea("t1", "a9", bytes), bytes);
+    test::execute(store, "UPDATE downloads SET asset_id = 'a8' WHERE track_id = 't1'");
     const fs::path partials = storage.partialDirectory();
-    for (const char* name : {"t1.a8.part", "t1.na.part", "t12.a9.part", "t2.a9.part"}) {
+    for (const char* name : {"t1.a8.part", "t1.x.a9.part", "t12.a9.part", "t2.a9.part"}) {
         writeFile(partials / name, "x");
     }
 
     fetch("t1");
 
-    EXPECT_EQ(names(partials), (std::vector<std::string>{"t12.a9.part", "t2.a9.part"}));
+    EXPECT_EQ(names(partials), (std::vector<std::string>{"t1.x.a9.part", "t12.a9.part", "t2.a9.part"}));
+}
+
+// The asset a partial is named after is recorded before the first byte, so that the partial is
+// found again once the catalogue names another asset.
+TEST_F(DownloadTransferTest, APartialOfAnAssetReplacedMeanwhileIsFoundByItsRecordedAsset) {
+    const std::string first = fileBytes(3 * megabyte, 1);
+    const std::string second = fileBytes(megabyte, 2);
+    add(sea("t1", "a1", first), first).once({.closeAfter = megabyte});
+    EXPECT_THROW(fetch("t1"), TransportError);
+    ASSERT_TRUE(fs::exists(partialOf("t1", "a1")));
+
+    test::execute(store, "UPDATE tracks SET asset_id = 'a2', sha256 = '" + sha256Of(second) +
+                             "', size_bytes = 1000000 WHERE id = 't1'");
+    routes.erase("t1");
+    routes.try_emplace("t1", server, "/api/v1/stream/", "t1", second, "\"a2\"");
+    fetch("t1");
+
+    EXPECT_EQ(names(storage.partialDirectory()), std::vector<std::string>{});
+    EXPECT_EQ(fileText(root / "Ann/Blue/03 Sea.flac"), second);
 }
 
 TEST_F(DownloadTransferTest,
@@ -473,6 +495,63 @@ TEST_F(DownloadTransferTest, AStopMidBodyEndsWithCancellationAndKeepsTheBytes) {
     EXPECT_THROW(std::rethrow_exception(failure), CancelledError);
     EXPECT_EQ(fileText(partialOf("t1", "a9")), bytes.substr(0, megabyte));
     EXPECT_FALSE(fs::exists(root / "Ann"));
+}
+
+// The library folder deleted while the body arrives takes the partial with it: that is no fault of the
+// file, with the catalogue's size or without it.
+TEST_F(DownloadTransferTest, APartialGoneWithItsLibraryFolderMakesTheFolderUnavailable) {
+    const std::string bytes = fileBytes(3 * megabyte);
+    for (const bool sized : {true, false}) {
+        SCOPED_TRACE(sized);
+        const std::string id = sized ? "t1" : "t2";
+        auto& route = add(
+            TrackRow{.id = id, .title = id, .assetID = "a9", .sizeBytes = sized ? 3 * megabyte : 0}, bytes);
+        route.once({.holdAfter = megabyte});
+        storage.prepareRoot();
+        std::exception_ptr failure;
+        std::jthread fetching([&] {
+            try {
+                fetch(id);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        ASSERT_TRUE(route.waitUntilHeld());
+        fs::remove_all(root);
+        route.release();
+        fetching.join();
+
+        EXPECT_EQ(
+            errorThrownBy<StorageError>([&] { std::rethrow_exception(failure); }, StorageError::notManaged()),
+            StorageError::rootUnavailable());
+    }
+}
+
+// A stop while the cover is being fetched ends the transfer at once, the file filed without a cover.
+TEST_F(DownloadTransferTest, AStopEndsTheWaitForTheCover) {
+    const std::string bytes = fileBytes(megabyte);
+    add(sea("t1", "a9", bytes), bytes);
+    art.hold();
+    std::stop_source stop;
+    std::promise<void> ended;
+    std::jthread fetching([&] {
+        try {
+            transfer.fetch("t1", stop.get_token(), progress.report());
+        } catch (...) {
+            ADD_FAILURE() << "the transfer failed";
+        }
+        ended.set_value();
+    });
+    ASSERT_TRUE(art.waitUntilHeld(1));
+
+    stop.request_stop();
+    const bool endedHeld = ended.get_future().wait_for(10s) == std::future_status::ready;
+    art.releaseAll();
+    fetching.join();
+
+    EXPECT_TRUE(endedHeld);
+    EXPECT_EQ(row("t1"), "done|Ann/Blue/03 Sea.flac|1000000|1000000");
+    EXPECT_FALSE(fs::exists(root / "Ann/Blue/cover.jpg"));
 }
 
 // Bytes past the catalogue's size could only fail the size check: the transfer stops at the first of

@@ -1,0 +1,24 @@
+#include "Support/WatchedFileOps.hpp"
+
+namespace lyrelle::test {
+
+void WatchedFileOps::copyFile(const std::filesystem::path& source,
+                              const std::filesystem::path& target) const {
+    FileOps::system().copyFile(source, target);
+}
+
+void WatchedFileOps::remove(const std::filesystem::path& path) const {
+    FileOps::system().remove(path);
+}
+
+void WatchedFileOps::rename(const std::filesystem::path& source, const std::filesystem::path& target) const {
+    if (beforeRename) {
+        beforeRename(target);
+    }
+    FileOps::system().rename(source, target);
+    if (afterRename) {
+        afterRename(target);
+    }
+}
+
+} // namespace lyrelle::test
