@@ -66,12 +66,13 @@ public:
         std::filesystem::path musicFolder{};
     };
 
-    // Builds the session in order: the account folder (its creation failing throws), the store
-    // (failing to open throws), the library folder (the override, else the stored one, else the
-    // default), the storage manager, the library folder's preparation, the stored library folder,
-    // the artwork store, the download manager (not started), the sync engine, the sign-in service.
-    // A library folder that comes from the store and no longer exists is not prepared, so a
-    // detached disk is never recreated on the system disk; other preparation failures are ignored.
+    // Builds the session in order: the account folder (its creation failing throws), the store (failing to open throws), the library folder (the override, else
+    // the stored one, else the default; neither of the last two when another account's marker holds
+    // it: the default then takes the server's name, then the account key, after its own), the storage
+    // manager, the library folder's preparation, the stored library folder, the artwork store, the
+    // download manager (not started), the sync engine, the sign-in service. A library folder that
+    // comes from the store and no longer exists is not prepared, so a detached disk is never
+    // recreated on the system disk; other preparation failures are ignored.
     static std::shared_ptr<LibrarySession> open(APIClient& api, Account account, const Options& options);
     ~LibrarySession();
     LibrarySession(const LibrarySession&) = delete;

@@ -114,6 +114,10 @@ void StorageManager::removePartials(std::string_view trackID, std::string_view k
         return;
     }
     const fs::path base = root();
+    // Another account's partials may carry the same track ids.
+    if (!ownsLibrary(base)) {
+        return;
+    }
     const fs::path folder = partialFolder(base);
     const std::string prefix = fileSafeId(trackID) + ".";
     for (const std::string& name : folderNames(folder).value_or(std::vector<std::string>{})) {
@@ -130,6 +134,9 @@ void StorageManager::installDownload(const fs::path& partial, std::string_view r
     if (!PathGuard::hasMarker(base)) {
         throw StorageError::rootUnavailable();
     }
+    if (!ownsLibrary(base)) {
+        throw StorageError::notManaged();
+    }
     const fs::path target = joined(base, relativePath).lexically_normal();
     // Judged by a child of the target's folder: the folder may be the library folder itself.
     if (!target.has_filename() || !PathGuard::isInside(target.parent_path() / "x", base)) {
@@ -145,7 +152,7 @@ void StorageManager::installDownload(const fs::path& partial, std::string_view r
 void StorageManager::removeDownloadedFile(std::string_view relativePath) const {
     const fs::path base = root();
     const fs::path target = joined(base, relativePath).lexically_normal();
-    if (!PathGuard::mayDelete(target, base)) {
+    if (!PathGuard::mayDelete(target, base) || !ownsLibrary(base)) {
         std::error_code error;
         if (fs::exists(base, error)) {
             throw StorageError::notManaged();

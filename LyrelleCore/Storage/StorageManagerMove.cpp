@@ -129,6 +129,10 @@ void StorageManager::checkMoveTarget(const fs::path& oldFolder, const fs::path& 
     if (!PathGuard::hasMarker(oldFolder)) {
         throw StorageError::rootUnavailable();
     }
+    // Moving another account's library would carry its marker over and delete its partials.
+    if (!ownsLibrary(oldFolder)) {
+        throw StorageError::notManaged();
+    }
     fs::create_directories(newFolder);
     if (PathGuard::hasMarker(newFolder)) {
         if (markerAccount(markerText(markerOf(newFolder))) != accountKey_) {
@@ -216,7 +220,7 @@ std::vector<std::string> StorageManager::copyLibrary(const fs::path& oldFolder, 
 void StorageManager::clearOldLibrary(const fs::path& oldFolder, const std::vector<std::string>& moved) const {
     for (const std::string& relativePath : moved) {
         const fs::path file = joined(oldFolder, relativePath);
-        if (!PathGuard::mayDelete(file, oldFolder)) {
+        if (!ownsLibrary(oldFolder) || !PathGuard::isInside(file, oldFolder)) {
             continue;
         }
         removed(files_, file);

@@ -141,6 +141,53 @@ TEST_F(LibrarySessionTest, TheLibraryFolderIsTheOverrideTheStoredOneOrTheDefault
     }
 }
 
+// One person's accounts on two servers share a display name: the second account's default folder is
+// named after its server, a third one after its whole account key, and each keeps to its own folder;
+// a folder that an earlier version stored in another account's library is given up the same way.
+TEST_F(LibrarySessionTest, AnotherAccountsLibraryIsNeverTheDefaultNorTheStoredFolder) {
+    open();
+    const fs::path annPartial = defaultRoot() / ".lyrelle" / "partial" / "t0.asset-t0.part";
+    writeFile(annPartial, "half of t0");
+
+    test::ServerDouble secondServer;
+    APIClient second{secondServer.baseURL(), test::signedInStore(secondServer.baseURL()), connectivity};
+    const fs::path secondRoot =
+        defaultRoot().parent_path() / ("Ann (127.0.0.1-" + std::to_string(secondServer.port()) + ")");
+    auto other = LibrarySession::open(second, account, options);
+    EXPECT_EQ(other->storage().root(), secondRoot);
+    EXPECT_TRUE(other->storage().isRootAvailable());
+    EXPECT_EQ(other->store().value("library.root"), secondRoot.string());
+    other->moveLibrary(base / "Moved", {});
+    EXPECT_EQ(other->storage().root(), base / "Moved");
+    other->close();
+
+    // The key-named folder, for an account whose server-named folder is taken as well.
+    APIClient third{secondServer.baseURL(), test::signedInStore(secondServer.baseURL()), connectivity};
+    const Account namesake{"u3", "ann@example.net", "Ann", "listener", false};
+    writeFile(secondRoot / ".lyrelle" / "library.json", R"({"account": "someone-else"})");
+    other = LibrarySession::open(third, namesake, options);
+    const std::string thirdKey = LibrarySession::accountKey(secondServer.baseURL(), "u3");
+    EXPECT_EQ(other->storage().root(), defaultRoot().parent_path() / ("Ann (" + thirdKey + ")"));
+    other->close();
+
+    // Stored by an earlier version: the second account's store named the first one's folder.
+    other.reset();
+    const fs::path secondDatabase = options.dataDirectory / "Accounts" /
+                                    LibrarySession::accountKey(secondServer.baseURL(), account.id) /
+                                    "library.sqlite";
+    store(secondDatabase, "library.root", defaultRoot().string());
+    fs::remove_all(secondRoot);
+    other = LibrarySession::open(second, account, options);
+    EXPECT_EQ(other->storage().root(), secondRoot);
+    other->close();
+
+    EXPECT_EQ(session->storage().root(), defaultRoot());
+    EXPECT_TRUE(session->storage().isRootAvailable());
+    EXPECT_EQ(StorageManager::libraryOwner(defaultRoot()),
+              LibrarySession::accountKey(client.baseURL(), account.id));
+    EXPECT_TRUE(fs::exists(annPartial));
+}
+
 TEST_F(LibrarySessionTest, AnAccountFolderThatCannotBeMadeFailsTheOpening) {
     writeFile(options.dataDirectory, "a file where the data folder should be");
     EXPECT_THROW(open(), fs::filesystem_error);
