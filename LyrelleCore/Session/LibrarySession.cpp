@@ -124,7 +124,8 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
                           : stored            ? *stored
                                    : unclaimedDefaultRoot(defaultLibraryRoot(account_, options.musicFolder),
                                                           api_.baseURL(), key);
-    storage_ = std::make_unique<StorageManager>(folder, root, key);
+    storage_ = std::make_unique<StorageManager>(folder, root, key, VolumeInfo::system(), Clock::system(),
+                                                *options.fileOps);
     std::error_code ignored;
     if (options.libraryRoot || !stored || fs::exists(root, ignored)) {
         try {
@@ -186,12 +187,18 @@ void LibrarySession::moveLibrary(const fs::path& to, const StorageManager::MoveP
         files.push_back({file.relativePath, file.sizeBytes});
     }
     try {
-        storage_->moveLibrary(to, files, progress);
+        storage_->moveLibrary(to, files, progress, [this](const fs::path& folder) {
+            // The store drops a failed write; read back, since the old folder is cleared only once
+            // the next launch is sure to open the new one.
+            store_->setValue(libraryRootKey, folder.string());
+            if (store_->value(libraryRootKey) != folder.string()) {
+                throw LibraryMoveError::writeFailed();
+            }
+        });
     } catch (...) {
         downloads_->resumeAll();
         throw;
     }
-    store_->setValue(libraryRootKey, storage_->root().string());
     downloads_->resumeAll();
 }
 

@@ -64,6 +64,8 @@ public:
         int maxConcurrentDownloads = 3;
         // The user's music folder as the application finds it; empty: $HOME/Music.
         std::filesystem::path musicFolder{};
+        // The file operations of the library folder's move; tests put in one that fails or holds.
+        const FileOps* fileOps = &FileOps::system();
     };
 
     // Builds the session in order: the account folder (its creation failing throws), the store (failing to open throws), the library folder (the override, else
@@ -107,11 +109,13 @@ public:
     void unpin(PinKind kind, std::string_view id, std::span<const std::string> trackIDs);
     // Queues the tracks for download; how many were queued.
     std::int64_t enqueueDownloads(std::span<const std::string> trackIDs);
-    // Moves the library folder with its downloads to `to` while the downloads are paused, then
-    // stores the new place; blocks for the whole copy, reporting progress on the calling thread.
-    // A failure resumes the downloads and is thrown unchanged, the stored place untouched. A second
-    // move while one runs is refused with LibraryMoveError::alreadyRunning before anything is
-    // paused; after `close`, with CancelledError.
+    // Moves the library folder with its downloads to `to` while the downloads are paused, storing
+    // the new place once every copy is on disk and before the old folder is cleared, so that a crash
+    // at any step leaves a stored folder that holds every download; blocks for the whole copy,
+    // reporting progress on the calling thread. A failure resumes the downloads and is thrown
+    // unchanged (LibraryMoveError::writeFailed when the new place cannot be stored), the stored place
+    // untouched. A second move while one runs is refused with LibraryMoveError::alreadyRunning
+    // before anything is paused; after `close`, with CancelledError.
     void moveLibrary(const std::filesystem::path& to, const StorageManager::MoveProgress& progress);
     // Stops the downloads, cancels the session's work (sync passes, lyrics requests, the loudness
     // analysis after its current file) and closes the store. The session is unusable afterwards.

@@ -163,6 +163,8 @@ public:
     };
     // Bytes copied so far (the recorded sizes of the files done) and the total of all recorded sizes.
     using MoveProgress = std::function<void(std::int64_t copied, std::int64_t total)>;
+    // Records the new folder as the library's lasting place; a throw aborts the move.
+    using RootRecord = std::function<void(const std::filesystem::path& newFolder)>;
     // Room required on another volume beyond the files themselves.
     static constexpr std::int64_t moveSpaceMargin = 200'000'000;
 
@@ -181,8 +183,11 @@ public:
     // A copy that fails, or comes out with another size (LibraryMoveError::writeFailed), deletes the
     // verified copies and is thrown; the root and the old folder are then unchanged.
     // A current folder whose marker names another account is StorageError::notManaged as well.
+    // `record` runs once everything is copied and on disk, before the root switches and before
+    // anything of the old folder is deleted, so that a crash at any step leaves the recorded folder
+    // complete; what it throws aborts the move as a failed copy does.
     void moveLibrary(const std::filesystem::path& newFolder, const std::vector<LibraryFile>& files,
-                     const MoveProgress& progress);
+                     const MoveProgress& progress, const RootRecord& record = {});
 
 private:
     static constexpr std::string_view databaseName = "library.sqlite";

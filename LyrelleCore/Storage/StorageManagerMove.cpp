@@ -92,7 +92,7 @@ fs::path markerOf(const fs::path& folder) {
 } // namespace
 
 void StorageManager::moveLibrary(const fs::path& newFolder, const std::vector<LibraryFile>& files,
-                                 const MoveProgress& progress) {
+                                 const MoveProgress& progress, const RootRecord& record) {
     fs::path oldFolder;
     {
         std::lock_guard lock(mutex_);
@@ -114,6 +114,16 @@ void StorageManager::moveLibrary(const fs::path& newFolder, const std::vector<Li
     }
     checkMoveTarget(oldFolder, newFolder, total);
     const std::vector<std::string> moved = copyLibrary(oldFolder, newFolder, files, total, progress);
+    if (record) {
+        try {
+            record(newFolder);
+        } catch (...) {
+            for (const std::string& relativePath : moved) {
+                removed(files_, joined(newFolder, relativePath));
+            }
+            throw;
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         root_ = newFolder;

@@ -4,11 +4,13 @@
 #include "Storage/DownloadManager.hpp"
 #include "Storage/LibraryMoveError.hpp"
 #include "Storage/StorageError.hpp"
+#include "Support/CrashingChild.hpp"
 #include "Support/ErrorThrownBy.hpp"
 #include "Support/TableRows.hpp"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -21,6 +23,35 @@ namespace {
 namespace fs = std::filesystem;
 using test::Rows;
 using test::tableRows;
+
+// The system's file operations, holding the process at the first call that `holdsAt` picks.
+class HoldingFileOps final : public FileOps {
+public:
+    using Pick = std::function<bool(std::string_view operation, const fs::path& path)>;
+    explicit HoldingFileOps(Pick holdsAt) : holdsAt_(std::move(holdsAt)) {}
+
+    void copyFile(const fs::path& source, const fs::path& target) const override {
+        holdIf("copy", target);
+        FileOps::system().copyFile(source, target);
+    }
+    void remove(const fs::path& path) const override {
+        holdIf("remove", path);
+        FileOps::system().remove(path);
+    }
+    void rename(const fs::path& source, const fs::path& target) const override {
+        holdIf("rename", target);
+        FileOps::system().rename(source, target);
+    }
+
+private:
+    void holdIf(std::string_view operation, const fs::path& path) const {
+        if (holdsAt_(operation, path)) {
+            test::CrashingChild::holdHere();
+        }
+    }
+
+    Pick holdsAt_;
+};
 
 class LibrarySessionTest : public ::testing::Test, protected test::SessionWorld {
 protected:
@@ -296,6 +327,64 @@ TEST_F(LibrarySessionTest, MovingTheLibrary) {
     EXPECT_EQ(session->store().value("library.root"), target.string());
     EXPECT_TRUE(fs::exists(target / "Ann/Blue/t0.flac"));
     EXPECT_FALSE(session->downloads().isPausedAll());
+}
+
+// The child's part of the crash below: opens the account that the parent prepared and moves its
+// library to "Moved", held at the given step until the parent kills it.
+void moveUntilKilled() {
+    const fs::path base = test::CrashingChild::given("BASE");
+    const std::string server = test::CrashingChild::given("SERVER");
+    const std::string step = test::CrashingChild::given("STEP");
+    const fs::path oldFile = base / "Music" / "Lyrelle" / "Ann" / "Ann/Blue/t1.flac";
+    const fs::path newFile = base / "Moved" / "Ann/Blue/t1.flac";
+    const HoldingFileOps files([&](std::string_view operation, const fs::path& path) {
+        return step == "copying" ? operation == "copy" && path == newFile
+                                 : operation == "remove" && path == oldFile;
+    });
+    Connectivity connectivity;
+    APIClient client{server, test::signedInStore(server), connectivity};
+    const LibrarySession::Options options{
+        .dataDirectory = base / "data", .musicFolder = base / "Music", .fileOps = &files};
+    const auto session = LibrarySession::open(client, client.account().value(), options);
+    session->moveLibrary(base / "Moved", {});
+    ADD_FAILURE() << "the move ran past its step " << step;
+}
+
+// A move killed while it copies leaves the old folder in use; killed while it clears the old folder
+// (one original deleted already), the new one. Either way the next launch opens a library folder
+// that holds every download, so none is downloaded again.
+TEST_F(LibrarySessionTest, AMoveKilledAtAnyStepLeavesOneCompleteLibrary) {
+    if (test::CrashingChild::role() == "move") {
+        moveUntilKilled();
+        return;
+    }
+    for (const std::string step : {"copying", "clearing"}) {
+        const fs::path folder = base / step;
+        options.dataDirectory = folder / "data";
+        options.musicFolder = folder / "Music";
+        open();
+        addTracks(3);
+        for (const char* id : {"t0", "t1", "t2"}) {
+            addDownloaded(id);
+        }
+        const fs::path oldRoot = session->storage().root();
+        session->close();
+        session.reset();
+
+        test::CrashingChild child("move",
+                                  {{"BASE", folder.string()}, {"SERVER", client.baseURL()}, {"STEP", step}});
+        ASSERT_TRUE(child.awaitHeld()) << "the move never reached " << step;
+        ASSERT_TRUE(child.kill());
+
+        open();
+        EXPECT_EQ(session->storage().root(), step == "copying" ? oldRoot : folder / "Moved");
+        EXPECT_TRUE(session->storage().isRootAvailable()) << step;
+        for (const char* id : {"t0", "t1", "t2"}) {
+            EXPECT_TRUE(session->storage().localFileURL(session->store().track(id).value()))
+                << step << " " << id;
+        }
+        session->close();
+    }
 }
 
 // Whatever still holds the session after close reaches a closed store: nothing crashes and nothing
