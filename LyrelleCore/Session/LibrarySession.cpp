@@ -113,6 +113,12 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
 
     const std::string key = accountKey(api_.baseURL(), account_.id);
     const fs::path folder = options.dataDirectory / accountsFolderName / key;
+    fs::create_directories(folder);
+    // The store, the artwork and the stream cache are the account's user's alone, whatever the umask;
+    // the folder of an earlier version is tightened too. Where modes cannot be set, nothing better
+    // can be done.
+    std::error_code unchanged;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, unchanged);
     store_ = std::make_unique<LibraryStore>(folder / databaseName);
 
     auto stored = storedRoot(store_->value(libraryRootKey));

@@ -68,7 +68,8 @@ public:
         const FileOps* fileOps = &FileOps::system();
     };
 
-    // Builds the session in order: the account folder (its creation failing throws), the store (failing to open throws), the library folder (the override, else
+    // Builds the session in order: the account folder (its creation failing throws; its owner's
+    // alone, mode 0700), the store (failing to open throws), the library folder (the override, else
     // the stored one, else the default; neither of the last two when another account's marker holds
     // it: the default then takes the server's name, then the account key, after its own), the storage
     // manager, the library folder's preparation, the stored library folder, the artwork store, the

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace lyrelle {
@@ -217,6 +218,27 @@ TEST_F(LibrarySessionTest, AnotherAccountsLibraryIsNeverTheDefaultNorTheStoredFo
     EXPECT_EQ(StorageManager::libraryOwner(defaultRoot()),
               LibrarySession::accountKey(client.baseURL(), account.id));
     EXPECT_TRUE(fs::exists(annPartial));
+}
+
+// Other local users can neither list the account's folder nor read its store, whatever the umask,
+// also when an earlier version made the folder.
+TEST_F(LibrarySessionTest, TheAccountFolderAndItsStoreAreTheUsersAlone) {
+    const mode_t previousMask = ::umask(022);
+    const auto mode = [](const fs::path& path) {
+        return int(fs::status(path).permissions() & fs::perms::all);
+    };
+    open();
+    EXPECT_EQ(mode(accountFolder()), 0700);
+    EXPECT_EQ(mode(databasePath()), 0600);
+    session->close();
+    session.reset();
+
+    fs::permissions(accountFolder(), fs::perms(0755));
+    fs::permissions(databasePath(), fs::perms(0644));
+    open();
+    EXPECT_EQ(mode(accountFolder()), 0700);
+    EXPECT_EQ(mode(databasePath()), 0600);
+    ::umask(previousMask);
 }
 
 TEST_F(LibrarySessionTest, AnAccountFolderThatCannotBeMadeFailsTheOpening) {
