@@ -90,8 +90,11 @@ bool mayOpenVerificationURL(std::string_view url, std::string_view serverURL) {
     if (page->scheme == "https") {
         return true;
     }
+    // The page is where the user signs in: plain http only where the server's own address may use
+    // it, on this computer or the local network, and only for a server that is there too.
     const std::optional<URLParts> server = URLParts::of(serverURL);
-    return page->scheme == "http" && server && isLocalNetworkHost(server->host);
+    return page->scheme == "http" && isLocalNetworkHost(page->host) && server &&
+           isLocalNetworkHost(server->host);
 }
 
 } // namespace lyrelle

@@ -21,8 +21,8 @@ bool isLocalNetworkHost(std::string_view host);
 std::optional<QString> serverURLRefusal(const QUrl& url);
 
 // Whether a pairing's verification page at `url`, named by the server at `serverURL`, may open in
-// the browser: https, or http while the server itself is on the local network. Anything else, a
-// "file:" path or a scheme whose handler starts a program, is only shown.
+// the browser: https, or http when both the page's host and the server's are on the local network.
+// Anything else, a "file:" path or a scheme whose handler starts a program, is only shown.
 bool mayOpenVerificationURL(std::string_view url, std::string_view serverURL);
 
 } // namespace lyrelle

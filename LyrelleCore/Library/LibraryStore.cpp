@@ -1,22 +1,35 @@
 #include "Library/LibraryStore.hpp"
 
+#include "Base/FileDescriptor.hpp"
 #include "Library/LibrarySchema.hpp"
 #include "Library/SQLiteError.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace lyrelle {
 namespace {
 
 constexpr std::string_view revisionKey = "library.rev";
+constexpr mode_t privateMode = 0600;
 
 // The folder comes first so that a path that cannot hold a database fails before SQLite creates
-// anything.
-const std::filesystem::path& withFolderCreated(const std::filesystem::path& path) {
+// anything. The database (an account's listening history and playlists) is its user's alone, whatever
+// the umask: made with mode 0600 before SQLite opens it, which gives its -wal and -shm files the
+// database's mode; the files of an earlier version are tightened. A failure here leaves the opening
+// to report what is wrong.
+const std::filesystem::path& withPrivateFileCreated(const std::filesystem::path& path) {
     if (const auto folder = path.parent_path(); !folder.empty()) {
         std::filesystem::create_directories(folder);
+    }
+    if (const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, privateMode)); file) {
+        ::fchmod(file.get(), privateMode);
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        ::chmod((path.string() + suffix).c_str(), privateMode);
     }
     return path;
 }
@@ -52,7 +65,7 @@ LibraryStore::Lock::~Lock() {
 }
 
 LibraryStore::LibraryStore(std::filesystem::path path)
-    : path_(std::move(path)), db_(withFolderCreated(path_)) {
+    : path_(std::move(path)), db_(withPrivateFileCreated(path_)) {
     migrate(db_);
     normaliseSearchIndex(db_);
 }

@@ -81,8 +81,9 @@ public:
     };
 
     // Creates the folder that holds `path` (its failure throws std::filesystem::filesystem_error
-    // before any database exists), opens the database and brings it to the current schema, then
-    // rewrites a search index of an older store once with normalised texts (SQLiteError).
+    // before any database exists), makes the database and its -wal and -shm files readable and
+    // writable by their owner alone (mode 0600), opens the database and brings it to the current
+    // schema, then rewrites a search index of an older store once with normalised texts (SQLiteError).
     explicit LibraryStore(std::filesystem::path path);
     LibraryStore(const LibraryStore&) = delete;
     LibraryStore& operator=(const LibraryStore&) = delete;

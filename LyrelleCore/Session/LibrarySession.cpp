@@ -50,6 +50,41 @@ std::optional<fs::path> storedRoot(const std::optional<std::string>& text) {
     return fs::path(*text);
 }
 
+// The base URL's host, or "server" when it has none, with "-" and the port when it names one.
+std::string serverLabel(std::string_view baseURL) {
+    const auto url = URLParts::of(baseURL);
+    std::string label = url ? url->host : "server";
+    if (url && url->port) {
+        label += '-';
+        label += std::to_string(*url->port);
+    }
+    return label;
+}
+
+// A folder whose marker names another account is that account's library, never this one's.
+bool isAnotherAccountsLibrary(const fs::path& folder, const std::string& key) {
+    const auto owner = StorageManager::libraryOwner(folder);
+    return owner && *owner != key;
+}
+
+// The default library folder, unless another account keeps its library there (one person's accounts
+// on two servers share a display name): then the same name followed by the server, then by the
+// account key, which names no other account.
+fs::path unclaimedDefaultRoot(const fs::path& preferred, std::string_view baseURL, const std::string& key) {
+    const std::string name = preferred.filename().string();
+    const auto namedAfter = [&](const std::string& suffix) {
+        return preferred.parent_path() / PathGuard::safeComponent(name + " (" + suffix + ")", name,
+                                                                  libraryNameLength + accountKeyLength + 3);
+    };
+    const fs::path candidates[] = {preferred, namedAfter(serverLabel(baseURL)), namedAfter(key)};
+    for (const fs::path& candidate : candidates) {
+        if (!isAnotherAccountsLibrary(candidate, key)) {
+            return candidate;
+        }
+    }
+    return candidates[std::size(candidates) - 1];
+}
+
 // Releases the session's move flag when the move ends, however it ends.
 class MoveTurn {
 public:
@@ -78,12 +113,23 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
 
     const std::string key = accountKey(api_.baseURL(), account_.id);
     const fs::path folder = options.dataDirectory / accountsFolderName / key;
+    fs::create_directories(folder);
+    // The store, the artwork and the stream cache are the account's user's alone, whatever the umask;
+    // the folder of an earlier version is tightened too. Where modes cannot be set, nothing better
+    // can be done.
+    std::error_code unchanged;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, unchanged);
     store_ = std::make_unique<LibraryStore>(folder / databaseName);
 
-    const auto stored = storedRoot(store_->value(libraryRootKey));
+    auto stored = storedRoot(store_->value(libraryRootKey));
+    // Stored by an earlier version that let two accounts share the default folder.
+    if (stored && isAnotherAccountsLibrary(*stored, key)) {
+        stored.reset();
+    }
     const fs::path root = options.libraryRoot ? *options.libraryRoot
                           : stored            ? *stored
-                                              : defaultLibraryRoot(account_, options.musicFolder);
+                                              : unclaimedDefaultRoot(defaultLibraryRoot(account_, options.musicFolder),
+                                                                     api_.baseURL(), key);
     storage_ = std::make_unique<StorageManager>(folder, root, key, VolumeInfo::system(), Clock::system(),
                                                 *options.libraryFiles);
     std::error_code ignored;
@@ -106,15 +152,8 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
 LibrarySession::~LibrarySession() = default;
 
 std::string LibrarySession::accountKey(std::string_view baseURL, std::string_view accountID) {
-    const auto url = URLParts::of(baseURL);
-    std::string key = url ? url->host : "server";
-    if (url && url->port) {
-        key += '-';
-        key += std::to_string(*url->port);
-    }
-    key += "_";
-    key += accountID;
-    return PathGuard::safeComponent(key, "account", accountKeyLength);
+    return PathGuard::safeComponent(serverLabel(baseURL) + "_" + std::string(accountID), "account",
+                                    accountKeyLength);
 }
 
 fs::path LibrarySession::defaultLibraryRoot(const Account& account, const fs::path& musicFolder) {
@@ -156,12 +195,18 @@ void LibrarySession::moveLibrary(const fs::path& to, const StorageManager::MoveP
         files.push_back({file.relativePath, file.sizeBytes});
     }
     try {
-        storage_->moveLibrary(to, files, progress);
+        storage_->moveLibrary(to, files, progress, [this](const fs::path& folder) {
+            // The store drops a failed write; read back, since the old folder is cleared only once
+            // the next launch is sure to open the new one.
+            store_->setValue(libraryRootKey, folder.string());
+            if (store_->value(libraryRootKey) != folder.string()) {
+                throw LibraryMoveError::writeFailed();
+            }
+        });
     } catch (...) {
         downloads_->resumeAll();
         throw;
     }
-    store_->setValue(libraryRootKey, storage_->root().string());
     downloads_->resumeAll();
 }
 

@@ -69,12 +69,14 @@ public:
         const FileOps* libraryFiles = &FileOps::system();
     };
 
-    // Builds the session in order: the account folder (its creation failing throws), the store
-    // (failing to open throws), the library folder (the override, else the stored one, else the
-    // default), the storage manager, the library folder's preparation, the stored library folder,
-    // the artwork store, the download manager (not started), the sync engine, the sign-in service.
-    // A library folder that comes from the store and no longer exists is not prepared, so a
-    // detached disk is never recreated on the system disk; other preparation failures are ignored.
+    // Builds the session in order: the account folder (its creation failing throws; its owner's
+    // alone, mode 0700), the store (failing to open throws), the library folder (the override, else
+    // the stored one, else the default; neither of the last two when another account's marker holds
+    // it: the default then takes the server's name, then the account key, after its own), the storage
+    // manager, the library folder's preparation, the stored library folder, the artwork store, the
+    // download manager (not started), the sync engine, the sign-in service. A library folder that
+    // comes from the store and no longer exists is not prepared, so a detached disk is never
+    // recreated on the system disk; other preparation failures are ignored.
     static std::shared_ptr<LibrarySession> open(APIClient& api, Account account, const Options& options);
     ~LibrarySession();
     LibrarySession(const LibrarySession&) = delete;
@@ -110,11 +112,12 @@ public:
     // Queues the tracks for download; how many were queued.
     std::int64_t enqueueDownloads(std::span<const std::string> trackIDs);
     // Moves the library folder with its downloads to `to` once the downloads are paused and the
-    // running transfers have ended, then stores the new place; blocks for the whole copy, reporting
-    // progress on the calling thread.
-    // A failure resumes the downloads and is thrown unchanged, the stored place untouched. A second
-    // move while one runs is refused with LibraryMoveError::alreadyRunning before anything is
-    // paused; after `close`, with CancelledError.
+    // running transfers have ended, storing the new place once every copy is on disk and before the
+    // old folder is cleared, so that a crash at any step leaves a stored folder that holds every
+    // download; blocks for the whole copy, reporting progress on the calling thread. A failure
+    // resumes the downloads and is thrown unchanged (LibraryMoveError::writeFailed when the new place
+    // cannot be stored), the stored place untouched. A second move while one runs is refused with
+    // LibraryMoveError::alreadyRunning before anything is paused; after `close`, with CancelledError.
     void moveLibrary(const std::filesystem::path& to, const StorageManager::MoveProgress& progress);
     // Stops the downloads and waits until each has written its row (a transfer ends at its next
     // check, a back-off at once, its row queued for the next session), cancels the session's work

@@ -249,6 +249,10 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
         throw DownloadFailure::assetChanged();
     }
     const std::int64_t expected = track.sizeBytes >= 1 ? track.sizeBytes : contentLength(head) + offset;
+    // Without the catalogue's size, the length the answer announces must fit.
+    if (track.sizeBytes < 1 && expected > offset) {
+        checkSpace(expected - offset);
+    }
 
     // Never created here: writing at `offset` into a file that vanished would leave a hole of zeros.
     const FileDescriptor file(::open(partial.c_str(), O_WRONLY | O_CLOEXEC));
@@ -267,7 +271,20 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
             removeIgnoringErrors(partial);
             throw DownloadFailure::integrity();
         }
-        writeAll(file.get(), *chunk);
+        try {
+            writeAll(file.get(), *chunk);
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::no_space_on_device && error.code().value() != EDQUOT) {
+                throw;
+            }
+            // Of a file of unknown size, the part kept would hold the disk full for nothing: how
+            // much more was to come, and so whether it ever fits, is unknown.
+            if (track.sizeBytes < 1) {
+                removeIgnoringErrors(partial);
+            }
+            throw StorageError::insufficientSpace(std::max(expected - received, size),
+                                                  storage_.volumeFreeSpace(storage_.root()));
+        }
         received += size;
         const auto sample = pace.add(size, clock_.steadyNow());
         if (!sample) {

@@ -60,7 +60,18 @@ fs::path StorageManager::partialFolder(const fs::path& root) {
 }
 
 bool StorageManager::isRootAvailable() const {
-    return PathGuard::hasMarker(root());
+    return ownsLibrary(root());
+}
+
+std::optional<std::string> StorageManager::libraryOwner(const fs::path& folder) {
+    // Missing or unreadable reads as empty, which names no account.
+    std::ifstream stream(folder / PathGuard::markerDirectory / PathGuard::markerFile, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    return markerAccount(text);
+}
+
+bool StorageManager::ownsLibrary(const fs::path& folder) const {
+    return libraryOwner(folder) == accountKey_;
 }
 
 void StorageManager::prepareRoot() {
@@ -68,10 +79,7 @@ void StorageManager::prepareRoot() {
     fs::create_directories(partialFolder(folder));
 
     const fs::path marker = folder / PathGuard::markerDirectory / PathGuard::markerFile;
-    // Missing or unreadable reads as empty, which names no account.
-    std::ifstream stream(marker, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (const auto account = markerAccount(text)) {
+    if (const auto account = libraryOwner(folder)) {
         if (*account == accountKey_) {
             return;
         }

@@ -74,8 +74,12 @@ public:
     std::filesystem::path root() const;
     std::filesystem::path partialDirectory() const;
 
-    // The library folder carries its marker (existence only). False while its volume is away.
+    // The library folder carries a marker naming this account. False while its volume is away, and
+    // for a folder that another account (the same person on another server) keeps its library in.
     bool isRootAvailable() const;
+
+    // The account that the marker in `folder` names; none without a readable marker naming one.
+    static std::optional<std::string> libraryOwner(const std::filesystem::path& folder);
 
     // Readies the library folder for this account: creates ".lyrelle/partial" (and the folders above
     // it), then keeps a marker naming this account untouched, refuses one naming another account
@@ -99,19 +103,19 @@ public:
     std::optional<std::filesystem::path> partialFileURL(std::string_view trackID,
                                                         const std::optional<std::string>& assetID) const;
     // Deletes the track's partial files of these assets ("na" names the one without an asset), only
-    // inside a library folder that carries its marker. Errors are ignored.
+    // inside a library folder whose marker names this account. Errors are ignored.
     void removePartials(std::string_view trackID, const std::vector<std::string>& assetIDs) const;
 
     // Moves a verified partial file to root/relativePath, replacing a file there in one step and
     // creating the folders on the way. Throws StorageError::rootUnavailable without a marker,
-    // StorageError::notManaged when the target would leave the library folder (symbolic links
-    // resolved), and the system's error when a folder cannot be made or the rename fails (the partial
-    // then stays where it was).
+    // StorageError::notManaged when the marker names another account or the target would leave the
+    // library folder (symbolic links resolved), and the system's error when a folder cannot be made
+    // or the rename fails (the partial then stays where it was).
     void installDownload(const std::filesystem::path& partial, std::string_view relativePath) const;
 
     // Deletes root/relativePath (a missing file is no error), then every folder it leaves holding
     // nothing but ".DS_Store" and "cover.jpg", up to but never including the library folder. Throws
-    // StorageError::notManaged when the folder has no marker or the path leaves it,
+    // StorageError::notManaged when the folder has no marker naming this account or the path leaves it,
     // StorageError::rootUnavailable when the folder itself is missing, and the deletion's error (then
     // nothing is pruned).
     void removeDownloadedFile(std::string_view relativePath) const;
@@ -159,6 +163,8 @@ public:
     };
     // Bytes copied so far (the recorded sizes of the files done) and the total of all recorded sizes.
     using MoveProgress = std::function<void(std::int64_t copied, std::int64_t total)>;
+    // Records the new folder as the library's lasting place; a throw aborts the move.
+    using RootRecord = std::function<void(const std::filesystem::path& newFolder)>;
     // Room required on another volume beyond the files themselves.
     static constexpr std::int64_t moveSpaceMargin = 200'000'000;
 
@@ -176,8 +182,12 @@ public:
     // moveSpaceMargin free. LibraryMoveError::alreadyRunning refuses a second move while one runs.
     // A copy that fails, or comes out with another size (LibraryMoveError::writeFailed), deletes the
     // verified copies and is thrown; the root and the old folder are then unchanged.
+    // A current folder whose marker names another account is StorageError::notManaged as well.
+    // `record` runs once everything is copied and on disk, before the root switches and before
+    // anything of the old folder is deleted, so that a crash at any step leaves the recorded folder
+    // complete; what it throws aborts the move as a failed copy does.
     void moveLibrary(const std::filesystem::path& newFolder, const std::vector<LibraryFile>& files,
-                     const MoveProgress& progress);
+                     const MoveProgress& progress, const RootRecord& record = {});
 
 private:
     static constexpr std::string_view databaseName = "library.sqlite";
@@ -190,6 +200,8 @@ private:
     static std::filesystem::path joined(const std::filesystem::path& root, std::string_view relativePath);
     // The "account" of a marker's text when it is a JSON object with that member as a string.
     static std::optional<std::string> markerAccount(std::string_view markerText);
+    // The marker in `folder` names this account: only then is the folder this account's library.
+    bool ownsLibrary(const std::filesystem::path& folder) const;
 
     // The steps of moveLibrary.
     void checkMoveTarget(const std::filesystem::path& oldFolder, const std::filesystem::path& newFolder,

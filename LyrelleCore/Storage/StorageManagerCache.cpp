@@ -1,5 +1,4 @@
 // Usage figures of an account's storage, and the upkeep of its two caches.
-#include "Library/PathGuard.hpp"
 #include "Storage/Directory.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Storage/StreamCachePruning.hpp"
@@ -82,7 +81,7 @@ StorageUsage StorageManager::usage(std::int64_t downloadedBytes) const {
     const fs::path base = root();
     return StorageUsage{
         .libraryRoot = base,
-        .rootAvailable = PathGuard::hasMarker(base),
+        .rootAvailable = ownsLibrary(base),
         .downloadedBytes = downloadedBytes,
         .partialBytes = folderSize(partialFolder(base)),
         .streamCacheBytes = folderSize(streamCacheDirectory()),

@@ -112,6 +112,10 @@ std::optional<fs::path> StorageManager::partialFileURL(std::string_view trackID,
 void StorageManager::removePartials(std::string_view trackID,
                                     const std::vector<std::string>& assetIDs) const {
     const fs::path base = root();
+    // Another account's partials may carry the same track ids.
+    if (!ownsLibrary(base)) {
+        return;
+    }
     for (const std::string& assetID : assetIDs) {
         // By exact name: a prefix would also take the partials of a track whose id extends this one.
         const auto name = idFileName(trackID, assetID);
@@ -131,6 +135,9 @@ void StorageManager::installDownload(const fs::path& partial, std::string_view r
     if (!PathGuard::hasMarker(base)) {
         throw StorageError::rootUnavailable();
     }
+    if (!ownsLibrary(base)) {
+        throw StorageError::notManaged();
+    }
     const fs::path target = joined(base, relativePath).lexically_normal();
     // Judged by a child of the target's folder: the folder may be the library folder itself.
     if (!target.has_filename() || !PathGuard::isInside(target.parent_path() / "x", base)) {
@@ -144,7 +151,7 @@ void StorageManager::installDownload(const fs::path& partial, std::string_view r
 void StorageManager::removeDownloadedFile(std::string_view relativePath) const {
     const fs::path base = root();
     const fs::path target = joined(base, relativePath).lexically_normal();
-    if (!PathGuard::mayDelete(target, base)) {
+    if (!PathGuard::mayDelete(target, base) || !ownsLibrary(base)) {
         std::error_code error;
         if (fs::exists(base, error)) {
             throw StorageError::notManaged();

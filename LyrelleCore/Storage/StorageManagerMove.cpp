@@ -92,7 +92,7 @@ fs::path markerOf(const fs::path& folder) {
 } // namespace
 
 void StorageManager::moveLibrary(const fs::path& newFolder, const std::vector<LibraryFile>& files,
-                                 const MoveProgress& progress) {
+                                 const MoveProgress& progress, const RootRecord& record) {
     fs::path oldFolder;
     {
         std::lock_guard lock(mutex_);
@@ -114,6 +114,16 @@ void StorageManager::moveLibrary(const fs::path& newFolder, const std::vector<Li
     }
     checkMoveTarget(oldFolder, newFolder, total);
     const std::vector<std::string> moved = copyLibrary(oldFolder, newFolder, files, total, progress);
+    if (record) {
+        try {
+            record(newFolder);
+        } catch (...) {
+            for (const std::string& relativePath : moved) {
+                removed(files_, joined(newFolder, relativePath));
+            }
+            throw;
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         root_ = newFolder;
@@ -128,6 +138,10 @@ void StorageManager::checkMoveTarget(const fs::path& oldFolder, const fs::path& 
     }
     if (!PathGuard::hasMarker(oldFolder)) {
         throw StorageError::rootUnavailable();
+    }
+    // Moving another account's library would carry its marker over and delete its partials.
+    if (!ownsLibrary(oldFolder)) {
+        throw StorageError::notManaged();
     }
     fs::create_directories(newFolder);
     if (PathGuard::hasMarker(newFolder)) {
@@ -216,7 +230,7 @@ std::vector<std::string> StorageManager::copyLibrary(const fs::path& oldFolder, 
 void StorageManager::clearOldLibrary(const fs::path& oldFolder, const std::vector<std::string>& moved) const {
     for (const std::string& relativePath : moved) {
         const fs::path file = joined(oldFolder, relativePath);
-        if (!PathGuard::mayDelete(file, oldFolder)) {
+        if (!ownsLibrary(oldFolder) || !PathGuard::isInside(file, oldFolder)) {
             continue;
         }
         removed(files_, file);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 namespace lyrelle {
@@ -48,6 +49,32 @@ TEST(LibraryStoreOpening, UncreatableFolderThrowsBeforeAnyDatabaseExists) {
     EXPECT_THROW(LibraryStore(dir / "file" / "account" / "library.sqlite"),
                  std::filesystem::filesystem_error);
     EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {}), 1);
+}
+
+// Under the usual umask a new file would be readable by every local user. A store of an earlier
+// version, and the log files it left, are tightened when it opens.
+TEST(LibraryStoreOpening, TheDatabaseAndItsLogFilesAreTheirOwnersAlone) {
+    namespace fs = std::filesystem;
+    const mode_t previousMask = ::umask(022);
+    test::TempDir dir;
+    const fs::path path = dir / "library.sqlite";
+    const fs::path files[] = {path, path.string() + "-wal", path.string() + "-shm"};
+    const auto mode = [](const fs::path& file) {
+        return int(fs::status(file).permissions() & fs::perms::all);
+    };
+    {
+        LibraryStore store(path);
+        store.setValue("k", "v");
+        for (const fs::path& file : files) {
+            EXPECT_EQ(mode(file), 0600) << file;
+            fs::permissions(file, fs::perms(0644));
+        }
+        LibraryStore again(path);
+        for (const fs::path& file : files) {
+            EXPECT_EQ(mode(file), 0600) << file;
+        }
+    }
+    ::umask(previousMask);
 }
 
 TEST(LibraryStoreOpening, FailedMigrationFailsTheStoreAndKeepsTheFile) {

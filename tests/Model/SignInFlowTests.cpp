@@ -177,8 +177,9 @@ TEST_F(SignInFlowTest, CancellingThePairingShowsNothing) {
 
 TEST_F(SignInFlowTest, AnUnsafeVerificationPageIsShownButNeverOpened) {
     startModel(false);
-    for (const char* url :
-         {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "vnc://host", "pas une adresse"}) {
+    // The server double is local: a plain http page elsewhere still travels the internet in clear.
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "vnc://host",
+                            "http://music.example.org/pair", "pas une adresse"}) {
         server.on("POST", "/api/v1/auth/device/start",
                   test::Answer::json(200, Json{{"deviceCode", "dev-1"},
                                                {"userCode", "C"},
@@ -200,7 +201,7 @@ TEST_F(SignInFlowTest, AnUnsafeVerificationPageIsShownButNeverOpened) {
     waitUntil([&] { return model->phase() == Phase::ready && !model->signingIn(); }, "the library opens");
 }
 
-TEST(VerificationURLRuleTest, OpensHttpsAndPlainHttpOnlyForALocalServer) {
+TEST(VerificationURLRuleTest, OpensHttpsAndPlainHttpOnlyForALocalPageOfALocalServer) {
     struct Row {
         const char* page;
         const char* server;
@@ -210,6 +211,9 @@ TEST(VerificationURLRuleTest, OpensHttpsAndPlainHttpOnlyForALocalServer) {
                            Row{"https://elsewhere.example/pair", "http://192.168.1.5:8080/", true},
                            Row{"http://192.168.1.5:8080/pair", "http://192.168.1.5:8080/", true},
                            Row{"http://music.example.org/pair", "https://music.example.org/", false},
+                           Row{"http://music.example.org/pair", "http://192.168.1.5:8080/", false},
+                           Row{"http://192.168.1.5:8080/pair", "https://music.example.org/", false},
+                           Row{"http://[::1]:8080/pair", "http://127.0.0.1/", true},
                            Row{"file:///etc/passwd", "http://127.0.0.1/", false},
                            Row{"ftp://127.0.0.1/pair", "http://127.0.0.1/", false},
                            Row{"https:pair", "https://music.example.org/", false}}) {

@@ -5,6 +5,7 @@
 #include "Storage/DownloadManager.hpp"
 #include "Storage/LibraryMoveError.hpp"
 #include "Storage/StorageError.hpp"
+#include "Support/CrashingChild.hpp"
 #include "Support/ErrorThrownBy.hpp"
 #include "Support/Eventually.hpp"
 #include "Support/TableRows.hpp"
@@ -13,11 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 namespace lyrelle {
@@ -27,6 +30,35 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::Rows;
 using test::tableRows;
+
+// The system's file operations, holding the process at the first call that `holdsAt` picks.
+class HoldingFileOps final : public FileOps {
+public:
+    using Pick = std::function<bool(std::string_view operation, const fs::path& path)>;
+    explicit HoldingFileOps(Pick holdsAt) : holdsAt_(std::move(holdsAt)) {}
+
+    void copyFile(const fs::path& source, const fs::path& target) const override {
+        holdIf("copy", target);
+        FileOps::system().copyFile(source, target);
+    }
+    void remove(const fs::path& path) const override {
+        holdIf("remove", path);
+        FileOps::system().remove(path);
+    }
+    void rename(const fs::path& source, const fs::path& target) const override {
+        holdIf("rename", target);
+        FileOps::system().rename(source, target);
+    }
+
+private:
+    void holdIf(std::string_view operation, const fs::path& path) const {
+        if (holdsAt_(operation, path)) {
+            test::CrashingChild::holdHere();
+        }
+    }
+
+    Pick holdsAt_;
+};
 
 class LibrarySessionTest : public ::testing::Test, protected test::SessionWorld {
 protected:
@@ -145,6 +177,74 @@ TEST_F(LibrarySessionTest, TheLibraryFolderIsTheOverrideTheStoredOneOrTheDefault
         EXPECT_TRUE(fs::exists(databasePath()));
         session.reset();
     }
+}
+
+// One person's accounts on two servers share a display name: the second account's default folder is
+// named after its server, a third one after its whole account key, and each keeps to its own folder;
+// a folder that an earlier version stored in another account's library is given up the same way.
+TEST_F(LibrarySessionTest, AnotherAccountsLibraryIsNeverTheDefaultNorTheStoredFolder) {
+    open();
+    const fs::path annPartial = defaultRoot() / ".lyrelle" / "partial" / "t0.asset-t0.part";
+    writeFile(annPartial, "half of t0");
+
+    test::ServerDouble secondServer;
+    APIClient second{secondServer.baseURL(), test::signedInStore(secondServer.baseURL()), connectivity};
+    const fs::path secondRoot =
+        defaultRoot().parent_path() / ("Ann (127.0.0.1-" + std::to_string(secondServer.port()) + ")");
+    auto other = LibrarySession::open(second, account, options);
+    EXPECT_EQ(other->storage().root(), secondRoot);
+    EXPECT_TRUE(other->storage().isRootAvailable());
+    EXPECT_EQ(other->store().value("library.root"), secondRoot.string());
+    other->moveLibrary(base / "Moved", {});
+    EXPECT_EQ(other->storage().root(), base / "Moved");
+    other->close();
+
+    // The key-named folder, for an account whose server-named folder is taken as well.
+    APIClient third{secondServer.baseURL(), test::signedInStore(secondServer.baseURL()), connectivity};
+    const Account namesake{"u3", "ann@example.net", "Ann", "listener", false};
+    writeFile(secondRoot / ".lyrelle" / "library.json", R"({"account": "someone-else"})");
+    other = LibrarySession::open(third, namesake, options);
+    const std::string thirdKey = LibrarySession::accountKey(secondServer.baseURL(), "u3");
+    EXPECT_EQ(other->storage().root(), defaultRoot().parent_path() / ("Ann (" + thirdKey + ")"));
+    other->close();
+
+    // Stored by an earlier version: the second account's store named the first one's folder.
+    other.reset();
+    const fs::path secondDatabase = options.dataDirectory / "Accounts" /
+                                    LibrarySession::accountKey(secondServer.baseURL(), account.id) /
+                                    "library.sqlite";
+    store(secondDatabase, "library.root", defaultRoot().string());
+    fs::remove_all(secondRoot);
+    other = LibrarySession::open(second, account, options);
+    EXPECT_EQ(other->storage().root(), secondRoot);
+    other->close();
+
+    EXPECT_EQ(session->storage().root(), defaultRoot());
+    EXPECT_TRUE(session->storage().isRootAvailable());
+    EXPECT_EQ(StorageManager::libraryOwner(defaultRoot()),
+              LibrarySession::accountKey(client.baseURL(), account.id));
+    EXPECT_TRUE(fs::exists(annPartial));
+}
+
+// Other local users can neither list the account's folder nor read its store, whatever the umask,
+// also when an earlier version made the folder.
+TEST_F(LibrarySessionTest, TheAccountFolderAndItsStoreAreTheUsersAlone) {
+    const mode_t previousMask = ::umask(022);
+    const auto mode = [](const fs::path& path) {
+        return int(fs::status(path).permissions() & fs::perms::all);
+    };
+    open();
+    EXPECT_EQ(mode(accountFolder()), 0700);
+    EXPECT_EQ(mode(databasePath()), 0600);
+    session->close();
+    session.reset();
+
+    fs::permissions(accountFolder(), fs::perms(0755));
+    fs::permissions(databasePath(), fs::perms(0644));
+    open();
+    EXPECT_EQ(mode(accountFolder()), 0700);
+    EXPECT_EQ(mode(databasePath()), 0600);
+    ::umask(previousMask);
 }
 
 TEST_F(LibrarySessionTest, AnAccountFolderThatCannotBeMadeFailsTheOpening) {
@@ -311,6 +411,64 @@ TEST_F(LibrarySessionTest, ClosingQueuesADownloadWaitingOutItsBackOff) {
     LibraryStore reopened(databasePath());
     EXPECT_EQ(tableRows(reopened, "SELECT state || '|' || coalesce(error, '') FROM downloads"),
               (Rows{"queued|"}));
+}
+
+// The child's part of the crash below: opens the account that the parent prepared and moves its
+// library to "Moved", held at the given step until the parent kills it.
+void moveUntilKilled() {
+    const fs::path base = test::CrashingChild::given("BASE");
+    const std::string server = test::CrashingChild::given("SERVER");
+    const std::string step = test::CrashingChild::given("STEP");
+    const fs::path oldFile = base / "Music" / "Lyrelle" / "Ann" / "Ann/Blue/t1.flac";
+    const fs::path newFile = base / "Moved" / "Ann/Blue/t1.flac";
+    const HoldingFileOps files([&](std::string_view operation, const fs::path& path) {
+        return step == "copying" ? operation == "copy" && path == newFile
+                                 : operation == "remove" && path == oldFile;
+    });
+    Connectivity connectivity;
+    APIClient client{server, test::signedInStore(server), connectivity};
+    const LibrarySession::Options options{
+        .dataDirectory = base / "data", .musicFolder = base / "Music", .libraryFiles = &files};
+    const auto session = LibrarySession::open(client, client.account().value(), options);
+    session->moveLibrary(base / "Moved", {});
+    ADD_FAILURE() << "the move ran past its step " << step;
+}
+
+// A move killed while it copies leaves the old folder in use; killed while it clears the old folder
+// (one original deleted already), the new one. Either way the next launch opens a library folder
+// that holds every download, so none is downloaded again.
+TEST_F(LibrarySessionTest, AMoveKilledAtAnyStepLeavesOneCompleteLibrary) {
+    if (test::CrashingChild::role() == "move") {
+        moveUntilKilled();
+        return;
+    }
+    for (const std::string step : {"copying", "clearing"}) {
+        const fs::path folder = base / step;
+        options.dataDirectory = folder / "data";
+        options.musicFolder = folder / "Music";
+        open();
+        addTracks(3);
+        for (const char* id : {"t0", "t1", "t2"}) {
+            addDownloaded(id);
+        }
+        const fs::path oldRoot = session->storage().root();
+        session->close();
+        session.reset();
+
+        test::CrashingChild child("move",
+                                  {{"BASE", folder.string()}, {"SERVER", client.baseURL()}, {"STEP", step}});
+        ASSERT_TRUE(child.awaitHeld()) << "the move never reached " << step;
+        ASSERT_TRUE(child.kill());
+
+        open();
+        EXPECT_EQ(session->storage().root(), step == "copying" ? oldRoot : folder / "Moved");
+        EXPECT_TRUE(session->storage().isRootAvailable()) << step;
+        for (const char* id : {"t0", "t1", "t2"}) {
+            EXPECT_TRUE(session->storage().localFileURL(session->store().track(id).value()))
+                << step << " " << id;
+        }
+        session->close();
+    }
 }
 
 // Whatever still holds the session after close reaches a closed store: nothing crashes and nothing

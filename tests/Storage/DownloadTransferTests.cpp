@@ -5,6 +5,7 @@
 #include "Storage/StorageError.hpp"
 #include "Storage/TransferPace.hpp"
 #include "Support/ErrorThrownBy.hpp"
+#include "Support/TmpfsMount.hpp"
 
 #include <future>
 #include <thread>
@@ -300,22 +301,52 @@ TEST_F(DownloadTransferTest, APartialOfAnAssetReplacedMeanwhileIsFoundByItsRecor
     EXPECT_EQ(fileText(root / "Ann/Blue/03 Sea.flac"), second);
 }
 
-TEST_F(DownloadTransferTest,
-       AnUnknownSizeSkipsTheSpaceCheckAndExpectsTheAnnouncedLengthAfterTheResumedBytes) {
-    volumes.mount(base, {.id = 1, .availableBytes = 0, .name = "Musique"});
+// Without the catalogue's size the length the answer announces (what comes after the resumed
+// bytes) must fit, with the margin.
+TEST_F(DownloadTransferTest, AnUnknownSizeChecksTheAnnouncedLengthAndExpectsItAfterTheResumedBytes) {
     const std::string bytes = fileBytes(3 * megabyte);
     add(TrackRow{.id = "t1", .title = "Sea", .trackNo = 3, .assetID = "a9"}, bytes)
         .always({.pieceBytes = 65536});
     writeFile(partialOf("t1", "a9"), bytes.substr(0, megabyte));
+    volumes.mount(base, {.id = 1, .availableBytes = 101'000'000, .name = "Musique"});
 
+    EXPECT_EQ(errorThrownBy<StorageError>([&] { fetch("t1"); }, StorageError::notManaged()),
+              StorageError::insufficientSpace(2'000'000, 101'000'000));
+    EXPECT_EQ(fileText(partialOf("t1", "a9")), bytes.substr(0, megabyte));
+
+    volumes.mount(base, {.id = 1, .availableBytes = 102'000'000, .name = "Musique"});
     fetch("t1");
 
-    EXPECT_TRUE(volumes.askedForSpace().empty());
     EXPECT_EQ(fileText(root / "Ann/Blue/03 Sea.flac"), bytes);
     for (const LiveProgress& report : progress.reports()) {
         EXPECT_EQ(report.total, 3 * megabyte);
     }
     EXPECT_EQ(row("t1"), "done|Ann/Blue/03 Sea.flac|3000000|3000000");
+}
+
+// A disk that fills while a file of unknown size arrives (the free space said otherwise, or another
+// program took it): the partial goes, giving the room back, and the disk is reported full. With the
+// size known, what arrived stays for the next attempt.
+TEST_F(DownloadTransferTest, ADiskFilledByAFileOfUnknownSizeGetsItsRoomBack) {
+    const test::TmpfsMount disk(base / "Music", 1 << 20);
+    ASSERT_TRUE(disk.isMounted()) << disk.failure();
+    storage.prepareRoot();
+    const std::int64_t emptyDisk = disk.freeBytes();
+    const std::string bytes = fileBytes(3 * megabyte);
+    add(TrackRow{.id = "t1", .title = "Sea", .trackNo = 3, .assetID = "a9"}, bytes)
+        .always({.pieceBytes = 65536});
+    add(sea("t2", "a2", bytes), bytes).always({.pieceBytes = 65536});
+
+    const auto full = [&](const std::string& trackID) {
+        return errorThrownBy<StorageError>([&] { fetch(trackID); }, StorageError::notManaged()).errorCase();
+    };
+    EXPECT_EQ(full("t1"), StorageError::Case::insufficientSpace);
+    EXPECT_FALSE(fs::exists(partialOf("t1", "a9")));
+    EXPECT_EQ(disk.freeBytes(), emptyDisk);
+
+    EXPECT_EQ(full("t2"), StorageError::Case::insufficientSpace);
+    EXPECT_GT(fs::file_size(partialOf("t2", "a2")), 0u);
+    EXPECT_FALSE(fs::exists(root / "Ann"));
 }
 
 TEST_F(DownloadTransferTest, TheSpaceStillNeededMustBeFreeWithAMarginButACompletePartialNeedsNone) {

@@ -69,6 +69,38 @@ TEST_F(LibraryFolder, AnotherAccountsMarkerIsRefusedAndLeftAlone) {
     EXPECT_TRUE(fs::is_directory(root / ".lyrelle" / "partial"));
 }
 
+// The same person on two servers: a folder whose marker names the other account is that account's
+// library, whatever this one asks of it, and keeps its marker, partials and files.
+TEST_F(LibraryFolder, AFolderMarkedForAnotherAccountIsNeverUsed) {
+    const std::string foreign = R"({"account": "other-8443_42"})";
+    writeFile(marker(), foreign);
+    const fs::path theirPartial = root / ".lyrelle" / "partial" / "t1.a1.part";
+    writeFile(theirPartial, "their partial");
+    writeFile(root / "Ann/Blue/01 Sea.flac", "their file");
+    writeFile(base / "ours.part", "our file");
+
+    EXPECT_FALSE(storage.isRootAvailable());
+    EXPECT_FALSE(storage.usage(0).rootAvailable);
+    storage.removePartials("t1", {"a1"});
+    const auto refusal = [](auto&& call) {
+        return test::errorThrownBy<StorageError>(call, StorageError::destinationNotEmpty());
+    };
+    EXPECT_EQ(refusal([&] { storage.installDownload(base / "ours.part", "Ann/Blue/01 Sea.flac"); }),
+              StorageError::notManaged());
+    EXPECT_EQ(refusal([&] { storage.removeDownloadedFile("Ann/Blue/01 Sea.flac"); }),
+              StorageError::notManaged());
+    EXPECT_EQ(refusal([&] {
+                  storage.moveLibrary(base / "Elsewhere", {{"Ann/Blue/01 Sea.flac", 10}}, {});
+              }),
+              StorageError::notManaged());
+
+    EXPECT_EQ(fileText(marker()), foreign);
+    EXPECT_EQ(fileText(theirPartial), "their partial");
+    EXPECT_EQ(fileText(root / "Ann/Blue/01 Sea.flac"), "their file");
+    EXPECT_EQ(fileText(base / "ours.part"), "our file");
+    EXPECT_FALSE(fs::exists(base / "Elsewhere"));
+}
+
 TEST_F(LibraryFolder, DamagedMarkersAreReplacedWithoutError) {
     const std::string damaged[] = {"{}", "not JSON",      R"({"account": 5})", R"(["nas_42"])",
                                    "",   R"({"account":)"};
