@@ -191,9 +191,9 @@ public:
     void performSync(bool full, std::function<void()> done = {});
     // A sync pass once `syncDebounce` passed without a further request.
     void scheduleSync();
-    // Ends the open session: its observers, timers and work stop, playback stops, the player goes
-    // back to playing opened files only, the session closes off the main thread, and the account,
-    // playlists, live progress and navigation are reset.
+    // Ends the open session: its observers, timers and work stop, the play queue and the last saved
+    // snapshot are dropped, the player goes back to playing opened files only, the session closes off the
+    // main thread, and the account, playlists, live progress and navigation are reset.
     void teardownSession();
     // The open session, or none.
     std::shared_ptr<LibrarySession> session() const;

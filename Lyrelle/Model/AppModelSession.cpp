@@ -390,7 +390,11 @@ void AppModel::runStorePass(OpenSession& opened) {
 }
 
 void AppModel::teardownSession() {
-    playback_->stop();
+    // The queue and the snapshot are the account's: the next account must neither see them nor get
+    // them saved into its store. Emptying the queue also clears the desktop's media controls.
+    playback_->clear();
+    lastSavedSnapshot_.reset();
+    queueEdited_ = true;
     installPlaceholderResolvers();
     if (open_) {
         open_->cancel.request_stop();

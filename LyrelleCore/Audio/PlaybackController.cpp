@@ -239,6 +239,17 @@ void PlaybackController::stop() {
     assign(position_, 0.0, PlaybackProperty::position);
 }
 
+void PlaybackController::clear() {
+    stop();
+    queue_.set({}, 0, false);
+    queue_.setRepeatMode(RepeatMode::off);
+    notify(PlaybackProperty::queue);
+    assign(duration_, 0.0, PlaybackProperty::duration);
+    assign(message_, std::optional<std::string>(), PlaybackProperty::message);
+    bumpRevision();
+    trackChanged();
+}
+
 void PlaybackController::next() {
     if (queue_.isEmpty()) {
         return;

@@ -121,6 +121,9 @@ public:
     void resume();
     void pause();
     void stop();
+    // Stops and empties the queue, its modes back to off: nothing of what played is left to show or
+    // save (the account it came from has gone).
+    void clear();
     void next();
     void previous();
     void seek(double seconds);

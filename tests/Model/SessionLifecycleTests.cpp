@@ -2,6 +2,8 @@
 #include "Base/Sha256.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/DownloadNotifier.hpp"
+#include "Model/NowPlayingBridge.hpp"
+#include "Model/PrivateBusConnections.hpp"
 #include "Model/SessionFixture.hpp"
 #include "ServerDouble/StreamRoute.hpp"
 #include "Session/LibrarySession.hpp"
@@ -102,6 +104,40 @@ TEST_F(SessionLifecycleTest, ATickBeforeTheRestoreNeverSavesOverTheStoredQueue) 
 }
 
 TEST_F(SessionLifecycleTest, AnUnreachableServerAtOpeningWaitsForTheConnection) {
+TEST_F(SessionLifecycleTest, NothingOfTheQueueOfAnAccountThatSignedOutIsShownOrSavedForTheNext) {
+    openSynced();
+    test::PrivateBusConnections bus;
+    NowPlayingBridge bridge(*model, bus.connect(QStringLiteral("app")),
+                            NowPlayingBridge::Options{.spoolDirectory = folder / "spool"});
+    test::ManualResolver resolver;
+    model->playback().configure(
+        resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    LibraryStore& first = model->session()->store();
+    model->play(first.tracks(std::vector<std::string>{"t0", "t1"}), 0, false);
+    model->playback().pause();
+    model->playback().seek(42);
+    model->tick();
+    waitUntil([&] { return first.value(PlaybackSnapshot::storeKey).has_value() && bridge.hasTrack(); },
+              "the queue is saved and shown");
+
+    model->signOut();
+    waitUntil([&] { return model->phase() == Phase::signedOut; }, "signed out");
+    EXPECT_TRUE(model->playback().queue().isEmpty());
+    EXPECT_EQ(model->lastSavedSnapshot(), std::nullopt);
+    EXPECT_FALSE(bridge.hasTrack());
+    EXPECT_FALSE(bridge.metadata().contains(QStringLiteral("xesam:title")));
+
+    // Another account opens; the tick saves what the player holds into its store.
+    model->connectivity().setForcedOffline(true);
+    model->openSession(Account{.id = "u2", .role = "listener"});
+    waitUntil([&] { return model->phase() == Phase::ready; }, "the other account opens");
+    LibraryStore& second = model->session()->store();
+    model->tick();
+    waitUntil([&] { return second.value(PlaybackSnapshot::storeKey).has_value(); }, "the tick saves");
+    EXPECT_EQ(PlaybackSnapshot::fromText(*second.value(PlaybackSnapshot::storeKey)).trackIDs,
+              std::vector<std::string>{});
+}
+
     defaults.setFlag(QStringLiteral("forcedOffline"), true);
     openSession();
     EXPECT_EQ(model->phase(), Phase::ready);
