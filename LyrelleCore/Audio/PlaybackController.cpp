@@ -653,6 +653,7 @@ void PlaybackController::restore(const PlaybackSnapshot& snapshot, const std::ve
         return;
     }
     queue_.set(tracks, std::min(snapshot.index, std::int64_t(tracks.size()) - 1), false);
+    queue_.markShuffled(snapshot.shuffle);
     queue_.setRepeatMode(repeatModeFromText(snapshot.repeatMode).value_or(RepeatMode::off));
     notify(PlaybackProperty::queue);
     assign(position_, snapshot.position, PlaybackProperty::position);

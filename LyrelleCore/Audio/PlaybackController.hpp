@@ -131,7 +131,8 @@ public:
     void apply(const EngineSettings& settings);
     void setVolume(double volume);
     PlaybackSnapshot snapshot() const;
-    // Rebuilds the queue from `tracks` (found for the snapshot's ids, in order) without playing.
+    // Rebuilds the queue from `tracks` (found for the snapshot's ids, in order) without playing. A
+    // shuffled queue was saved in its shuffled order: it keeps that order and its shuffle flag.
     void restore(const PlaybackSnapshot& snapshot, const std::vector<Track>& tracks);
 
     // Driven by the tasks that `start` begins; public so that tests can drive them step by step.

@@ -58,7 +58,7 @@ TEST_F(SessionLifecycleTest, TheSavedQueueComesBackWithoutTheTracksThatVanished)
         double position;
     };
     const Row rows[] = {
-        {"all there", {{"t0", "t1", "t2"}, 1, 42, false, "all"}, {"t0", "t1", "t2"}, 1, 42},
+        {"all there, shuffled", {{"t2", "t0", "t1"}, 1, 42, true, "all"}, {"t2", "t0", "t1"}, 1, 42},
         {"the current one vanished", {{"t0", "gone", "t2"}, 1, 42, false, "one"}, {"t0", "t2"}, 0, 0},
         {"an index outside the ids", {{"t0", "t2"}, 5, 42, false, "off"}, {"t0", "t2"}, 0, 0},
         {"every track vanished", {{"gone", "lost"}, 0, 42, false, "off"}, {}, 0, 0},
@@ -76,6 +76,7 @@ TEST_F(SessionLifecycleTest, TheSavedQueueComesBackWithoutTheTracksThatVanished)
             const PlaybackSnapshot now = model->playback().snapshot();
             EXPECT_EQ(now.index, row.index) << row.name;
             EXPECT_EQ(now.position, row.position) << row.name;
+            EXPECT_EQ(now.shuffle, row.saved.shuffle) << row.name;
             EXPECT_EQ(now.repeatMode, row.saved.repeatMode) << row.name;
             EXPECT_EQ(model->lastSavedSnapshot(), now) << row.name;
         }
@@ -103,7 +104,6 @@ TEST_F(SessionLifecycleTest, ATickBeforeTheRestoreNeverSavesOverTheStoredQueue) 
     EXPECT_EQ(model->playback().snapshot().position, saved.position);
 }
 
-TEST_F(SessionLifecycleTest, AnUnreachableServerAtOpeningWaitsForTheConnection) {
 TEST_F(SessionLifecycleTest, NothingOfTheQueueOfAnAccountThatSignedOutIsShownOrSavedForTheNext) {
     openSynced();
     test::PrivateBusConnections bus;
@@ -138,6 +138,7 @@ TEST_F(SessionLifecycleTest, NothingOfTheQueueOfAnAccountThatSignedOutIsShownOrS
               std::vector<std::string>{});
 }
 
+TEST_F(SessionLifecycleTest, AnUnreachableServerAtOpeningWaitsForTheConnection) {
     defaults.setFlag(QStringLiteral("forcedOffline"), true);
     openSession();
     EXPECT_EQ(model->phase(), Phase::ready);
