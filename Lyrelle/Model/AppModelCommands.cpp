@@ -177,7 +177,7 @@ void AppModel::toggleAlbumFavorite(const Album& album) {
 
 void AppModel::addToPlaylist(const std::string& playlistID, const std::vector<Track>& tracks) {
     std::vector<std::string> added = libraryIDs(tracks);
-    if (!open_ || added.empty()) {
+    if (!open_) {
         return;
     }
     const std::size_t count = added.size();
@@ -193,6 +193,7 @@ void AppModel::addToPlaylist(const std::string& playlistID, const std::vector<Tr
             toast(count == 1 ? QStringLiteral("Ajouté à la liste.")
                              : QString::number(count) + QStringLiteral(" titres ajoutés à la liste."),
                   false);
+    // Also with no track of the library left: the count shown is then 0.
         });
 }
 
