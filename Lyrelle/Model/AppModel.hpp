@@ -393,7 +393,8 @@ public:
     void unpinLibrary();
     // Worked out off the main thread; zeros without a session. `done` runs on the main thread.
     void libraryDownloadEstimate(std::function<void(DownloadEstimate)> done);
-    // Also without a session; the session's downloads follow when one is open.
+    // Also without a session; the open session's downloads follow, and those of every session
+    // opened later.
     void setDownloadsPaused(bool paused);
     // Stores the count as given (the downloads clamp it to 1…8).
     void setMaxConcurrentDownloads(int count);

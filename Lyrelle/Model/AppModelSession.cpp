@@ -100,6 +100,10 @@ void AppModel::failOpening(const std::exception_ptr& failure) {
 
 void AppModel::installSession(const std::shared_ptr<LibrarySession>& session, const Account& account) {
     open_ = std::make_unique<OpenSession>(session);
+    // The switch holds for every session; in order with the commands, before the downloads start.
+    if (downloadsPaused_) {
+        postInOrder([](LibrarySession& opened) { opened.downloads().pauseAll(); });
+    }
     setAccount(account);
     setSessionExpired(false);
     installResolvers(*open_);

@@ -153,6 +153,18 @@ TEST_F(LibraryCommandTest, DroppedIdsAddOnlyTheLibrarysTracksInTheirOrder) {
         << "nothing found: nothing added, and the count says so";
 }
 
+TEST_F(LibraryCommandTest, ThePausedDownloadsSwitchHoldsForASessionOpenedLater) {
+    openOffline();
+    model->setDownloadsPaused(true);
+    model->teardownSession();
+    work->runPending(); // the session closes
+    model->openSession(credential().account);
+    waitUntil([&] { return model->session() != nullptr; }, "a session opens again");
+    settle();
+    EXPECT_TRUE(model->downloadsPaused());
+    EXPECT_TRUE(model->session()->downloads().isPausedAll());
+}
+
 TEST_F(LibraryCommandTest, NamesAreTrimmedAndCutToOneHundredTwentyCharacters) {
     // Offline, no sync pass sends the creations: the server's id would replace the local ids the test
     // renames and reads by.
