@@ -191,9 +191,9 @@ public:
     void performSync(bool full, std::function<void()> done = {});
     // A sync pass once `syncDebounce` passed without a further request.
     void scheduleSync();
-    // Ends the open session: its observers, timers and work stop, playback stops, the player goes
-    // back to playing opened files only, the session closes off the main thread, and the account,
-    // playlists, live progress and navigation are reset.
+    // Ends the open session: its observers, timers and work stop, the play queue and the last saved
+    // snapshot are dropped, the player goes back to playing opened files only, the session closes off the
+    // main thread, and the account, playlists, live progress and navigation are reset.
     void teardownSession();
     // The open session, or none.
     std::shared_ptr<LibrarySession> session() const;
@@ -342,8 +342,9 @@ public:
     };
 
     // Plays `tracks` from `start` (a position in `tracks`); offline or with "downloaded only" on, only
-    // those available offline, starting at the same item when it is one of them, else at the first.
-    // `shuffle` none keeps the queue's shuffle flag; true starts at random.
+    // those available offline, starting at the same item when it is one of them, else at the first:
+    // the disk is looked at off the main thread, and the queue changes once that is done, unless a
+    // later play came first. `shuffle` none keeps the queue's shuffle flag; true starts at random.
     void play(const std::vector<Track>& tracks, std::int64_t start, std::optional<bool> shuffle);
     // Saves the choice (empty: the system's output) and moves the player there, or to the system's
     // output when the device is not listed.
@@ -393,7 +394,8 @@ public:
     void unpinLibrary();
     // Worked out off the main thread; zeros without a session. `done` runs on the main thread.
     void libraryDownloadEstimate(std::function<void(DownloadEstimate)> done);
-    // Also without a session; the session's downloads follow when one is open.
+    // Also without a session; the open session's downloads follow, and those of every session
+    // opened later.
     void setDownloadsPaused(bool paused);
     // Stores the count as given (the downloads clamp it to 1…8).
     void setMaxConcurrentDownloads(int count);
@@ -531,6 +533,8 @@ private:
     template <class Job, class Apply> void inSession(Job job, Apply apply);
 
     // --- Commands
+    // Plays what play chose; nothing chosen: a toast says that none plays offline.
+    void playChosen(const std::vector<Track>& tracks, std::int64_t start, std::optional<bool> shuffle);
     template <class Job, class Apply> void onSession(WorkerPool& workers, Job job, Apply apply);
     // As inSession, one job at a time in the order asked.
     template <class Job, class Apply> void inSessionOrder(Job job, Apply apply);
@@ -563,6 +567,8 @@ private:
 
     bool started_ = false;
     std::optional<PlaybackSnapshot> lastSavedSnapshot_;
+    // Counts the plays asked for; an offline check's result applies only to the newest.
+    std::uint64_t playRequests_ = 0;
     // The queue changed since the last snapshot was taken.
     bool queueEdited_ = true;
     std::optional<DecoderInfo> lastMatchedInfo_;

@@ -83,28 +83,45 @@ template <class Edit> void AppModel::editLibrary(Edit edit, std::function<void()
 
 void AppModel::play(const std::vector<Track>& tracks, std::int64_t start, std::optional<bool> shuffle) {
     const bool startListed = start >= 0 && start < std::int64_t(tracks.size());
-    std::vector<Track> chosen;
-    std::int64_t chosenStart = 0;
+    // A later play supersedes one whose offline check is still under way.
+    const std::uint64_t request = ++playRequests_;
     if (!settings_->downloadedOnly() && isOnline_) {
-        chosen = tracks;
-        chosenStart = startListed ? start : 0;
-    } else if (const auto held = session()) {
-        // The start is mapped by position, so a track listed twice starts where it was chosen.
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            if (!held->isAvailableOffline(tracks[i])) {
-                continue;
-            }
-            if (startListed && std::int64_t(i) == start) {
-                chosenStart = std::int64_t(chosen.size());
-            }
-            chosen.push_back(tracks[i]);
-        }
+        playChosen(tracks, startListed ? start : 0, shuffle);
+        return;
     }
-    if (chosen.empty()) {
+    if (!open_) {
+        playChosen({}, 0, shuffle);
+        return;
+    }
+    // Looking at the disk for each track may take long on a slow or sleeping drive.
+    inSessionOrder(
+        [tracks, start, startListed](LibrarySession& session) {
+            // The start is mapped by position, so a track listed twice starts where it was chosen.
+            std::pair<std::vector<Track>, std::int64_t> chosen{{}, 0};
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                if (!session.isAvailableOffline(tracks[i])) {
+                    continue;
+                }
+                if (startListed && std::int64_t(i) == start) {
+                    chosen.second = std::int64_t(chosen.first.size());
+                }
+                chosen.first.push_back(tracks[i]);
+            }
+            return chosen;
+        },
+        [request, shuffle](AppModel& model, const std::pair<std::vector<Track>, std::int64_t>& chosen) {
+            if (request == model.playRequests_) {
+                model.playChosen(chosen.first, chosen.second, shuffle);
+            }
+        });
+}
+
+void AppModel::playChosen(const std::vector<Track>& tracks, std::int64_t start, std::optional<bool> shuffle) {
+    if (tracks.empty()) {
         toast(QStringLiteral("Aucun de ces titres n’est disponible hors ligne."), false);
         return;
     }
-    playback_->play(chosen, chosenStart, shuffle);
+    playback_->play(tracks, start, shuffle);
 }
 
 void AppModel::selectOutput(const QString& uid) {
@@ -176,8 +193,9 @@ void AppModel::toggleAlbumFavorite(const Album& album) {
 }
 
 void AppModel::addToPlaylist(const std::string& playlistID, const std::vector<Track>& tracks) {
+    // Also with no track of the library left: the count shown is then 0.
     std::vector<std::string> added = libraryIDs(tracks);
-    if (!open_ || added.empty()) {
+    if (!open_) {
         return;
     }
     const std::size_t count = added.size();

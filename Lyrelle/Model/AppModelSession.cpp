@@ -100,6 +100,10 @@ void AppModel::failOpening(const std::exception_ptr& failure) {
 
 void AppModel::installSession(const std::shared_ptr<LibrarySession>& session, const Account& account) {
     open_ = std::make_unique<OpenSession>(session);
+    // The switch holds for every session; in order with the commands, before the downloads start.
+    if (downloadsPaused_) {
+        postInOrder([](LibrarySession& opened) { opened.downloads().pauseAll(); });
+    }
     setAccount(account);
     setSessionExpired(false);
     installResolvers(*open_);
@@ -390,7 +394,11 @@ void AppModel::runStorePass(OpenSession& opened) {
 }
 
 void AppModel::teardownSession() {
-    playback_->stop();
+    // The queue and the snapshot are the account's: the next account must neither see them nor get
+    // them saved into its store. Emptying the queue also clears the desktop's media controls.
+    playback_->clear();
+    lastSavedSnapshot_.reset();
+    queueEdited_ = true;
     installPlaceholderResolvers();
     if (open_) {
         open_->cancel.request_stop();

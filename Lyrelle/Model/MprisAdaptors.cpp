@@ -41,6 +41,14 @@ qlonglong MprisPlayerAdaptor::position() const {
     return bridge_.positionMicroseconds();
 }
 
+double MprisPlayerAdaptor::volume() const {
+    return bridge_.volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume) {
+    bridge_.setVolume(volume);
+}
+
 bool MprisPlayerAdaptor::hasTrack() const {
     return bridge_.hasTrack();
 }

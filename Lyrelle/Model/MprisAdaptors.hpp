@@ -59,6 +59,7 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanPause READ hasTrack)
     Q_PROPERTY(bool CanSeek READ hasTrack)
     Q_PROPERTY(bool CanControl READ canControl)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
 
 public:
     explicit MprisPlayerAdaptor(NowPlayingBridge& bridge);
@@ -70,6 +71,8 @@ public:
     qlonglong position() const;
     bool hasTrack() const;
     bool canControl() const { return true; }
+    double volume() const;
+    void setVolume(double volume);
 
 public slots:
     void Play();

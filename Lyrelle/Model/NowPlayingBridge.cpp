@@ -2,6 +2,7 @@
 
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
+#include "Model/AppSettings.hpp"
 #include "Model/ExternalArtwork.hpp"
 #include "Model/MprisAdaptors.hpp"
 #include "Model/NowPlayingArtwork.hpp"
@@ -10,6 +11,7 @@
 #include <QDBusMessage>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace lyrelle {
@@ -45,6 +47,10 @@ NowPlayingBridge::NowPlayingBridge(AppModel& model, QDBusConnection bus, Options
         }
     });
     connect(&model_, &AppModel::ticked, this, [this] { update(false); });
+    // The volume moves with the player's own controls too, not only with the desktop's.
+    connect(&model_.settings(), &AppSettings::volumeChanged, this, [this] {
+        sendChanged({{QStringLiteral("Volume"), volume()}});
+    });
 }
 
 NowPlayingBridge::~NowPlayingBridge() {
@@ -121,6 +127,10 @@ void NowPlayingBridge::announce(const QVariantMap& properties) {
         }
     }
     published_ = properties;
+    sendChanged(changed);
+}
+
+void NowPlayingBridge::sendChanged(const QVariantMap& changed) {
     if (changed.isEmpty()) {
         return;
     }
@@ -164,6 +174,21 @@ qint64 NowPlayingBridge::positionMicroseconds() const {
 
 bool NowPlayingBridge::hasTrack() const {
     return throttle_.hasTrack();
+}
+
+double NowPlayingBridge::volume() const {
+    // The setting is stored as given; the controls get it within 0…1.
+    const double stored = model_.settings().volume();
+    return std::isnan(stored) ? 1.0 : std::clamp(stored, 0.0, 1.0);
+}
+
+void NowPlayingBridge::setVolume(double volume) {
+    if (std::isnan(volume)) {
+        return;
+    }
+    AppSettings& settings = model_.settings();
+    settings.setVolume(std::clamp(volume, 0.0, 1.0));
+    model_.playback().apply(settings.audioConfig());
 }
 
 void NowPlayingBridge::play() {

@@ -58,6 +58,8 @@ public:
     QVariantMap metadata() const;
     qint64 positionMicroseconds() const;
     bool hasTrack() const;
+    // The volume setting within 0…1; every change of it is announced.
+    double volume() const;
 
     // Called by the adaptors.
     void play();
@@ -66,6 +68,9 @@ public:
     void stop();
     void next();
     void previous();
+    // Sets the volume setting, limited to 0…1 (a value that is not a number changes nothing), and
+    // the player follows it.
+    void setVolume(double volume);
     void seekBy(qint64 offsetMicroseconds);
     void setPosition(const QDBusObjectPath& trackID, qint64 positionMicroseconds);
     void raise() { emit raiseRequested(); }
@@ -80,7 +85,8 @@ signals:
 private:
     void publish(bool newTrack);
     QVariantMap publishedProperties() const;
-    void announce(const QVariantMap& changed);
+    void announce(const QVariantMap& properties);
+    void sendChanged(const QVariantMap& changed);
 
     AppModel& model_;
     QDBusConnection bus_;

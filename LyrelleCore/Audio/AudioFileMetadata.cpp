@@ -7,14 +7,17 @@
 #include <fcntl.h>
 #include <memory>
 #include <taglib/aifffile.h>
+#include <taglib/aiffproperties.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
+#include <taglib/flacproperties.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
+#include <taglib/wavproperties.h>
 
 namespace lyrelle {
 namespace {
@@ -82,6 +85,23 @@ std::unique_ptr<TagLib::File> openTagged(TagLib::FileStream& stream, AudioFileTy
     }
 }
 
+// The duration in whole milliseconds, truncated, from the sample frames TagLib counts (FLAC, WAV,
+// AIFF); 0 when it counts none. Its own millisecond lengths are rounded.
+std::int64_t countedMs(const TagLib::AudioProperties* properties) {
+    std::uint64_t frames = 0;
+    if (const auto* flac = dynamic_cast<const TagLib::FLAC::Properties*>(properties)) {
+        frames = flac->sampleFrames();
+    } else if (const auto* wav = dynamic_cast<const TagLib::RIFF::WAV::Properties*>(properties)) {
+        frames = wav->sampleFrames();
+    } else if (const auto* aiff = dynamic_cast<const TagLib::RIFF::AIFF::Properties*>(properties)) {
+        frames = aiff->sampleFrames();
+    }
+    if (frames == 0 || properties->sampleRate() <= 0) {
+        return 0;
+    }
+    return std::int64_t(frames * 1000 / std::uint64_t(properties->sampleRate()));
+}
+
 std::optional<AudioFileMetadata> decoded(const std::filesystem::path& file, AudioFileTypeID type) {
     try {
         return AudioDecoder(std::make_shared<LocalFileSource>(file), type).metadata();
@@ -116,16 +136,19 @@ std::optional<AudioFileMetadata> AudioFileMetadata::read(const std::filesystem::
             metadata.album = text(tag->album());
         }
         metadata.pictures = picturesOf(tagged.get());
-        if (const TagLib::AudioProperties* properties = tagged->audioProperties()) {
-            metadata.durationMs = properties->lengthInMilliseconds();
+        const TagLib::AudioProperties* properties = tagged->audioProperties();
+        metadata.durationMs = properties ? countedMs(properties) : 0;
+        if (metadata.durationMs > 0) {
+            return metadata;
         }
-        if (metadata.durationMs <= 0) {
-            // A file TagLib cannot time may still play: the decoder tells.
-            const auto fallback = decoded(file, type);
-            if (!fallback) {
-                return std::nullopt;
-            }
+        // TagLib estimates the other formats' lengths and rounds them, and cannot time some files that
+        // still play: the decoder tells, truncated.
+        if (const auto fallback = decoded(file, type); fallback && fallback->durationMs > 0) {
             metadata.durationMs = fallback->durationMs;
+        } else if (properties && properties->lengthInMilliseconds() > 0) {
+            metadata.durationMs = properties->lengthInMilliseconds();
+        } else if (!fallback) {
+            return std::nullopt;
         }
         return metadata;
     } catch (...) {

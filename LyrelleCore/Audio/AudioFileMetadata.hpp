@@ -20,8 +20,9 @@ struct AudioFileMetadata {
     // Truncated to the millisecond; 0 when the file reports none.
     std::int64_t durationMs = 0;
 
-    // Reads the tags and the duration with TagLib; a format TagLib does not know, or a duration it
-    // cannot tell, comes from the decoder. None when neither can read the file. Never throws.
+    // Reads the tags with TagLib, and the duration from the sample frames it counts (FLAC, WAV,
+    // AIFF); a format TagLib does not know, and the duration of the others, come from the decoder.
+    // None when neither can read the file. Never throws.
     //
     // Threading: blocks on the file; any thread.
     static std::optional<AudioFileMetadata> read(const std::filesystem::path& file);

@@ -54,6 +54,9 @@ public:
 
     void set(const std::vector<Track>& tracks, std::int64_t start, std::optional<bool> shuffle);
     void setShuffle(bool on);
+    // Sets the flag and leaves the order as it is: for items already in their shuffled order. Their
+    // added order is then that order.
+    void markShuffled(bool on) { shuffle_ = on; }
     void shuffleUpcoming();
     void playNext(const std::vector<Track>& tracks);
     void append(const std::vector<Track>& tracks);

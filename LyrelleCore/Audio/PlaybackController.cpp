@@ -239,6 +239,17 @@ void PlaybackController::stop() {
     assign(position_, 0.0, PlaybackProperty::position);
 }
 
+void PlaybackController::clear() {
+    stop();
+    queue_.set({}, 0, false);
+    queue_.setRepeatMode(RepeatMode::off);
+    notify(PlaybackProperty::queue);
+    assign(duration_, 0.0, PlaybackProperty::duration);
+    assign(message_, std::optional<std::string>(), PlaybackProperty::message);
+    bumpRevision();
+    trackChanged();
+}
+
 void PlaybackController::next() {
     if (queue_.isEmpty()) {
         return;
@@ -642,6 +653,7 @@ void PlaybackController::restore(const PlaybackSnapshot& snapshot, const std::ve
         return;
     }
     queue_.set(tracks, std::min(snapshot.index, std::int64_t(tracks.size()) - 1), false);
+    queue_.markShuffled(snapshot.shuffle);
     queue_.setRepeatMode(repeatModeFromText(snapshot.repeatMode).value_or(RepeatMode::off));
     notify(PlaybackProperty::queue);
     assign(position_, snapshot.position, PlaybackProperty::position);

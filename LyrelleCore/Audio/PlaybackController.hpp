@@ -121,6 +121,9 @@ public:
     void resume();
     void pause();
     void stop();
+    // Stops and empties the queue, its modes back to off: nothing of what played is left to show or
+    // save (the account it came from has gone).
+    void clear();
     void next();
     void previous();
     void seek(double seconds);
@@ -128,7 +131,8 @@ public:
     void apply(const EngineSettings& settings);
     void setVolume(double volume);
     PlaybackSnapshot snapshot() const;
-    // Rebuilds the queue from `tracks` (found for the snapshot's ids, in order) without playing.
+    // Rebuilds the queue from `tracks` (found for the snapshot's ids, in order) without playing. A
+    // shuffled queue was saved in its shuffled order: it keeps that order and its shuffle flag.
     void restore(const PlaybackSnapshot& snapshot, const std::vector<Track>& tracks);
 
     // Driven by the tasks that `start` begins; public so that tests can drive them step by step.

@@ -68,12 +68,13 @@ TEST_P(TaggedFileTest, TagLibAndTheDecoderReadTheSameTagsPicturesAndDuration) {
         EXPECT_EQ(decoded.pictures, tags.pictures);
     }
     EXPECT_NEAR(double(decoded.durationMs), double(exactMs), double(GetParam().toleranceMs));
+    EXPECT_EQ(read->durationMs, decoded.durationMs) << "both truncated to the millisecond";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TaggedFileTest,
-                         testing::Values(FormatCase{FixtureFormat::flac16, 1},
-                                         FormatCase{FixtureFormat::wav16, 1, false},
-                                         FormatCase{FixtureFormat::aiff16, 1},
+                         testing::Values(FormatCase{FixtureFormat::flac16, 0},
+                                         FormatCase{FixtureFormat::wav16, 0, false},
+                                         FormatCase{FixtureFormat::aiff16, 0},
                                          FormatCase{FixtureFormat::mp3, 60},
                                          FormatCase{FixtureFormat::aac, 60}),
                          [](const auto& info) { return test::fixtureName(info.param.format); });

@@ -198,7 +198,13 @@ TEST_F(PlayRecords, RestoreTable) {
         controller->restore({{"t0", "t1", "t2"}, c.index, 0, true, c.repeatMode}, tracks(3));
         EXPECT_EQ(controller->queue().index(), c.expectedIndex) << c.index;
         EXPECT_EQ(controller->queue().repeatMode(), c.expectedMode) << c.repeatMode;
-        EXPECT_FALSE(controller->queue().shuffle());
+        EXPECT_TRUE(controller->queue().shuffle()) << "the saved flag";
+        std::vector<std::string> order;
+        for (const QueueItem& item : controller->queue().items()) {
+            order.push_back(item.track.id);
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"t0", "t1", "t2"}))
+            << "the saved order, not shuffled again";
         EXPECT_EQ(controller->revision(), 1);
     }
 

@@ -109,7 +109,11 @@ TEST_F(LibraryCommandTest, AddingTellsHowManyOnlyAfterTheStoreTookThem) {
          {track("t2"), openedFile(), track("t3")},
          {QStringLiteral("2 titres ajoutés à la liste.")},
          {}},
-        {"only a file opened from disk", "pl1", {openedFile()}, {}, {}},
+        {"only a file opened from disk",
+         "pl1",
+         {openedFile()},
+         {QStringLiteral("0 titres ajoutés à la liste.")},
+         {}},
         {"refused by the store", "pl2", {track("t4"), unstorable}, {}, {}},
         {"to a playlist kept offline", "pl2", {track("t5")}, {QStringLiteral("Ajouté à la liste.")}, {"t5"}},
     };
@@ -144,8 +148,21 @@ TEST_F(LibraryCommandTest, DroppedIdsAddOnlyTheLibrarysTracksInTheirOrder) {
         entries.push_back(entry.track.id);
     }
     EXPECT_EQ(entries, (std::vector<std::string>{"t0", "t2", "t1"}));
-    EXPECT_EQ(toastTexts(), QList<QString>{QStringLiteral("2 titres ajoutés à la liste.")})
-        << "nothing found: nothing added, nothing shown";
+    EXPECT_EQ(toastTexts(), (QList<QString>{QStringLiteral("2 titres ajoutés à la liste."),
+                                            QStringLiteral("0 titres ajoutés à la liste.")}))
+        << "nothing found: nothing added, and the count says so";
+}
+
+TEST_F(LibraryCommandTest, ThePausedDownloadsSwitchHoldsForASessionOpenedLater) {
+    openOffline();
+    model->setDownloadsPaused(true);
+    model->teardownSession();
+    work->runPending(); // the session closes
+    model->openSession(credential().account);
+    waitUntil([&] { return model->session() != nullptr; }, "a session opens again");
+    settle();
+    EXPECT_TRUE(model->downloadsPaused());
+    EXPECT_TRUE(model->session()->downloads().isPausedAll());
 }
 
 TEST_F(LibraryCommandTest, NamesAreTrimmedAndCutToOneHundredTwentyCharacters) {

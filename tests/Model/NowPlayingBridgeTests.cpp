@@ -1,4 +1,5 @@
 #include "Audio/PlaybackController.hpp"
+#include "Model/AppSettings.hpp"
 #include "Model/ModelFixture.hpp"
 #include "Model/NowPlayingBridge.hpp"
 #include "Model/PrivateBusConnections.hpp"
@@ -192,6 +193,37 @@ TEST_F(NowPlayingBridgeTest, EveryCommandReachesThePlayer) {
     }
     EXPECT_EQ(raised.count(), 1);
     EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(NowPlayingBridgeTest, TheVolumeFollowsTheSettingBothWays) {
+    AppSettings& settings = model->settings();
+    EXPECT_DOUBLE_EQ(property(player, QStringLiteral("Volume")).toDouble(), 0.8) << "the registered default";
+
+    const auto setVolume = [&](double volume) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        call << player << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(volume));
+        EXPECT_EQ(ask(call).type(), QDBusMessage::ReplyMessage) << volume;
+    };
+    struct Row {
+        double asked;
+        double stored;
+    };
+    for (const Row& row : {Row{0.5, 0.5}, Row{1.7, 1.0}, Row{-0.2, 0.0}}) {
+        setVolume(row.asked);
+        EXPECT_DOUBLE_EQ(settings.volume(), row.stored) << row.asked;
+        EXPECT_FLOAT_EQ(engine->applied.back().volume, float(row.stored * row.stored))
+            << "the player follows";
+        EXPECT_DOUBLE_EQ(property(player, QStringLiteral("Volume")).toDouble(), row.stored) << row.asked;
+    }
+    setVolume(std::nan(""));
+    EXPECT_DOUBLE_EQ(settings.volume(), 0.0) << "not a number changes nothing";
+
+    // A change made here is announced, and only the volume with it.
+    changes.messages.clear();
+    settings.setVolume(0.3);
+    ASSERT_TRUE(test::spinUntil([&] { return !announced().empty(); }));
+    EXPECT_EQ(announced().front(), (QVariantMap{{QStringLiteral("Volume"), 0.3}}));
 }
 
 TEST(NowPlayingTrackPathTest, AnyTrackIdBecomesAValidDistinctObjectPath) {

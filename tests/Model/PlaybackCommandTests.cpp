@@ -108,6 +108,9 @@ TEST_F(PlaybackCommandTest, PlayKeepsWhatPlaysOfflineAndStartsAtTheChosenPositio
         model->setToasts({});
 
         model->play(tracks(row.given), row.start, false);
+        // Online, at once; otherwise once the disk has been looked at.
+        waitUntil([&] { return !model->toasts().isEmpty() || queueIDs() != std::vector<std::string>{"t6"}; },
+                  row.name);
         if (row.queued.empty()) {
             EXPECT_EQ(toastTexts(), QList<QString>{nothing}) << row.name;
             EXPECT_EQ(queueIDs(), std::vector<std::string>{"t6"}) << row.name;
@@ -117,6 +120,27 @@ TEST_F(PlaybackCommandTest, PlayKeepsWhatPlaysOfflineAndStartsAtTheChosenPositio
             EXPECT_EQ(model->playback().queue().index(), row.index) << row.name;
         }
     }
+}
+
+TEST_F(PlaybackCommandTest, TheOfflineCheckLeavesTheMainThreadAndALaterPlayWins) {
+    openQuiet();
+    cache("t1");
+    model->settings().setDownloadedOnly(true);
+    model->play(tracks({"t0", "t1"}), 0, false);
+    EXPECT_TRUE(queueIDs().empty()) << "nothing looked at the disk on the main thread";
+    model->settings().setDownloadedOnly(false);
+    model->play(tracks({"t2"}), 0, false);
+    EXPECT_EQ(queueIDs(), std::vector<std::string>{"t2"});
+
+    // The commands run in order: once a playlist is created, the check's result has come back.
+    bool created = false;
+    model->createPlaylist(QStringLiteral("Barrière"), {}, [&](auto) { created = true; });
+    waitUntil([&] { return created; }, "the commands ran");
+    EXPECT_EQ(queueIDs(), std::vector<std::string>{"t2"}) << "the superseded check plays nothing";
+
+    model->settings().setDownloadedOnly(true);
+    model->play(tracks({"t0", "t1"}), 0, false);
+    waitUntil([&] { return queueIDs() == std::vector<std::string>{"t1"}; }, "the check's choice plays");
 }
 
 TEST_F(PlaybackCommandTest, ShuffleTrueStartsAtRandomAndNoneKeepsTheQueuesFlag) {

@@ -2,6 +2,8 @@
 #include "Base/Sha256.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/DownloadNotifier.hpp"
+#include "Model/NowPlayingBridge.hpp"
+#include "Model/PrivateBusConnections.hpp"
 #include "Model/SessionFixture.hpp"
 #include "ServerDouble/StreamRoute.hpp"
 #include "Session/LibrarySession.hpp"
@@ -56,7 +58,7 @@ TEST_F(SessionLifecycleTest, TheSavedQueueComesBackWithoutTheTracksThatVanished)
         double position;
     };
     const Row rows[] = {
-        {"all there", {{"t0", "t1", "t2"}, 1, 42, false, "all"}, {"t0", "t1", "t2"}, 1, 42},
+        {"all there, shuffled", {{"t2", "t0", "t1"}, 1, 42, true, "all"}, {"t2", "t0", "t1"}, 1, 42},
         {"the current one vanished", {{"t0", "gone", "t2"}, 1, 42, false, "one"}, {"t0", "t2"}, 0, 0},
         {"an index outside the ids", {{"t0", "t2"}, 5, 42, false, "off"}, {"t0", "t2"}, 0, 0},
         {"every track vanished", {{"gone", "lost"}, 0, 42, false, "off"}, {}, 0, 0},
@@ -74,6 +76,7 @@ TEST_F(SessionLifecycleTest, TheSavedQueueComesBackWithoutTheTracksThatVanished)
             const PlaybackSnapshot now = model->playback().snapshot();
             EXPECT_EQ(now.index, row.index) << row.name;
             EXPECT_EQ(now.position, row.position) << row.name;
+            EXPECT_EQ(now.shuffle, row.saved.shuffle) << row.name;
             EXPECT_EQ(now.repeatMode, row.saved.repeatMode) << row.name;
             EXPECT_EQ(model->lastSavedSnapshot(), now) << row.name;
         }
@@ -99,6 +102,40 @@ TEST_F(SessionLifecycleTest, ATickBeforeTheRestoreNeverSavesOverTheStoredQueue) 
     openSession();
     EXPECT_EQ(model->playback().snapshot().trackIDs, saved.trackIDs);
     EXPECT_EQ(model->playback().snapshot().position, saved.position);
+}
+
+TEST_F(SessionLifecycleTest, NothingOfTheQueueOfAnAccountThatSignedOutIsShownOrSavedForTheNext) {
+    openSynced();
+    test::PrivateBusConnections bus;
+    NowPlayingBridge bridge(*model, bus.connect(QStringLiteral("app")),
+                            NowPlayingBridge::Options{.spoolDirectory = folder / "spool"});
+    test::ManualResolver resolver;
+    model->playback().configure(
+        resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    LibraryStore& first = model->session()->store();
+    model->play(first.tracks(std::vector<std::string>{"t0", "t1"}), 0, false);
+    model->playback().pause();
+    model->playback().seek(42);
+    model->tick();
+    waitUntil([&] { return first.value(PlaybackSnapshot::storeKey).has_value() && bridge.hasTrack(); },
+              "the queue is saved and shown");
+
+    model->signOut();
+    waitUntil([&] { return model->phase() == Phase::signedOut; }, "signed out");
+    EXPECT_TRUE(model->playback().queue().isEmpty());
+    EXPECT_EQ(model->lastSavedSnapshot(), std::nullopt);
+    EXPECT_FALSE(bridge.hasTrack());
+    EXPECT_FALSE(bridge.metadata().contains(QStringLiteral("xesam:title")));
+
+    // Another account opens; the tick saves what the player holds into its store.
+    model->connectivity().setForcedOffline(true);
+    model->openSession(Account{.id = "u2", .role = "listener"});
+    waitUntil([&] { return model->phase() == Phase::ready; }, "the other account opens");
+    LibraryStore& second = model->session()->store();
+    model->tick();
+    waitUntil([&] { return second.value(PlaybackSnapshot::storeKey).has_value(); }, "the tick saves");
+    EXPECT_EQ(PlaybackSnapshot::fromText(*second.value(PlaybackSnapshot::storeKey)).trackIDs,
+              std::vector<std::string>{});
 }
 
 TEST_F(SessionLifecycleTest, AnUnreachableServerAtOpeningWaitsForTheConnection) {
