@@ -16,6 +16,7 @@
 #include "Model/SleepWatcher.hpp"
 #include "Model/SystemAudioOutputs.hpp"
 #include "Model/UserDefaults.hpp"
+#include "Platform/ApplicationId.hpp"
 #include "Platform/DataFolderLock.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/CredentialStore.hpp"
@@ -73,6 +74,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(AppModel::isDebugBuild ? QStringLiteral("Lyrelle Debug")
                                                                 : QStringLiteral("Lyrelle"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LYRELLE_VERSION));
+    // The desktop matches the windows to the installed entry by it (name and icon on Wayland).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryId));
     // Closing the window quits only where no tray icon can stand in for it (see below).
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,26 +1,39 @@
-// The window's two costs that a person notices. Time to the first frame: loading the main window
-// (engine, compiled QML module, the spinner) until its first frame is drawn, against an empty
-// ApplicationWindow loaded and drawn the same way in the same run. A section switch: from the
-// sidebar's selection to the new root page built and the former one deleted, against building the
-// same page component alone.
+// The window's two waits that a person notices, measured as the person waits.
+// Start: from a process's start (exec) until its main window's first frame, and until the home page
+// is drawn with its covers, over a stored library of 100,000 tracks; against a minimal Qt Quick
+// program (an ApplicationWindow with a menu bar of four menus and a busy indicator) started the same
+// way in the same run.
+// Section switch: from a click on "Albums" in the sidebar until the albums page is drawn with 2,000
+// albums, against making that page alone, in a window of its own, until it is drawn with the same
+// albums.
 // Headless: offscreen platform, software renderer, medians of several runs after a warm-up.
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "ModelBench.hpp"
+#include "Storage/ArtworkStore.hpp"
+#include "Views/AlbumsPageVM.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/WindowManager.hpp"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,21 +43,62 @@ namespace {
 
 using namespace lyrelle;
 
-constexpr int runs = 9;
+constexpr int runs = 7;
 
-// Milliseconds from the start of `load` until the window it returns has drawn its first frame.
-double millisecondsToFirstFrame(const std::function<QQuickWindow*()>& load) {
-    QElapsedTimer timer;
-    timer.start();
-    QQuickWindow* window = load();
-    QEventLoop loop;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    loop.exec();
-    return double(timer.nsecsElapsed()) / 1e6;
+// Milliseconds from just before `program` starts until each moment it printed ("<name> <steady
+// clock ns>" lines).
+std::map<std::string, double> startTimes(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto started = std::chrono::steady_clock::now().time_since_epoch().count();
+    process.start(program, arguments);
+    if (!process.waitForFinished(120'000) || process.exitCode() != 0) {
+        qFatal("%s did not run to its end", qPrintable(program));
+    }
+    std::map<std::string, double> times;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2) {
+            times[parts[0].toStdString()] = double(parts[1].toLongLong() - started) / 1e6;
+        }
+    }
+    return times;
 }
 
-QQuickWindow* firstWindow(QQmlApplicationEngine& engine) {
-    return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+// The settings and data folder of an account's session stored offline over a synthetic library of
+// 100,000 tracks, every track downloaded (an empty file each) and every album's cover in the
+// artwork cache (100 distinct pictures).
+void storeLibrary(bench::ModelHome& home) {
+    const bench::OfflineSession opened = bench::openOfflineSession(home);
+    LibraryStore& store = opened.model->session()->store();
+    test::buildSyntheticCatalogue(store);
+    StorageManager& storage = opened.model->session()->storage();
+    for (const std::string& id : store.allTrackIDs()) {
+        std::ofstream(storage.fileURL(id + ".flac"));
+    }
+    store.transaction([](SQLiteConnection& db) {
+        db.exec("INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) "
+                "SELECT id, 'done', id || '.flac', 0 FROM tracks");
+    });
+    const std::filesystem::path pictures = home.folder / "pictures";
+    std::filesystem::create_directories(pictures);
+    for (int picture = 0; picture < 100; ++picture) {
+        QImage image(320, 320, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(picture * 360 / 100, 160, 200));
+        image.save(QString::fromStdString((pictures / (std::to_string(picture) + ".jpg")).string()), "JPEG");
+    }
+    std::vector<std::string> artwork;
+    store.withConnection([&](SQLiteConnection& db) {
+        artwork = db.query("SELECT DISTINCT artwork_id FROM albums WHERE artwork_id IS NOT NULL", {},
+                           [](const SQLRow& row) { return row.text(0); });
+    });
+    std::filesystem::create_directories(storage.artworkDirectory());
+    for (std::size_t at = 0; at < artwork.size(); ++at) {
+        if (const auto file = opened.model->session()->artwork().fileURL(artwork[at], 320)) {
+            std::filesystem::create_hard_link(pictures / (std::to_string(at % 100) + ".jpg"), *file);
+        }
+    }
+    home.settings.sync();
 }
 
 QQuickItem* named(QQuickItem* root, const QString& name) {
@@ -59,76 +113,128 @@ QQuickItem* named(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+// The sidebar row titled `title`.
+QQuickItem* sidebarRow(QQuickItem* root, const QString& title) {
+    if (root->objectName() == QStringLiteral("sidebarRow")) {
+        if (QQuickItem* text = named(root, QStringLiteral("rowTitle"));
+            text && text->property("text").toString() == title) {
+            return root;
+        }
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = sidebarRow(child, title)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void click(QQuickWindow* window, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+// Runs the events until `page` (an albums page) has its albums and a frame of `window` has drawn
+// them.
+void awaitDrawn(QQuickWindow* window, const std::function<QQuickItem*()>& page) {
+    bool listed = false;
+    bool drawn = false;
+    const QMetaObject::Connection frames =
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&] { drawn = listed; });
+    while (!drawn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!listed) {
+            QQuickItem* shown = page();
+            auto* vm = shown ? shown->findChild<AlbumsPageVM*>() : nullptr;
+            if (vm && vm->loaded() && !vm->albums()->albums().empty()) {
+                listed = true;
+                window->update();
+            }
+        }
+    }
+    QObject::disconnect(frames);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ViewsModel views;
-    AppModel& model = views.model;
 
-    const auto loadMain = [&] {
-        auto engine = std::make_unique<QQmlApplicationEngine>();
-        WindowManager windows(*engine);
-        AppContext context(model, views.actions, views.request, &windows);
-        context.install(*engine);
-        const double spent = millisecondsToFirstFrame([&] {
-            engine->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
-            return firstWindow(*engine);
-        });
-        engine.reset();
-        return spent;
-    };
-    const auto loadEmpty = [] {
-        QQmlApplicationEngine engine;
-        return millisecondsToFirstFrame([&] {
-            engine.loadData("import QtQuick.Controls\n"
-                            "ApplicationWindow { visible: true; width: 1240; height: 800 }");
-            return firstWindow(engine);
-        });
-    };
-    loadMain();
-    loadEmpty();
-    std::vector<double> main, empty;
-    for (int run = 0; run < runs; ++run) {
-        main.push_back(loadMain());
-        empty.push_back(loadEmpty());
+    // (a) Start, the two processes in turns.
+    {
+        bench::ModelHome home;
+        storeLibrary(home);
+        const QStringList library{QString::fromStdString(home.folder.path().string())};
+        const QString mainProgram = QStringLiteral(LYRELLE_MAIN_WINDOW_START);
+        const QString minimalProgram = QStringLiteral(LYRELLE_MINIMAL_WINDOW_START);
+        startTimes(mainProgram, library);
+        startTimes(minimalProgram, {});
+        std::vector<double> firstFrames, homes, minimal;
+        for (int run = 0; run < runs; ++run) {
+            const auto times = startTimes(mainProgram, library);
+            firstFrames.push_back(times.at("first-frame"));
+            homes.push_back(times.at("home"));
+            minimal.push_back(startTimes(minimalProgram, {}).at("first-frame"));
+        }
+        const double floor = bench::median(minimal);
+        bench::report("exec to the first frame of the main window, 100,000 tracks",
+                      bench::median(firstFrames), "ms", floor, "ratio <=", 1.5);
+        bench::report("exec to the home page drawn with its covers, 100,000 tracks", bench::median(homes),
+                      "ms", floor, "report", 0);
     }
-    const double mainFrame = bench::median(main);
-    const double emptyFrame = bench::median(empty);
-    bench::report("time to the first frame of the main window", mainFrame, "ms", emptyFrame, "ratio <=", 1.5);
 
-    // A section switch in the open main window, home ↔ albums.
-    model.setPhase(AppModel::Phase::ready);
+    // (b) A click on "Albums" in the open main window, from the home page.
+    bench::DownloadedCatalogue catalogue(
+        test::SyntheticCatalogueSize{.artists = 500, .albums = 2000, .tracks = 20000});
+    AppModel& model = catalogue.model;
+    AppModelActions actions(model);
+    NewPlaylistRequest request;
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, views.actions, views.request, &windows);
+    AppContext context(model, actions, request, &windows);
     context.setAnimationsEnabled(false);
     context.install(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
-    QQuickItem* content = firstWindow(engine)->contentItem();
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    QQuickItem* content = window->contentItem();
     // A page that goes is deleted later, which the application's event loop does before it draws
-    // again; events processed outside a running loop never do it, so the benchmark deletes them
-    // itself. Without that, every former page stayed alive, still following the model.
+    // again; events processed outside a running loop never do it, so the benchmark deletes them.
     const auto deleteFormerPages = [] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     const auto switchToAlbums = [&] {
         model.setSelection(SidebarItem{SidebarItem::Kind::home, {}});
-        QCoreApplication::processEvents();
-        deleteFormerPages();
+        while (!named(content, QStringLiteral("homePage")) || named(content, QStringLiteral("albumsPage"))) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            deleteFormerPages();
+        }
+        window->grabWindow();
+        QQuickItem* row = sidebarRow(content, QStringLiteral("Albums"));
+        if (!row) {
+            qFatal("no sidebar row \"Albums\"");
+        }
+        const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
         QElapsedTimer timer;
         timer.start();
-        model.setSelection(SidebarItem{SidebarItem::Kind::albums, {}});
-        while (!named(content, QStringLiteral("albumsPage"))) {
-            QCoreApplication::processEvents();
-        }
-        // The home page goes too before the albums page can be drawn.
-        deleteFormerPages();
+        click(window, at);
+        awaitDrawn(window, [&] {
+            deleteFormerPages();
+            return named(content, QStringLiteral("albumsPage"));
+        });
         return double(timer.nsecsElapsed()) / 1e6;
     };
+    QQmlComponent alone(&engine);
+    alone.setData("import QtQuick\nimport Lyrelle.Views\nWindow { width: 1000; height: 700; visible: true }",
+                  QUrl());
+    std::unique_ptr<QObject> aloneWindow(alone.create());
+    auto* pageWindow = qobject_cast<QQuickWindow*>(aloneWindow.get());
     QQmlComponent albums(&engine, QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/AlbumsPage.qml")));
-    if (!albums.isReady()) {
+    if (!pageWindow || !albums.isReady()) {
         // A reference that is not built would measure nothing and report a meaningless ratio.
         std::fprintf(stderr, "the albums page does not load: %s\n", qPrintable(albums.errorString()));
         return 1;
@@ -136,18 +242,21 @@ int main(int argc, char* argv[]) {
     const auto buildAlone = [&] {
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<QObject> page(albums.create());
-        const double spent = double(timer.nsecsElapsed()) / 1e6;
-        return spent;
+        std::unique_ptr<QObject> made(albums.create());
+        auto* page = qobject_cast<QQuickItem*>(made.get());
+        page->setParentItem(pageWindow->contentItem());
+        page->setSize(pageWindow->size());
+        awaitDrawn(pageWindow, [&] { return page; });
+        return double(timer.nsecsElapsed()) / 1e6;
     };
     switchToAlbums();
     buildAlone();
-    std::vector<double> switching, alone;
+    std::vector<double> switching, pageAlone;
     for (int run = 0; run < runs; ++run) {
         switching.push_back(switchToAlbums());
-        alone.push_back(buildAlone());
+        pageAlone.push_back(buildAlone());
     }
-    bench::report("section switch to the albums page", bench::median(switching), "ms", bench::median(alone),
-                  "ratio <=", 1.3);
+    bench::report("click on \"Albums\" to the albums page drawn, 2,000 albums", bench::median(switching),
+                  "ms", bench::median(pageAlone), "ratio <=", 1.5);
     return 0;
 }

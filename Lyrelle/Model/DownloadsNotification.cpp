@@ -40,7 +40,7 @@ void DownloadsNotification::show(const QString& text) {
         serviceName_, QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     const QVariantMap hints{
-        {QStringLiteral("desktop-entry"), QString::fromLatin1(applicationId)},
+        {QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntryId)},
         {QStringLiteral("category"), QStringLiteral("transfer.complete")},
     };
     call << QStringLiteral("Lyrelle") << shownID_ << QString() << title() << text << QStringList() << hints

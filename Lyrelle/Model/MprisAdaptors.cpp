@@ -13,7 +13,7 @@ QString MprisRootAdaptor::identity() const {
 }
 
 QString MprisRootAdaptor::desktopEntry() const {
-    return QString::fromLatin1(applicationId);
+    return QString::fromLatin1(desktopEntryId);
 }
 
 void MprisRootAdaptor::Raise() {

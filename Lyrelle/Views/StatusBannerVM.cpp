@@ -2,9 +2,11 @@
 
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
+#include "Model/PasskeySignIn.hpp"
 #include "Views/AppActions.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/OfflineMode.hpp"
+#include "Views/WelcomeRules.hpp"
 
 namespace lyrelle {
 
@@ -19,6 +21,9 @@ void StatusBannerVM::setContext(AppContext* context) {
     connect(app, &AppModel::sessionExpiredChanged, this, &StatusBannerVM::follow);
     connect(app, &AppModel::isOnlineChanged, this, &StatusBannerVM::follow);
     connect(context->settings(), &AppSettings::forcedOfflineChanged, this, &StatusBannerVM::follow);
+    connect(app, &AppModel::signingInChanged, this, &StatusBannerVM::reconnectionChanged);
+    connect(app, &AppModel::signInErrorChanged, this, &StatusBannerVM::reconnectionChanged);
+    connect(&app->passkeys(), &PasskeySignIn::promptChanged, this, &StatusBannerVM::reconnectionChanged);
     follow();
     emit contextChanged();
 }
@@ -33,10 +38,39 @@ void StatusBannerVM::follow() {
     row_ = row;
     banner_ = row ? BannerRules::banner(*row) : BannerRules::Banner{};
     emit rowChanged();
+    emit reconnectionChanged();
+}
+
+bool StatusBannerVM::reconnecting() const {
+    return expiredSessionShown() && context_->app()->signingIn();
+}
+
+QString StatusBannerVM::passkeyPrompt() const {
+    if (!reconnecting()) {
+        return {};
+    }
+    const PasskeySignIn& passkeys = context_->app()->passkeys();
+    return WelcomeRules::passkeyPromptText(passkeys.prompt(), passkeys.pinRejected());
+}
+
+bool StatusBannerVM::asksPin() const {
+    return reconnecting() && context_->app()->passkeys().prompt() == PasskeySignIn::Prompt::enterPin;
+}
+
+QStringList StatusBannerVM::accounts() const {
+    if (!reconnecting() || context_->app()->passkeys().prompt() != PasskeySignIn::Prompt::chooseAccount) {
+        return {};
+    }
+    return context_->app()->passkeys().accounts();
+}
+
+QString StatusBannerVM::errorText() const {
+    return expiredSessionShown() && !reconnecting() ? context_->app()->signInError().value_or(QString())
+                                                    : QString();
 }
 
 void StatusBannerVM::activate() {
-    if (!row_) {
+    if (!row_ || reconnecting()) {
         return;
     }
     AppActions& actions = *context_->actions();
@@ -50,6 +84,24 @@ void StatusBannerVM::activate() {
     case BannerRules::Row::libraryFolderMissing:
     case BannerRules::Row::serverUnreachable:
         break;
+    }
+}
+
+void StatusBannerVM::cancelReconnection() {
+    if (reconnecting()) {
+        context_->actions()->cancelSignIn();
+    }
+}
+
+void StatusBannerVM::enterPin(const QString& pin) {
+    if (asksPin()) {
+        context_->app()->passkeys().enterPin(pin);
+    }
+}
+
+void StatusBannerVM::chooseAccount(int index) {
+    if (reconnecting()) {
+        context_->app()->passkeys().chooseAccount(index);
     }
 }
 

@@ -12,4 +12,8 @@ inline constexpr std::string_view applicationId = "app.lyrelle.Lyrelle.debug";
 inline constexpr std::string_view applicationId = "app.lyrelle.Lyrelle";
 #endif
 
+// The id of the installed desktop entry (app.lyrelle.Lyrelle.desktop) in every build: what the
+// desktop finds the launcher, the icon and the name by.
+inline constexpr std::string_view desktopEntryId = "app.lyrelle.Lyrelle";
+
 } // namespace lyrelle

@@ -59,7 +59,7 @@ TEST(DownloadsNotificationTest, EachAnnouncementReplacesThePreviousOne) {
     notification.notifyDownloadsFinished(3);
     ASSERT_TRUE(test::spinUntil([&] { return server.shown.size() == 3; }));
 
-    const QString entry = QString::fromLatin1(applicationId);
+    const QString entry = QString::fromLatin1(desktopEntryId);
     for (const NotificationServer::Shown& shown : server.shown) {
         EXPECT_EQ(shown.summary, QStringLiteral("Téléchargements terminés"));
         EXPECT_EQ(shown.app, QStringLiteral("Lyrelle"));

@@ -3,6 +3,7 @@
 #include "Model/ModelFixture.hpp"
 #include "Model/NowPlayingBridge.hpp"
 #include "Model/PrivateBusConnections.hpp"
+#include "Platform/ApplicationId.hpp"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -105,6 +106,9 @@ protected:
 TEST_F(NowPlayingBridgeTest, ShowsTheTrackAndItsStateAndAnnouncesTheirChanges) {
     EXPECT_EQ(property(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")).toString(),
               QStringLiteral("Lyrelle"));
+    EXPECT_EQ(property(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("DesktopEntry")).toString(),
+              QString::fromLatin1(desktopEntryId))
+        << "the installed entry, in every build";
     EXPECT_EQ(property(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 
     plays({track("t1", "Premier"), track("t2", "Second")});

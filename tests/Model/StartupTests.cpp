@@ -81,22 +81,21 @@ TEST_F(StartupTest, TheDataFolderComesFromLyrelleDataDirInEveryBuild) {
 }
 
 TEST_F(StartupTest, ADebugBuildWithADataFolderKeepsItsSessionInTheDevelopmentFile) {
-    if constexpr (!AppModel::isDebugBuild) {
-        GTEST_SKIP() << "the development file exists in debug builds only";
-    } else {
-        defaults.setString(QStringLiteral("LyrelleDataDir"),
-                           QString::fromStdString((folder / "data").string()));
-        FileCredentialStore(folder / "data" / "dev-session.json").save(credential("u1"));
+#ifndef LYRELLE_DEBUG_BUILD
+    GTEST_SKIP() << "the development file exists in debug builds only";
+#else
+    defaults.setString(QStringLiteral("LyrelleDataDir"), QString::fromStdString((folder / "data").string()));
+    FileCredentialStore(folder / "data" / "dev-session.json").save(credential("u1"));
 
-        build(AppModel::makeCredentialStore(defaults));
-        start();
-        EXPECT_EQ(model->api()->currentCredential(), credential("u1"));
+    build(AppModel::makeCredentialStore(defaults));
+    start();
+    EXPECT_EQ(model->api()->currentCredential(), credential("u1"));
 
-        FileCredentialStore(folder / "data" / "dev-session.json").save(credential(""));
-        build(AppModel::makeCredentialStore(defaults));
-        start();
-        EXPECT_EQ(model->phase(), Phase::signedOut);
-    }
+    FileCredentialStore(folder / "data" / "dev-session.json").save(credential(""));
+    build(AppModel::makeCredentialStore(defaults));
+    start();
+    EXPECT_EQ(model->phase(), Phase::signedOut);
+#endif
 }
 
 TEST_F(StartupTest, ADebugBuildConfirmsADevelopmentTokenWithTheServer) {

@@ -106,6 +106,24 @@ protected:
         spare = trackIDs.back();
         trackIDs.pop_back();
         playlistID = store().createPlaylist("Matin", trackIDs);
+        awaitStorePass();
+    }
+
+    // Until the model has noted the store's last change and the library revision has moved after
+    // it. A page shown before that reloads once more when it does, and a reload clears the
+    // selection, which a loaded machine let land between a test's clicks and its checks.
+    void awaitStorePass() {
+        std::vector<std::string> seen;
+        QObject noting;
+        QObject::connect(model.get(), &AppModel::storeChanged, &noting, [&] { seen.push_back("change"); });
+        QObject::connect(model.get(), &AppModel::libraryRevisionChanged, &noting,
+                         [&] { seen.push_back("revision"); });
+        waitUntil(
+            [&] {
+                const auto change = std::ranges::find(seen, "change");
+                return change != seen.end() && std::find(change, seen.end(), "revision") != seen.end();
+            },
+            "the store's change reaches the model");
     }
 
     void showPage() {

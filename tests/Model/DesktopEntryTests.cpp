@@ -1,0 +1,56 @@
+#include "Model/AppModel.hpp"
+#include "Platform/ApplicationId.hpp"
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace lyrelle {
+namespace {
+
+// The files `cmake --install` puts where the desktop looks, as they stand in the sources.
+QString desktopFile(const QString& suffix) {
+    return QStringLiteral(LYRELLE_DESKTOP_DIR "/") + QString::fromLatin1(desktopEntryId) + suffix;
+}
+
+QString contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The value of `key` in the entry's text (the untranslated one), or empty.
+QString valueOf(const QString& entry, const QString& key) {
+    const auto found = QRegularExpression(QStringLiteral("^") + key + QStringLiteral("=(.*)$"),
+                                          QRegularExpression::MultilineOption)
+                           .match(entry);
+    return found.captured(1);
+}
+
+TEST(DesktopEntryTest, NamesTheProgramItsIconAndEveryAudioTypeItOpens) {
+    const QString entry = contentOf(desktopFile(QStringLiteral(".desktop")));
+    ASSERT_FALSE(entry.isEmpty()) << "the entry the media controls and notifications name exists";
+    EXPECT_EQ(valueOf(entry, QStringLiteral("Exec")), QStringLiteral("lyrelle %F"));
+    EXPECT_EQ(valueOf(entry, QStringLiteral("Icon")), QString::fromLatin1(desktopEntryId));
+    EXPECT_TRUE(QFile::exists(desktopFile(QStringLiteral(".svg"))));
+    EXPECT_TRUE(contentOf(desktopFile(QStringLiteral(".metainfo.xml")))
+                    .contains(QStringLiteral("<launchable type=\"desktop-id\">") +
+                              QString::fromLatin1(desktopEntryId) + QStringLiteral(".desktop</launchable>")));
+
+    const QStringList listed = valueOf(entry, QStringLiteral("MimeType")).split(';', Qt::SkipEmptyParts);
+    const QMimeDatabase types;
+    for (const QString& extension : AppModel::openableAudioExtensions()) {
+        const QMimeType type = types.mimeTypeForFile("a." + extension, QMimeDatabase::MatchExtension);
+        // The system may not know an extension, or may take it for video (MP4): only its audio
+        // types are the application's to claim.
+        if (!type.name().startsWith(QStringLiteral("audio/"))) {
+            continue;
+        }
+        const QStringList names = QStringList{type.name()} + type.aliases();
+        EXPECT_TRUE(std::ranges::any_of(names, [&](const QString& name) { return listed.contains(name); }))
+            << extension.toStdString() << " is " << type.name().toStdString();
+    }
+}
+
+} // namespace
+} // namespace lyrelle
