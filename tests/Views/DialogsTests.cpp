@@ -21,29 +21,15 @@ protected:
         waitUntil([&] { return find("playlistMenuButton") != nullptr; }, "the playlist's page");
         settle();
     }
-    // Every object of `type` below `root`, once each, through object and visual children.
+    // Every object of `type` below `root`, once each.
     static std::vector<QObject*> collect(QObject* root, const char* type) {
         std::vector<QObject*> found;
-        std::deque<QObject*> open{root};
-        std::set<QObject*> seen;
-        while (!open.empty()) {
-            QObject* next = open.front();
-            open.pop_front();
-            if (!next || !seen.insert(next).second) {
-                continue;
-            }
+        visitTree(root, [&](QObject* next) {
             if (next->inherits(type)) {
                 found.push_back(next);
             }
-            for (QObject* child : next->children()) {
-                open.push_back(child);
-            }
-            if (auto* item = qobject_cast<QQuickItem*>(next)) {
-                for (QQuickItem* child : item->childItems()) {
-                    open.push_back(child);
-                }
-            }
-        }
+            return false;
+        });
         return found;
     }
     void type(const std::string& text) {

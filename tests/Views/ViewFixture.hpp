@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -82,9 +83,10 @@ protected:
         }
     }
 
-    // The first object named `name` below `root`, through object children and visual children
-    // (Repeater and Loader items may have only the latter).
-    template <class T = QQuickItem> static T* find(QObject* root, const QString& name) {
+    // Calls `visit` on `root` and every object below it, once each, through object children, visual
+    // children (Repeater and Loader items may have only the latter) and a window's content, breadth
+    // first, until it returns true.
+    static void visitTree(QObject* root, const std::function<bool(QObject*)>& visit) {
         std::deque<QObject*> open{root};
         std::set<QObject*> seen;
         while (!open.empty()) {
@@ -93,10 +95,8 @@ protected:
             if (!next || !seen.insert(next).second) {
                 continue;
             }
-            if (next != root && next->objectName() == name) {
-                if (auto* found = qobject_cast<T*>(next)) {
-                    return found;
-                }
+            if (visit(next)) {
+                return;
             }
             for (QObject* child : next->children()) {
                 open.push_back(child);
@@ -110,7 +110,17 @@ protected:
                 open.push_back(shown->contentItem());
             }
         }
-        return nullptr;
+    }
+    // The first object named `name` below `root`.
+    template <class T = QQuickItem> static T* find(QObject* root, const QString& name) {
+        T* found = nullptr;
+        visitTree(root, [&](QObject* next) {
+            if (next != root && next->objectName() == name) {
+                found = qobject_cast<T*>(next);
+            }
+            return found != nullptr;
+        });
+        return found;
     }
     template <class T = QQuickItem> T* find(const QString& name) const { return find<T>(window, name); }
     // The centre of `item` in its window.
