@@ -8,6 +8,7 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "Base/SerialQueue.hpp"
 #include "ModelBench.hpp"
+#include "NamedItem.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/ArtworkItem.hpp"
 #include "Views/WindowManager.hpp"
@@ -31,18 +32,6 @@ void print(const char* what) {
     std::printf("%s %lld\n", what,
                 static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::fflush(stdout);
-}
-
-QQuickItem* named(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = named(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 // Counts the artwork items below `root` that name a picture, and those that show it.
@@ -101,7 +90,7 @@ int main(int argc, char* argv[]) {
     QTimer look;
     look.setInterval(5);
     QObject::connect(&look, &QTimer::timeout, &application, [&] {
-        QQuickItem* home = named(window->contentItem(), QStringLiteral("homePage"));
+        QQuickItem* home = bench::namedItem(window->contentItem(), QStringLiteral("homePage"));
         if (!home) {
             return;
         }

@@ -11,6 +11,7 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "ModelBench.hpp"
+#include "NamedItem.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Views/AlbumsPageVM.hpp"
 #include "Views/AppContext.hpp"
@@ -101,22 +102,10 @@ void storeLibrary(bench::ModelHome& home) {
     home.settings.sync();
 }
 
-QQuickItem* named(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = named(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // The sidebar row titled `title`.
 QQuickItem* sidebarRow(QQuickItem* root, const QString& title) {
     if (root->objectName() == QStringLiteral("sidebarRow")) {
-        if (QQuickItem* text = named(root, QStringLiteral("rowTitle"));
+        if (QQuickItem* text = bench::namedItem(root, QStringLiteral("rowTitle"));
             text && text->property("text").toString() == title) {
             return root;
         }
@@ -209,7 +198,8 @@ int main(int argc, char* argv[]) {
     };
     const auto switchToAlbums = [&] {
         model.setSelection(SidebarItem{SidebarItem::Kind::home, {}});
-        while (!named(content, QStringLiteral("homePage")) || named(content, QStringLiteral("albumsPage"))) {
+        while (!bench::namedItem(content, QStringLiteral("homePage")) ||
+               bench::namedItem(content, QStringLiteral("albumsPage"))) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             deleteFormerPages();
         }
@@ -224,7 +214,7 @@ int main(int argc, char* argv[]) {
         click(window, at);
         awaitDrawn(window, [&] {
             deleteFormerPages();
-            return named(content, QStringLiteral("albumsPage"));
+            return bench::namedItem(content, QStringLiteral("albumsPage"));
         });
         return double(timer.nsecsElapsed()) / 1e6;
     };

@@ -13,11 +13,7 @@ protected:
     ReconnectionTest() {
         live.setAnimationsEnabled(false);
         live.install(*liveEngine);
-        liveEngine->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
-        window = qobject_cast<QQuickWindow*>(liveEngine->rootObjects().value(0));
-        if (!window) {
-            throw std::runtime_error("the main window did not load");
-        }
+        load(*liveEngine);
         window->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         model->setSessionExpired(true);

@@ -36,9 +36,11 @@ protected:
         engine.reset();
     }
 
-    QQuickWindow& load() {
-        engine->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+    QQuickWindow& load() { return load(*engine); }
+    // The main window made by `from`, an engine of the test's own.
+    QQuickWindow& load(QQmlApplicationEngine& from) {
+        from.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+        window = qobject_cast<QQuickWindow*>(from.rootObjects().value(0));
         if (!window) {
             throw std::runtime_error("the main window did not load");
         }
