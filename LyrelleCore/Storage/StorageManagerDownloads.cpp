@@ -132,10 +132,12 @@ void StorageManager::removePartials(std::string_view trackID,
 
 void StorageManager::installDownload(const fs::path& partial, std::string_view relativePath) const {
     const fs::path base = root();
-    if (!PathGuard::hasMarker(base)) {
-        throw StorageError::rootUnavailable();
-    }
-    if (!ownsLibrary(base)) {
+    // The owner read first: a marker that vanishes with its folder between the two looks is the
+    // folder gone, never another account's.
+    if (libraryOwner(base) != accountKey_) {
+        if (!PathGuard::hasMarker(base)) {
+            throw StorageError::rootUnavailable();
+        }
         throw StorageError::notManaged();
     }
     const fs::path target = joined(base, relativePath).lexically_normal();
