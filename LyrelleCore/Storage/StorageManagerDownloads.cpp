@@ -143,7 +143,8 @@ void StorageManager::installDownload(const fs::path& partial, std::string_view r
     const fs::path target = joined(base, relativePath).lexically_normal();
     // Judged by a child of the target's folder: the folder may be the library folder itself.
     if (!target.has_filename() || !PathGuard::isInside(target.parent_path() / "x", base)) {
-        throw StorageError::notManaged();
+        // A folder that vanished meanwhile makes every path look outside it.
+        throw PathGuard::hasMarker(base) ? StorageError::notManaged() : StorageError::rootUnavailable();
     }
     fs::create_directories(target.parent_path());
     // Replaces a file at the target in one step; the partial and the target share the library's volume.
