@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Base/FileDescriptor.hpp"
+#include "Support/ChildProcess.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace lyrelle::test {
 
@@ -35,8 +35,7 @@ public:
     bool kill();
 
 private:
-    pid_t pid_ = -1;
-    FileDescriptor held_;
+    std::optional<ChildProcess> process_;
 };
 
 } // namespace lyrelle::test
