@@ -31,35 +31,6 @@ using namespace std::chrono_literals;
 using test::Rows;
 using test::tableRows;
 
-// The system's file operations, holding the process at the first call that `holdsAt` picks.
-class HoldingFileOps final : public FileOps {
-public:
-    using Pick = std::function<bool(std::string_view operation, const fs::path& path)>;
-    explicit HoldingFileOps(Pick holdsAt) : holdsAt_(std::move(holdsAt)) {}
-
-    void copyFile(const fs::path& source, const fs::path& target) const override {
-        holdIf("copy", target);
-        FileOps::system().copyFile(source, target);
-    }
-    void remove(const fs::path& path) const override {
-        holdIf("remove", path);
-        FileOps::system().remove(path);
-    }
-    void rename(const fs::path& source, const fs::path& target) const override {
-        holdIf("rename", target);
-        FileOps::system().rename(source, target);
-    }
-
-private:
-    void holdIf(std::string_view operation, const fs::path& path) const {
-        if (holdsAt_(operation, path)) {
-            test::CrashingChild::holdHere();
-        }
-    }
-
-    Pick holdsAt_;
-};
-
 class LibrarySessionTest : public ::testing::Test, protected test::SessionWorld {
 protected:
     // Tracks "t0"… of album "al0" by "ar0", each with an asset and a size.
@@ -421,10 +392,19 @@ void moveUntilKilled() {
     const std::string step = test::CrashingChild::given("STEP");
     const fs::path oldFile = base / "Music" / "Lyrelle" / "Ann" / "Ann/Blue/t1.flac";
     const fs::path newFile = base / "Moved" / "Ann/Blue/t1.flac";
-    const HoldingFileOps files([&](std::string_view operation, const fs::path& path) {
-        return step == "copying" ? operation == "copy" && path == newFile
-                                 : operation == "remove" && path == oldFile;
-    });
+    const auto holdAt = [](const fs::path& file) {
+        return [file](const fs::path& path) {
+            if (path == file) {
+                test::CrashingChild::holdHere();
+            }
+        };
+    };
+    test::WatchedFileOps files;
+    if (step == "copying") {
+        files.beforeCopy = holdAt(newFile);
+    } else {
+        files.beforeRemove = holdAt(oldFile);
+    }
     Connectivity connectivity;
     APIClient client{server, test::signedInStore(server), connectivity};
     const LibrarySession::Options options{

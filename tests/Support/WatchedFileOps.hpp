@@ -7,13 +7,16 @@
 
 namespace lyrelle::test {
 
-// The system's file operations with a call before and after each rename, on the renaming thread: a
-// test learns that a step was reached and may hold the thread there (or end the process) as long as it
-// needs. Set the calls before handing the object over.
+// The system's file operations with a call before each copy (given its target), removal and rename,
+// and after each rename, on the calling thread: a test learns that a step was reached and may hold
+// the thread there (or end the process) as long as it needs. Set the calls before handing the object
+// over.
 class WatchedFileOps final : public FileOps {
 public:
     using Watch = std::function<void(const std::filesystem::path& target)>;
 
+    Watch beforeCopy;
+    Watch beforeRemove;
     Watch beforeRename;
     Watch afterRename;
 
