@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
