@@ -201,7 +201,24 @@ bool AudioEngine::isReconnecting() const {
 
 void AudioEngine::startOutputIfNeeded() {
     if (output_) {
+        lastSoundWanted_ = clock_.steadyNow(); // a track too short for the timer to see still counts
         output_->start();
+    }
+}
+
+// Lock held. Measured on the timer's clock rather than by counting silent quanta, so that a short
+// pause or the gap before the next track never reaches the delay, and tests can step it.
+void AudioEngine::pauseOutputIfIdle() {
+    if (!output_ || !output_->isRunning()) {
+        return;
+    }
+    const Deck& deck = activeDeck();
+    const bool soundWanted = wantPlaying_ && (deck.decoder || deck.loading) && !deck.failed;
+    const auto now = clock_.steadyNow();
+    if (soundWanted) {
+        lastSoundWanted_ = now;
+    } else if (now - lastSoundWanted_ >= outputIdleDelay) {
+        output_->pause();
     }
 }
 
@@ -955,6 +972,7 @@ void AudioEngine::tick() {
     progress();
     // Under the lock: the destructor stops the ticking under it before it lets the queue go.
     const Lock lock(lock_);
+    pauseOutputIfIdle();
     if (!closing_) {
         timerQueue_->postAfter(tickInterval, [this] { tick(); });
     }

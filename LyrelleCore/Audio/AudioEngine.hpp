@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -52,13 +53,16 @@ class AudioEngine final : public PlaybackEngine, public RateRequester {
 public:
     static constexpr std::size_t eventsKept = 64;
     static constexpr std::uint32_t maxRenderFrames = 4096;
+    // The output stream is paused once nothing has been meant to sound for this long (stopped,
+    // paused, ended or failed), so that the device can sleep; the next play starts it again.
+    static constexpr std::chrono::seconds outputIdleDelay{5};
 
     struct AudioFormat {
         double sampleRate = 44100;
     };
 
     // Without an offline format, plays to the PipeWire stream (or a silent output without a daemon).
-    // `clock` times crossfades and must outlive the engine.
+    // `clock` times crossfades and the idle output's pause, and must outlive the engine.
     explicit AudioEngine(std::optional<AudioFormat> offlineFormat = std::nullopt,
                          const Clock& clock = Clock::system());
     ~AudioEngine();
@@ -118,6 +122,7 @@ private:
     void connectGraph();
     void applyMainVolume();
     void startOutputIfNeeded();
+    void pauseOutputIfIdle();
     void resetDeck(Deck& deck);
     void stopDeckPlayer(Deck& deck);
     void fillDeck(Deck& deck, const std::string& token, std::shared_ptr<ByteSource> source,
@@ -182,6 +187,9 @@ private:
     bool holdNextEnd_ = false;
     std::optional<HeldEnd> heldEnd_;
     bool outputMuted_ = false;
+    // When a track was last meant to sound: every start of the output, and every tick that saw one
+    // while the output ran.
+    Clock::SteadyTime lastSoundWanted_{};
     bool timerStarted_ = false;
     bool closing_ = false; // the destructor runs: the timer stops re-arming
     ChangeStream<EngineEvent> events_;

@@ -23,6 +23,9 @@ public:
     virtual double sampleRate() const = 0;
     // Starts pulling audio; does nothing when it already runs.
     virtual void start() = 0;
+    // Stops pulling audio until the next `start`, so that the device may go to sleep; does nothing
+    // when it does not run.
+    virtual void pause() = 0;
     virtual bool isRunning() const = 0;
     // Moves the stream to the sink with this id; false when there is none. Reports no configuration
     // change: the caller reconnects the graph itself.

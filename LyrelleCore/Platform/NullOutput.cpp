@@ -18,6 +18,12 @@ void NullOutput::start() {
     }
 }
 
+void NullOutput::pause() {
+    if (running_.exchange(false)) {
+        thread_ = std::jthread(); // stops and joins the pulling thread
+    }
+}
+
 void NullOutput::pull(std::stop_token stop) {
     std::array<float, quantum> left{};
     std::array<float, quantum> right{};

@@ -208,6 +208,17 @@ void PipeWireOutput::start() {
     }
 }
 
+void PipeWireOutput::pause() {
+    const LoopLock lock(handles_->loop);
+    if (!active_.exchange(false)) {
+        return;
+    }
+    // An inactive stream is no longer scheduled by the graph, which lets an otherwise idle sink suspend.
+    if (const int result = pw_stream_set_active(handles_->stream, false); result < 0) {
+        Log::info("audio", std::string("output pause failed: ") + spa_strerror(result));
+    }
+}
+
 void PipeWireOutput::requestFormat(std::uint32_t rate) {
     StereoFormat format(rate);
     const spa_pod* params[] = {format.pod()};

@@ -32,6 +32,7 @@ public:
 
     double sampleRate() const override { return rate_.load(); }
     void start() override;
+    void pause() override;
     bool isRunning() const override { return active_.load(); }
     bool setDevice(std::uint32_t id) override;
     bool requestSampleRate(double rate) override;

@@ -1,5 +1,7 @@
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
+#include "Audio/Renderer.hpp"
+#include "Platform/NullOutput.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/Eventually.hpp"
 #include "Support/RealtimeGuard.hpp"
@@ -59,6 +61,29 @@ TEST(NullOutput, WithoutADaemonTheEnginePlaysSilentlyInRealTimeAndSaysSoOnce) {
     // A load can only slow the output down: it never plays faster than real time (one quantum aside).
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_LE(position, elapsed.count() + 1024.0 / 44100);
+}
+
+TEST(NullOutput, PullsAgainWhenStartedAfterAPause) {
+    ASSERT_TRUE(test::realtimeGuardInstalled());
+    Renderer renderer(NullOutput::rate);
+    auto buffer = std::make_unique<ScheduledBuffer>();
+    buffer->frames = 44100 * 10;
+    buffer->trackFrames = buffer->frames;
+    buffer->left.assign(buffer->frames, 0.0F);
+    buffer->right.assign(buffer->frames, 0.0F);
+    ASSERT_TRUE(renderer.deck(0).schedule(std::move(buffer)));
+    renderer.deck(0).play();
+    NullOutput output(renderer);
+    const auto rendered = [&] { return renderer.deck(0).sampleTime().value_or(0); };
+
+    output.start();
+    ASSERT_TRUE(test::eventually([&] { return rendered() > 0; }, test::realTimeLimit));
+    output.pause();
+    EXPECT_FALSE(output.isRunning());
+    const std::int64_t pausedAt = rendered();
+    output.start();
+    EXPECT_TRUE(output.isRunning());
+    EXPECT_TRUE(test::eventually([&] { return rendered() > pausedAt; }, test::realTimeLimit));
 }
 
 } // namespace

@@ -2,15 +2,20 @@
 #include "Audio/LocalFileSource.hpp"
 #include "Audio/Renderer.hpp"
 #include "Audio/SourceError.hpp"
+#include "Base/Clock.hpp"
+#include "Base/Json.hpp"
 #include "Platform/PipeWireOutput.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/Eventually.hpp"
 #include "Support/PipeWireTest.hpp"
 #include "Support/TestByteSources.hpp"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -175,6 +180,139 @@ TEST_F(PipeWireOutputTest, TheEnginePlaysAFixtureThroughTheStream) {
     const std::vector<float> captured = recording.finish();
     ASSERT_GT(captured.size(), std::size_t{2 * 48000});
     expectHeard(audio.samples[0], captured);
+}
+
+} // namespace
+} // namespace lyrelle
+
+namespace lyrelle {
+namespace {
+
+// A fake clock that counts how often it is read: the engine's timer reads it on every tick while the
+// output runs, so two reads after a step mean that a whole tick has judged the new time.
+class WatchedClock final : public Clock {
+public:
+    Timestamp now() const override { return clock_.now(); }
+    SteadyTime steadyNow() const override {
+        ++reads_;
+        return clock_.steadyNow();
+    }
+    void advance(std::chrono::duration<double> step) { clock_.advance(step); }
+    std::int64_t reads() const { return reads_.load(); }
+
+private:
+    FakeClock clock_;
+    mutable std::atomic<std::int64_t> reads_ = 0;
+};
+
+// The state the daemon reports for our output stream's node ("running", "idle", ...); empty when
+// there is none.
+std::string outputStreamState() {
+    std::string text;
+    if (FILE* pipe = popen("pw-dump 2>/dev/null", "r")) {
+        std::array<char, 65536> chunk{};
+        for (std::size_t read = 0; (read = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) {
+            text.append(chunk.data(), read);
+        }
+        pclose(pipe);
+    }
+    const Json objects = Json::parse(text, nullptr, false);
+    if (!objects.is_array()) {
+        return {};
+    }
+    for (const Json& object : objects) {
+        const Json props = object.value(Json::json_pointer("/info/props"), Json::object());
+        if (props.value("application.name", "") == "Lyrelle" &&
+            props.value("media.class", "") == "Stream/Output/Audio") {
+            return object.value(Json::json_pointer("/info/state"), std::string());
+        }
+    }
+    return {};
+}
+
+bool streamRuns() {
+    return outputStreamState() == "running";
+}
+
+bool streamPaused() {
+    const std::string state = outputStreamState();
+    return !state.empty() && state != "running";
+}
+
+template <class Condition> bool eventually(Condition condition) {
+    return test::eventually(condition, test::realTimeLimit);
+}
+
+// Advances the clock, then waits until a timer tick has judged the new time, or the stream is paused
+// (the timer no longer looks at the time then); whether the stream still runs.
+bool runsAfter(WatchedClock& clock, std::chrono::duration<double> step) {
+    clock.advance(step);
+    const std::int64_t seen = clock.reads();
+    EXPECT_TRUE(eventually([&] { return clock.reads() >= seen + 2 || streamPaused(); }));
+    return streamRuns();
+}
+
+bool finishes(ChangeStream<EngineEvent>::Subscription& events) {
+    return eventually([&] {
+        while (auto event = events.tryNext()) {
+            if (std::holds_alternative<engineEvent::Finished>(*event)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+constexpr auto almostIdleDelay = AudioEngine::outputIdleDelay - 100ms;
+
+TEST_F(PipeWireOutputTest, AStoppedEnginePausesItsStreamAfterTheIdleDelayAndPlaysAgainAfterwards) {
+    const auto& audio = test::sharedAudioFixture({test::FixtureFormat::flac16, 48000, 2, 48000 * 2});
+    WatchedClock clock;
+    AudioEngine engine(std::nullopt, clock);
+    auto events = engine.events();
+    engine.load("first", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    ASSERT_TRUE(eventually([&] { return engine.status().position > 0.2; })) << "the track plays";
+    ASSERT_TRUE(eventually(streamRuns));
+    engine.stop();
+
+    EXPECT_TRUE(runsAfter(clock, almostIdleDelay)) << "not before the delay";
+    clock.advance(100ms);
+    EXPECT_TRUE(eventually(streamPaused)) << "the stream is paused once the delay has passed";
+
+    test::MonitorRecording recording(daemon_.runtimeDir() / "again.wav", test::PipeWireDaemon::sinkName);
+    engine.load("again", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    ASSERT_TRUE(finishes(events)) << "the next play ends";
+    EXPECT_NEAR(engine.status().position, 2.0, 1e-9);
+    std::this_thread::sleep_for(200ms); // the sink's last quanta reach the monitor
+    const std::vector<float> captured = recording.finish();
+    ASSERT_GT(captured.size(), std::size_t{2 * 48000});
+    expectHeard(audio.samples[0], captured);
+}
+
+// Idle time counts from the last moment something was meant to play: neither a pause of the user's
+// nor the gap before the next track adds up with earlier idle time.
+TEST_F(PipeWireOutputTest, APauseOrAGapBetweenTracksShorterThanTheDelayKeepsTheStreamRunning) {
+    const auto& audio = test::sharedAudioFixture({test::FixtureFormat::flac16, 48000, 2, 48000 * 2});
+    WatchedClock clock;
+    AudioEngine engine(std::nullopt, clock);
+    auto events = engine.events();
+    engine.load("first", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    ASSERT_TRUE(eventually([&] { return engine.status().position > 0.2; })) << "the track plays";
+    ASSERT_TRUE(eventually(streamRuns));
+
+    engine.pause();
+    EXPECT_TRUE(runsAfter(clock, almostIdleDelay)) << "a pause shorter than the delay";
+    engine.play();
+    ASSERT_TRUE(finishes(events)) << "the track plays to its end";
+
+    EXPECT_TRUE(runsAfter(clock, almostIdleDelay)) << "the pause and the time after the end are not added up";
+    engine.load("second", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    ASSERT_TRUE(finishes(events)) << "the next track plays to its end";
+
+    EXPECT_TRUE(runsAfter(clock, almostIdleDelay))
+        << "the gap before the second track and the time after it are not added up";
+    clock.advance(100ms);
+    EXPECT_TRUE(eventually(streamPaused));
 }
 
 } // namespace
