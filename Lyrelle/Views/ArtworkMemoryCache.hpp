@@ -8,7 +8,8 @@
 
 namespace lyrelle {
 
-// The decoded artwork that all artwork views share, by cache key ("<id>-<pixels>"). It holds at most
+// The decoded artwork that all artwork views share, by cache key ("<id>-<pixels>@<device pixels>",
+// see ArtworkSizing::cacheKey), each picture at the side its views draw. It holds at most
 // `countLimit` images and at most `byteBudget` bytes of them, dropping the least recently used
 // first: nothing else frees decoded images under memory pressure here. The app never removes an
 // entry itself.
