@@ -1,25 +1,29 @@
-// Artwork in grids. Flicking: a GridView of 2,000 album cards whose artwork items show decoded
-// pictures (warm), drawn frame by frame while its content moves 60 pixels a frame, against the same
+// Artwork in grids. Flicking: a GridView of 2,000 album cards whose artwork items show pictures from
+// the shared memory cache (warm: decoded from their 320-pixel files at the cards' pixels, as the
+// cards keep them), drawn frame by frame while its content moves 60 pixels a frame, against the same
 // grid with plain rounded rectangles in place of the artwork, in the same run. Memory: the shared
-// cache's bytes after 2,000 distinct 320-pixel images went in, against its budget.
+// cache's bytes after 2,000 distinct cards' pictures went in, against its budget.
 // Headless: offscreen platform, software renderer, each frame forced with grabWindow.
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
-#include "Model/ExternalArtwork.hpp"
 #include "ModelBench.hpp"
 #include "Views/AppContext.hpp"
+#include "Views/ArtworkDecoder.hpp"
+#include "Views/ArtworkFiles.hpp"
 #include "Views/ArtworkMemoryCache.hpp"
+#include "Views/ArtworkSizing.hpp"
 #include "Views/WindowManager.hpp"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtQml/QQmlExtensionPlugin>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -30,17 +34,34 @@ namespace {
 using namespace lyrelle;
 
 constexpr int cards = 2000;
-// Distinct pictures the cards cycle through: all of them decoded stay below a few tens of MB.
+// Distinct pictures the cards cycle through: all of them fit in the memory cache.
 constexpr int pictures = 100;
+constexpr double cardPoints = 160;
 
-QByteArray jpeg(int shade) {
-    QImage image(320, 320, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(shade * 360 / pictures, 180, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
+// A session's artwork files with nothing on disk: every picture the cards show is in the memory
+// cache already, which the loader reads only with a session.
+class CachedOnly final : public ArtworkFiles {
+public:
+    std::optional<std::filesystem::path> fileURL(const std::string&, int) const override { return {}; }
+    std::optional<std::filesystem::path> cachedImageURL(const std::string&, int) const override { return {}; }
+    std::optional<std::filesystem::path> imageURL(const std::string&, int) override { return {}; }
+};
+
+// The shared cache as the cards leave it: each picture decoded from its 320-pixel file at the
+// cards' pixels.
+void warmCache(qreal ratio) {
+    const test::TempDir folder;
+    const int pixels = ArtworkSizing::devicePixels(cardPoints, ratio);
+    for (int picture = 0; picture < pictures; ++picture) {
+        QImage image(320, 320, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(picture * 360 / pictures, 180, 200));
+        const std::filesystem::path file = folder / (std::to_string(picture) + ".jpg");
+        image.save(QString::fromStdString(file.string()), "JPG");
+        // Decoding runs off the main thread, as the cards' workers do it.
+        ArtworkMemoryCache::shared().insert(
+            ArtworkSizing::cacheKey(QStringLiteral("a%1").arg(picture), 320, pixels),
+            std::async(std::launch::async, [&] { return decodeArtwork(file, pixels); }).get());
+    }
 }
 
 QByteArray grid(const QByteArray& cover) {
@@ -90,17 +111,16 @@ int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
     bench::ViewsModel views;
-    for (int picture = 0; picture < pictures; ++picture) {
-        views.model.externalArtwork()->set("k" + std::to_string(picture), jpeg(picture));
-    }
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
     AppContext context(views.model, views.actions, views.request, &windows);
+    context.setArtworkFiles([files = std::make_shared<CachedOnly>()] { return files; });
     context.install(engine);
+    warmCache(QGuiApplication::primaryScreen()->devicePixelRatio());
 
     const double artwork =
         flickP95(engine, grid("      ArtworkItem { x: 10; y: 4; size: 160; cornerRadius: 6; "
-                              "symbol: \"music.note\"; externalKey: \"k\" + (index % " +
+                              "symbol: \"music.note\"; artworkID: \"a\" + (index % " +
                               QByteArray::number(pictures) + ") }\n"));
     const double plain = flickP95(
         engine,
@@ -111,12 +131,12 @@ int main(int argc, char* argv[]) {
 
     ArtworkMemoryCache cache;
     for (int i = 0; i < cards; ++i) {
-        QImage image(320, 320, QImage::Format_ARGB32_Premultiplied);
+        QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromHsv(i % 360, 180, 200));
-        cache.insert(QStringLiteral("a%1-320").arg(i), image);
+        cache.insert(ArtworkSizing::cacheKey(QStringLiteral("a%1").arg(i), 320, 160), image);
     }
-    bench::report("artwork cache bytes after 2000 distinct images", double(cache.bytes()) / (1024 * 1024),
-                  "MiB", double(cache.byteBudget()) / (1024 * 1024),
+    bench::report("artwork cache bytes after 2000 distinct cards' pictures",
+                  double(cache.bytes()) / (1024 * 1024), "MiB", double(cache.byteBudget()) / (1024 * 1024),
                   "<=", double(cache.byteBudget()) / (1024 * 1024));
     return 0;
 }

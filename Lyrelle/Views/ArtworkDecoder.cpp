@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QThread>
+#include <algorithm>
 
 namespace lyrelle {
 
@@ -20,9 +21,11 @@ QImage decodeArtwork(const std::filesystem::path& file, int pixels) {
     if (qint64(stored.width()) * stored.height() * 4 > qint64(allocationLimitMiB) * 1024 * 1024) {
         return {};
     }
-    const int shorter = std::min(stored.width(), stored.height());
-    if (shorter > 2 * pixels) {
+    if (std::min(stored.width(), stored.height()) > pixels) {
         reader.setScaledSize(stored.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding));
+        // A JPEG is decoded at the nearest larger eighth of its size, then scaled the rest of the way:
+        // smoothly at a quality this high, in visible steps at a low one.
+        reader.setQuality(100);
     }
     QImage image = reader.read();
     if (image.isNull()) {

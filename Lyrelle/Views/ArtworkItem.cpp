@@ -75,17 +75,23 @@ void ArtworkItem::componentComplete() {
 
 void ArtworkItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    // A screen of another pixel density needs a rendering of its own.
     const bool densityMayChange =
         (change == ItemSceneChange && value.window) || change == ItemDevicePixelRatioHasChanged;
-    if (densityMayChange && !rendering_.isNull() && rendering_.devicePixelRatio() != shape().ratio) {
+    if (!densityMayChange) {
+        return;
+    }
+    // A screen of another pixel density needs a picture and a rendering of its own; a picture found
+    // at once renders as it shows.
+    const std::stop_source before = renderStop_;
+    reload();
+    if (renderStop_ == before && !rendering_.isNull() && rendering_.devicePixelRatio() != shape().ratio) {
         render();
     }
 }
 
 void ArtworkItem::reload() {
     if (loader_) {
-        loader_->load(artworkID_, externalKey_, pointSize_);
+        loader_->load(artworkID_, externalKey_, pointSize_, shape().ratio);
     }
 }
 

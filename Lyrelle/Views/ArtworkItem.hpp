@@ -17,8 +17,8 @@ struct ArtworkShape;
 // The one view that draws artwork: a square of `size` points with rounded corners showing the
 // image (aspect fill) or, until one is known, the placeholder (a diagonal gradient with `symbol`
 // at 36 % of the size), under a hairline border. What it shows comes from an ArtworkLoader keyed by
-// the artwork id, the external key and the size class. Hidden from accessibility: it declares no
-// accessible role, so Qt Quick leaves it out of the tree.
+// the artwork id, the external key, the size class and the side in device pixels. Hidden from
+// accessibility: it declares no accessible role, so Qt Quick leaves it out of the tree.
 //
 // A frame only copies a finished rendering at the item's device pixels (one texture node): the
 // image is scaled, rounded and bordered on a worker, again only when the image or the shape

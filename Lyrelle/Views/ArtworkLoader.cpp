@@ -14,14 +14,15 @@ namespace lyrelle {
 ArtworkLoader::ArtworkLoader(Sources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources)) {}
 
-void ArtworkLoader::load(const QString& artworkID, const QString& externalKey, double points) {
+void ArtworkLoader::load(const QString& artworkID, const QString& externalKey, double points, double ratio) {
     const int pixels = ArtworkSizing::pixelSize(points);
-    task_.start(ArtworkSizing::taskIdentity(artworkID, externalKey, pixels),
-                [&](const KeyedTask::Run& current) { run(current, artworkID, externalKey, pixels); });
+    const int drawn = ArtworkSizing::devicePixels(points, ratio);
+    task_.start(ArtworkSizing::taskIdentity(artworkID, externalKey, pixels, drawn),
+                [&](const KeyedTask::Run& current) { run(current, artworkID, externalKey, pixels, drawn); });
 }
 
 void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, const QString& externalKey,
-                        int pixels) {
+                        int pixels, int devicePixels) {
     if (!externalKey.isEmpty()) {
         if (const QImage picture = sources_.external->image(externalKey.toStdString()); !picture.isNull()) {
             show(picture);
@@ -33,7 +34,7 @@ void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, con
         show(QImage());
         return;
     }
-    const QString key = ArtworkSizing::cacheKey(artworkID, pixels);
+    const QString key = ArtworkSizing::cacheKey(artworkID, pixels, devicePixels);
     if (const QImage cached = sources_.cache.image(key); !cached.isNull()) {
         show(cached);
         return;
@@ -52,7 +53,7 @@ void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, con
             loader.show(image);
         });
     };
-    sources_.pool.start([files = std::move(files), id, pixels, stop = run.stop, deliver] {
+    sources_.pool.start([files = std::move(files), id, pixels, devicePixels, stop = run.stop, deliver] {
         if (stop.stop_requested()) {
             return;
         }
@@ -60,7 +61,7 @@ void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, con
         const auto onDisk = files->cachedImageURL(id, pixels);
         const bool exact = onDisk && onDisk == files->fileURL(id, pixels);
         if (onDisk) {
-            if (QImage image = decodeArtwork(*onDisk, pixels); !image.isNull()) {
+            if (QImage image = decodeArtwork(*onDisk, devicePixels); !image.isNull()) {
                 deliver(std::move(image), exact);
                 if (exact) {
                     return;
@@ -74,7 +75,7 @@ void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, con
         if (!fetched || stop.stop_requested()) {
             return;
         }
-        if (QImage image = decodeArtwork(*fetched, pixels); !image.isNull()) {
+        if (QImage image = decodeArtwork(*fetched, devicePixels); !image.isNull()) {
             deliver(std::move(image), true);
         }
     });

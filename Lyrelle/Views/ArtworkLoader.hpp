@@ -22,8 +22,10 @@ class ExternalArtwork;
 // is shown, except when there is neither an external picture nor an id and a session: then the
 // placeholder shows. Every failure is silent.
 //
-// A run is keyed by ArtworkSizing::taskIdentity: loading again with the same identity starts
-// nothing; a new identity cancels the running run, whose late results are neither shown nor cached.
+// Pictures from files are decoded at the side the view is drawn at in device pixels, and cached so:
+// a view drawn larger decodes its own. A run is keyed by ArtworkSizing::taskIdentity: loading again
+// with the same identity starts nothing; a new identity cancels the running run, whose late results
+// are neither shown nor cached.
 //
 // Threading: main thread; files are looked up on disk, decoded and fetched on `pool`. The memory
 // cache is read and written on the main thread only. Destroying the loader cancels its run; a worker
@@ -43,8 +45,9 @@ public:
 
     explicit ArtworkLoader(Sources sources, QObject* parent = nullptr);
 
-    // Loads for a view of `points` points; an empty id or key stands for none.
-    void load(const QString& artworkID, const QString& externalKey, double points);
+    // Loads for a view of `points` points at `ratio` device pixels a point; an empty id or key stands
+    // for none.
+    void load(const QString& artworkID, const QString& externalKey, double points, double ratio);
 
     // Null while the placeholder shows.
     const QImage& image() const { return image_; }
@@ -53,7 +56,8 @@ signals:
     void imageChanged();
 
 private:
-    void run(const KeyedTask::Run& run, const QString& artworkID, const QString& externalKey, int pixels);
+    void run(const KeyedTask::Run& run, const QString& artworkID, const QString& externalKey, int pixels,
+             int devicePixels);
     void show(const QImage& image);
 
     Sources sources_;

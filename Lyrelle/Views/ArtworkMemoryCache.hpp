@@ -8,7 +8,8 @@
 
 namespace lyrelle {
 
-// The decoded artwork that all artwork views share, by cache key ("<id>-<pixels>"). It holds at most
+// The decoded artwork that all artwork views share, by cache key ("<id>-<pixels>@<device pixels>",
+// see ArtworkSizing::cacheKey), each picture at the side its views draw. It holds at most
 // `countLimit` images and at most `byteBudget` bytes of them, dropping the least recently used
 // first: nothing else frees decoded images under memory pressure here. The app never removes an
 // entry itself.
@@ -17,7 +18,10 @@ namespace lyrelle {
 class ArtworkMemoryCache {
 public:
     static constexpr int defaultCountLimit = 600;
-    static constexpr qint64 defaultByteBudget = qint64(256) * 1024 * 1024;
+    // About 300 covers of the album grid's cards (100 KiB each at one device pixel a point), a dozen
+    // screens of it; a quarter of that at twice the density. Scrolled further back, covers are
+    // decoded again from their files, off the main thread.
+    static constexpr qint64 defaultByteBudget = qint64(32) * 1024 * 1024;
 
     explicit ArtworkMemoryCache(int countLimit = defaultCountLimit, qint64 byteBudget = defaultByteBudget);
     ArtworkMemoryCache(const ArtworkMemoryCache&) = delete;

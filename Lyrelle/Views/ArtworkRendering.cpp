@@ -1,5 +1,6 @@
 #include "Views/ArtworkRendering.hpp"
 
+#include "Views/ArtworkSizing.hpp"
 #include "Views/Palette.hpp"
 #include "Views/SymbolImages.hpp"
 
@@ -152,8 +153,8 @@ void finishEdges(QImage& image, const ArtworkShape& shape) {
 }
 
 // `picture`'s square of twice `pixels` at `origin`, halved: each pixel the mean of four, which is
-// what smooth scaling by exactly a half samples, at a fraction of a painter's cost. This is the
-// common case (pictures are decoded at twice a size class), and the one a view's first frame pays.
+// what smooth scaling by exactly a half samples, at a fraction of a painter's cost (an opened file's
+// picture, which is kept at its own size, of exactly twice the view's pixels).
 QImage halved(const QImage& picture, QPoint origin, int pixels) {
     QImage half(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     // Each channel in 16 bits of its own, so that four add up without carrying into the next.
@@ -192,7 +193,7 @@ ArtworkShape ArtworkShape::make(double side, double radius, ArtworkItem::Corners
 }
 
 int ArtworkShape::pixels() const {
-    return std::max(1, int(std::ceil(side * ratio)));
+    return ArtworkSizing::devicePixels(side, ratio);
 }
 
 QImage renderArtwork(const QImage& picture, const ArtworkShape& shape) {
@@ -200,11 +201,17 @@ QImage renderArtwork(const QImage& picture, const ArtworkShape& shape) {
     const int shorter = std::min(picture.width(), picture.height());
     const QPointF origin((picture.width() - shorter) / 2.0, (picture.height() - shorter) / 2.0);
     const int pixels = shape.pixels();
-    const bool halves =
-        shorter == 2 * pixels && shape.side * shape.ratio == pixels && origin == origin.toPoint() &&
-        (picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32);
-    QImage rendering = halves ? halved(picture, origin.toPoint(), pixels) : blank(shape);
-    if (!halves) {
+    const bool whole = shape.side * shape.ratio == pixels && origin == origin.toPoint();
+    const bool plain =
+        picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32;
+    // The common case: a picture decoded at the view's pixels is copied as it is.
+    const bool copies = whole && shorter == pixels;
+    const bool halves = whole && shorter == 2 * pixels && plain;
+    QImage rendering = copies ? picture.copy(QRect(origin.toPoint(), QSize(pixels, pixels)))
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       : halves ? halved(picture, origin.toPoint(), pixels)
+                                : blank(shape);
+    if (!copies && !halves) {
         QPainter painter(&rendering);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(0, 0, shape.side * shape.ratio, shape.side * shape.ratio), picture,

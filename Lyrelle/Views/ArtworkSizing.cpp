@@ -1,5 +1,7 @@
 #include "Views/ArtworkSizing.hpp"
 
+#include <cmath>
+
 namespace lyrelle::ArtworkSizing {
 
 int pixelSize(double points) {
@@ -13,12 +15,21 @@ int pixelSize(double points) {
     return 640;
 }
 
-QString cacheKey(const QString& artworkID, int pixels) {
-    return artworkID + u'-' + QString::number(pixels);
+int devicePixels(double points, double ratio) {
+    const double drawn = std::ceil(points * ratio);
+    // NaN fails the comparison too.
+    if (!(drawn >= 1)) {
+        return 1;
+    }
+    return drawn < maximumDevicePixels ? int(drawn) : maximumDevicePixels;
 }
 
-QString taskIdentity(const QString& artworkID, const QString& externalKey, int pixels) {
-    return artworkID + externalKey + QString::number(pixels);
+QString cacheKey(const QString& artworkID, int pixels, int devicePixels) {
+    return artworkID + u'-' + QString::number(pixels) + u'@' + QString::number(devicePixels);
+}
+
+QString taskIdentity(const QString& artworkID, const QString& externalKey, int pixels, int devicePixels) {
+    return artworkID + externalKey + QString::number(pixels) + u'@' + QString::number(devicePixels);
 }
 
 } // namespace lyrelle::ArtworkSizing

@@ -4,6 +4,7 @@
 #include "Server/MemoryCredentialStore.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Support/TempDir.hpp"
+#include "Views/AlbumsPageVM.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/ArtworkDecoder.hpp"
 #include "Views/ArtworkFiles.hpp"
@@ -23,6 +24,7 @@
 #include <future>
 #include <limits>
 #include <semaphore>
+#include <tuple>
 
 namespace lyrelle {
 namespace {
@@ -68,12 +70,27 @@ TEST(ArtworkSizingTest, PixelSizeFollowsTheSizeClasses) {
     }
 }
 
+TEST(ArtworkSizingTest, DevicePixelsRoundUpWithinBounds) {
+    const std::vector<std::tuple<double, double, int>> cases{{160, 1, 160},
+                                                             {160, 2, 320},
+                                                             {160, 1.25, 200},
+                                                             {34, 1.5, 51},
+                                                             {0.2, 1, 1},
+                                                             {0, 1, 1},
+                                                             {-5, 1, 1},
+                                                             {std::numeric_limits<double>::quiet_NaN(), 1, 1},
+                                                             {1e12, 1, ArtworkSizing::maximumDevicePixels}};
+    for (const auto& [points, ratio, pixels] : cases) {
+        EXPECT_EQ(ArtworkSizing::devicePixels(points, ratio), pixels) << points << " at " << ratio;
+    }
+}
+
 TEST(ArtworkSizingTest, IdentityRunsIdKeyAndPixelsTogether) {
-    EXPECT_EQ(ArtworkSizing::taskIdentity(QStringLiteral("a1"), {}, ArtworkSizing::pixelSize(34)),
-              QStringLiteral("a196"));
-    EXPECT_EQ(ArtworkSizing::taskIdentity({}, QStringLiteral("file:/m/x.flac"), 640),
-              QStringLiteral("file:/m/x.flac640"));
-    EXPECT_EQ(ArtworkSizing::cacheKey(QStringLiteral("a1"), 320), QStringLiteral("a1-320"));
+    EXPECT_EQ(ArtworkSizing::taskIdentity(QStringLiteral("a1"), {}, ArtworkSizing::pixelSize(34), 34),
+              QStringLiteral("a196@34"));
+    EXPECT_EQ(ArtworkSizing::taskIdentity({}, QStringLiteral("file:/m/x.flac"), 640, 600),
+              QStringLiteral("file:/m/x.flac640@600"));
+    EXPECT_EQ(ArtworkSizing::cacheKey(QStringLiteral("a1"), 320, 160), QStringLiteral("a1-320@160"));
 }
 
 TEST(ArtworkMemoryCacheTest, DropsTheLeastRecentlyUsedBeyondTheCount) {
@@ -132,9 +149,12 @@ TEST(ArtworkDecoderTest, RefusesWhatIsNoImageOrTooLargeAndScalesLargePictures) {
     EXPECT_TRUE(decodeOffMain(folder / "missing.jpg", 96).isNull());
     EXPECT_TRUE(decodeOffMain(folder / "corrupt.jpg", 96).isNull());
     EXPECT_TRUE(decodeOffMain(folder / "huge.bmp", 640).isNull());
+    // Scaled to the side the view draws, never up.
     EXPECT_EQ(decodeOffMain(folder / "large.jpg", 96).size(), QSize(120, 96));
-    EXPECT_EQ(decodeOffMain(folder / "large.jpg", 640).size(), QSize(1000, 800));
-    EXPECT_EQ(decodeOffMain(folder / "small.jpg", 96).size(), QSize(150, 150));
+    EXPECT_EQ(decodeOffMain(folder / "large.jpg", 640).size(), QSize(800, 640));
+    EXPECT_EQ(decodeOffMain(folder / "large.jpg", 800).size(), QSize(1000, 800));
+    EXPECT_EQ(decodeOffMain(folder / "small.jpg", 96).size(), QSize(96, 96));
+    EXPECT_EQ(decodeOffMain(folder / "small.jpg", 160).size(), QSize(150, 150));
 }
 
 // The artwork store's own files in a temporary folder, and a fetch that answers what the test says,
@@ -203,7 +223,7 @@ protected:
 TEST_F(ArtworkLoaderTest, AnExternalPictureWinsAndIsNeverCached) {
     external->set("t1", jpeg(Qt::red));
     write("a1-96", Qt::blue);
-    loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 34);
+    loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 34, 1);
     EXPECT_TRUE(near(shown(), Qt::red)); // at once
     finish();
     EXPECT_TRUE(near(shown(), Qt::red));
@@ -211,23 +231,23 @@ TEST_F(ArtworkLoaderTest, AnExternalPictureWinsAndIsNeverCached) {
     EXPECT_EQ(files->lookups, 0);
 
     // An unknown key falls through to the id.
-    loader->load(QStringLiteral("a1"), QStringLiteral("t9"), 34);
+    loader->load(QStringLiteral("a1"), QStringLiteral("t9"), 34, 1);
     finish();
     EXPECT_TRUE(near(shown(), Qt::blue));
-    EXPECT_FALSE(cache.image(QStringLiteral("a1-96")).isNull());
+    EXPECT_FALSE(cache.image(QStringLiteral("a1-96@34")).isNull());
 }
 
 TEST_F(ArtworkLoaderTest, NoIdOrNoSessionShowsThePlaceholder) {
     external->set("t1", jpeg(Qt::red));
     write("a1-96", Qt::blue);
-    loader->load({}, QStringLiteral("t1"), 34);
+    loader->load({}, QStringLiteral("t1"), 34, 1);
     ASSERT_FALSE(loader->image().isNull());
-    loader->load({}, {}, 34);
+    loader->load({}, {}, 34, 1);
     EXPECT_TRUE(loader->image().isNull());
 
-    loader->load({}, QStringLiteral("t1"), 34);
+    loader->load({}, QStringLiteral("t1"), 34, 1);
     signedIn = false;
-    loader->load(QStringLiteral("a1"), {}, 34);
+    loader->load(QStringLiteral("a1"), {}, 34, 1);
     finish();
     EXPECT_TRUE(loader->image().isNull());
     EXPECT_EQ(files->fetches, 0);
@@ -235,24 +255,30 @@ TEST_F(ArtworkLoaderTest, NoIdOrNoSessionShowsThePlaceholder) {
 
 TEST_F(ArtworkLoaderTest, TheExactFileOnDiskIsCachedWithoutAFetch) {
     write("a1-320", Qt::blue);
-    loader->load(QStringLiteral("a1"), {}, 100);
+    loader->load(QStringLiteral("a1"), {}, 100, 1);
     finish();
     EXPECT_TRUE(near(shown(), Qt::blue));
-    EXPECT_FALSE(cache.image(QStringLiteral("a1-320")).isNull());
+    EXPECT_FALSE(cache.image(QStringLiteral("a1-320@100")).isNull());
     EXPECT_EQ(files->fetches, 0);
 
-    // The same size class starts no new run; another class does.
-    loader->load(QStringLiteral("a1"), {}, 200);
+    // A size drawn at the same pixels starts no new run; another size of the class decodes the same
+    // file again for its own pixels; another class looks for its own file.
+    loader->load(QStringLiteral("a1"), {}, 99.5, 1);
     finish();
     EXPECT_EQ(files->lookups, 1);
-    loader->load(QStringLiteral("a1"), {}, 221);
+    loader->load(QStringLiteral("a1"), {}, 200, 1);
     finish();
     EXPECT_EQ(files->lookups, 2);
+    EXPECT_FALSE(cache.image(QStringLiteral("a1-320@200")).isNull());
+    loader->load(QStringLiteral("a1"), {}, 221, 1);
+    finish();
+    EXPECT_EQ(files->lookups, 3);
+    EXPECT_EQ(files->fetches, 1);
 }
 
 TEST_F(ArtworkLoaderTest, AWarmMemoryHitShowsAtOnce) {
-    cache.insert(QStringLiteral("a1-320"), solid(Qt::green));
-    loader->load(QStringLiteral("a1"), {}, 100);
+    cache.insert(QStringLiteral("a1-320@100"), solid(Qt::green));
+    loader->load(QStringLiteral("a1"), {}, 100, 1);
     EXPECT_TRUE(near(shown(), Qt::green));
     EXPECT_EQ(files->lookups, 0);
 }
@@ -261,7 +287,7 @@ TEST_F(ArtworkLoaderTest, ASmallerFileShowsWhileTheFetchRunsAndItsAnswerIsCached
     // Offline, the store's fetch answers with the nearest file on disk: the same 96-pixel file.
     files->answer = write("a1-96", Qt::green);
     files->hold = true;
-    loader->load(QStringLiteral("a1"), {}, 100);
+    loader->load(QStringLiteral("a1"), {}, 100, 1);
     files->entered.acquire();
     QCoreApplication::processEvents();
     EXPECT_TRUE(near(shown(), Qt::green));
@@ -269,7 +295,7 @@ TEST_F(ArtworkLoaderTest, ASmallerFileShowsWhileTheFetchRunsAndItsAnswerIsCached
     files->released.release();
     finish();
     EXPECT_TRUE(near(shown(), Qt::green));
-    EXPECT_FALSE(cache.image(QStringLiteral("a1-320")).isNull());
+    EXPECT_FALSE(cache.image(QStringLiteral("a1-320@100")).isNull());
 }
 
 TEST_F(ArtworkLoaderTest, ARunCancelledDuringTheFetchNeitherShowsNorCaches) {
@@ -277,16 +303,16 @@ TEST_F(ArtworkLoaderTest, ARunCancelledDuringTheFetchNeitherShowsNorCaches) {
     fs::rename(*files->answer, folder / "fetched.jpg");
     files->answer = folder / "fetched.jpg";
     files->hold = true;
-    loader->load(QStringLiteral("a1"), {}, 100);
+    loader->load(QStringLiteral("a1"), {}, 100, 1);
     files->entered.acquire();
-    loader->load({}, {}, 100); // the cell shows another row, without artwork
+    loader->load({}, {}, 100, 1); // the cell shows another row, without artwork
     files->released.release();
     finish();
     EXPECT_TRUE(loader->image().isNull());
     EXPECT_EQ(cache.count(), 0);
 
     // The view itself goes during the fetch.
-    loader->load(QStringLiteral("a1"), {}, 100);
+    loader->load(QStringLiteral("a1"), {}, 100, 1);
     files->entered.acquire();
     loader.reset();
     files->released.release();
@@ -296,16 +322,16 @@ TEST_F(ArtworkLoaderTest, ARunCancelledDuringTheFetchNeitherShowsNorCaches) {
 
 TEST_F(ArtworkLoaderTest, AnUndecodableFileKeepsWhatShowsAndStillFetches) {
     external->set("t1", jpeg(Qt::red));
-    loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 100);
+    loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 100, 1);
     writeFile(folder / "a1-320.jpg", QByteArray("garbage"));
-    loader->load(QStringLiteral("a1"), {}, 100);
+    loader->load(QStringLiteral("a1"), {}, 100, 1);
     finish();
     EXPECT_TRUE(near(shown(), Qt::red));
     EXPECT_EQ(files->fetches, 1);
 
     // A fetched file that does not decode changes nothing either.
     files->answer = folder / "a1-320.jpg";
-    loader->load(QStringLiteral("a1"), {}, 300);
+    loader->load(QStringLiteral("a1"), {}, 300, 1);
     finish();
     EXPECT_TRUE(near(shown(), Qt::red));
     EXPECT_EQ(cache.count(), 0);
@@ -315,8 +341,8 @@ using ArtworkItemTest = test::ViewFixture;
 
 TEST(ArtworkRenderingTest, ScalesTheCentredSquareAsSmoothScalingDoes) {
     // Sharp stripes of every channel and alpha: a shifted square, a swapped channel or a lost carry
-    // shows at once. Exactly twice the pixels takes a path of its own; an odd margin or another
-    // size the painter's.
+    // shows at once. Exactly the pixels and exactly twice them take paths of their own; an odd
+    // margin or another size the painter's.
     const auto pattern = [](int width, int height) {
         QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < height; ++y) {
@@ -329,7 +355,8 @@ TEST(ArtworkRenderingTest, ScalesTheCentredSquareAsSmoothScalingDoes) {
         return picture;
     };
     const ArtworkShape shape{.side = 40, .radius = 0, .ratio = 1, .border = Qt::transparent};
-    for (const QSize size : {QSize(80, 80), QSize(100, 80), QSize(80, 120), QSize(81, 80), QSize(60, 60)}) {
+    for (const QSize size : {QSize(40, 40), QSize(40, 50), QSize(80, 80), QSize(100, 80), QSize(80, 120),
+                             QSize(81, 80), QSize(60, 60)}) {
         const QImage picture = pattern(size.width(), size.height());
         const int shorter = std::min(size.width(), size.height());
         QImage expected(40, 40, QImage::Format_ARGB32_Premultiplied);
@@ -523,7 +550,7 @@ TEST_F(ArtworkItemTest, ACellScrolledAwayDuringItsFetchNeitherShowsNorCachesItsA
         files->release();
         ArtworkItem::workers().waitForDone();
     });
-    const QString key = ArtworkSizing::cacheKey(QStringLiteral("a0"), 320);
+    const QString key = ArtworkSizing::cacheKey(QStringLiteral("a0"), 320, 90);
 
     QQuickWindow& shown = scene(R"(
         Window {
@@ -563,6 +590,107 @@ TEST_F(ArtworkItemTest, ACellScrolledAwayDuringItsFetchNeitherShowsNorCachesItsA
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->hasImage());
     EXPECT_FALSE(ArtworkMemoryCache::shared().image(key).isNull());
+}
+
+// Pictures that the album grid's cards decode: each album's 320-pixel file, as large as a server
+// that sends its stored picture whatever the size asked.
+TEST_F(ArtworkItemTest, AnAlbumCardKeepsItsPictureAtTheSideItDraws) {
+    const test::TempDir folder;
+    auto files = std::make_shared<FakeArtworkFiles>(folder.path());
+    std::vector<Album> albums;
+    for (int at = 0; at < 3; ++at) {
+        const std::string id = "card" + std::to_string(at);
+        writeFile(*files->fileURL(id, 320), jpeg(Qt::blue, QSize(600, 600)));
+        albums.push_back(Album{.id = "al" + std::to_string(at), .title = "Album", .artworkID = id});
+    }
+    context.setArtworkFiles([files] { return files; });
+    ArtworkMemoryCache& cache = ArtworkMemoryCache::shared();
+    const qint64 before = cache.bytes();
+
+    QQuickWindow& shown = scene(R"(
+        Window {
+            width: 760; height: 600; color: "white"
+            AlbumsPageVM { id: albums; objectName: "albums"; context: AppContext }
+            AlbumGrid { anchors.fill: parent; vm: albums }
+        })");
+    find<AlbumsPageVM>(&shown, QStringLiteral("albums"))->albums()->setAlbums(std::move(albums));
+    settle();
+    ArtworkItem::workers().waitForDone();
+    settle();
+    ASSERT_TRUE(find<ArtworkItem>(&shown, QStringLiteral("albumArtwork"))->hasImage());
+    const qreal ratio = shown.effectiveDevicePixelRatio();
+    const int side = ArtworkSizing::devicePixels(160, ratio);
+    for (int at = 0; at < 3; ++at) {
+        const QImage kept = cache.image(ArtworkSizing::cacheKey(QStringLiteral("card%1").arg(at), 320, side));
+        EXPECT_EQ(kept.size(), QSize(side, side)) << at;
+    }
+    EXPECT_EQ(cache.bytes() - before, 3 * qint64(side) * side * 4);
+}
+
+// Vertical stripes 8 pixels wide, black and white: a picture scaled up from a smaller one shows grey
+// along every edge.
+QByteArray stripes(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int x = 0; x < side; ++x) {
+        const QRgb colour = (x / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        for (int y = 0; y < side; ++y) {
+            image.setPixel(x, y, colour);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 100);
+    return bytes;
+}
+
+// The share of pixels of `row` between `from` and `to` that are neither near black nor near white.
+double greyShare(const QImage& picture, int row, int from, int to) {
+    int grey = 0;
+    for (int x = from; x < to; ++x) {
+        const int level = picture.pixelColor(x, row).lightness();
+        grey += level > 60 && level < 195;
+    }
+    return double(grey) / (to - from);
+}
+
+TEST_F(ArtworkItemTest, ALargerViewAfterASmallerOneShowsASharpPicture) {
+    const test::TempDir folder;
+    auto files = std::make_shared<FakeArtworkFiles>(folder.path());
+    writeFile(*files->fileURL("striped", 320), stripes(320));
+    context.setArtworkFiles([files] { return files; });
+    QQuickWindow& shown = scene(R"(
+        Window {
+            width: 440; height: 220; color: "white"
+            ArtworkItem { objectName: "small"; x: 10; y: 10; size: 80; artworkID: "striped" }
+        })");
+    ArtworkItem::workers().waitForDone();
+    settle();
+    auto* small = find<ArtworkItem>(&shown, QStringLiteral("small"));
+    ASSERT_TRUE(small->hasImage());
+
+    // The same file and size class, drawn two and a half times as wide.
+    QQmlComponent component(engine.get());
+    component.setData(
+        "import Lyrelle.Views\nArtworkItem { x: 220; y: 10; size: 200; artworkID: \"striped\" }", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto* large = qobject_cast<ArtworkItem*>(made.get());
+    ASSERT_TRUE(large);
+    large->setParentItem(shown.contentItem());
+    const auto drawn = [&] {
+        ArtworkItem::workers().waitForDone();
+        settle();
+        ArtworkItem::renderers().waitForDone();
+        settle();
+        return shown.grabWindow();
+    };
+    // The stripes come out 5 pixels wide, their edges on pixel boundaries.
+    EXPECT_LT(greyShare(drawn(), 110, 225, 415), 0.1);
+
+    // The smaller view grown to the same size draws the same picture.
+    small->setPointSize(200);
+    EXPECT_LT(greyShare(drawn(), 110, 15, 205), 0.1);
+    EXPECT_LT(greyShare(drawn(), 110, 225, 415), 0.1);
 }
 
 } // namespace
