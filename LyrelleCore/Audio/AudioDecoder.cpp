@@ -6,10 +6,6 @@
 #include "Audio/Mp3GaplessInfo.hpp"
 #include "Audio/SourceIO.hpp"
 
-extern "C" {
-#include <libavutil/samplefmt.h>
-}
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -64,7 +60,7 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 }
 
 char* duplicate(const char* text) {
-    char* copy = av_strdup(text);
+    char* copy = ffmpeg::functions().av_strdup(text);
     if (!copy) {
         throw std::bad_alloc();
     }
@@ -98,7 +94,7 @@ std::string formatIDFor(AVCodecID id) {
     case AV_CODEC_ID_OPUS:
         return "opus";
     default:
-        return avcodec_get_name(id);
+        return ffmpeg::functions().avcodec_get_name(id);
     }
 }
 
@@ -141,7 +137,7 @@ std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
 // One channel of a decoded frame, from any FFmpeg sample format, into floats in [-1, 1).
 void convertChannel(const AVFrame& frame, int channel, int first, int count, float* out) {
     const auto format = AVSampleFormat(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = ffmpeg::functions().av_sample_fmt_is_planar(format) != 0;
     const int stride = planar ? 1 : frame.ch_layout.nb_channels;
     const std::uint8_t* plane = frame.extended_data[planar ? channel : 0];
     const std::size_t start = std::size_t(first) * std::size_t(stride) + std::size_t(planar ? 0 : channel);
@@ -158,7 +154,7 @@ void convertChannel(const AVFrame& frame, int channel, int first, int count, flo
             out[i] = toFloat(in[std::size_t(i) * std::size_t(stride)]);
         }
     };
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (ffmpeg::functions().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
         convert(std::uint8_t{}, [](std::uint8_t s) { return float(int(s) - 128) * (1.0f / 128); });
         break;
@@ -209,11 +205,12 @@ private:
     }
     [[noreturn]] void fail(int status, DecoderError (*make)(std::int32_t)) const;
 
+    const ffmpeg::Functions& av_ = ffmpeg::functions();
     SourceIO io_;
     ffmpeg::InputContextPtr input_;
     ffmpeg::CodecContextPtr codec_;
-    ffmpeg::PacketPtr packet_{av_packet_alloc()};
-    ffmpeg::FramePtr frame_{av_frame_alloc()};
+    ffmpeg::PacketPtr packet_{av_.av_packet_alloc()};
+    ffmpeg::FramePtr frame_{av_.av_frame_alloc()};
     AVStream* stream_ = nullptr;
     int channels_ = 0;
     int sampleRate_ = 0;
@@ -258,7 +255,7 @@ AudioDecoder::Stream::Stream(std::shared_ptr<ByteSource> source, AudioFileTypeID
     if (!packet_ || !frame_) {
         throw std::bad_alloc();
     }
-    const AVInputFormat* hinted = demuxerName(hint) ? av_find_input_format(demuxerName(hint)) : nullptr;
+    const AVInputFormat* hinted = demuxerName(hint) ? av_.av_find_input_format(demuxerName(hint)) : nullptr;
     try {
         open(hinted);
     } catch (const DecoderError&) {
@@ -282,7 +279,7 @@ void AudioDecoder::Stream::open(const AVInputFormat* format) {
 
 int AudioDecoder::Stream::openInput(const AVInputFormat* format) {
     input_.reset();
-    AVFormatContext* context = avformat_alloc_context();
+    AVFormatContext* context = av_.avformat_alloc_context();
     if (!context) {
         throw std::bad_alloc();
     }
@@ -296,14 +293,14 @@ int AudioDecoder::Stream::openInput(const AVInputFormat* format) {
         context->codec_whitelist = duplicate(codecWhitelist);
         context->protocol_whitelist = duplicate("");
     } catch (...) {
-        avformat_free_context(context);
+        av_.avformat_free_context(context);
         throw;
     }
     // On failure avformat_open_input frees the context itself.
-    const int status = avformat_open_input(&context, nullptr, format, nullptr);
+    const int status = av_.avformat_open_input(&context, nullptr, format, nullptr);
     if (status >= 0) {
         input_.reset(context);
-        dataStart_ = avio_tell(context->pb);
+        dataStart_ = av_.avio_seek(context->pb, 0, SEEK_CUR); // avio_tell, inline in FFmpeg's header
     }
     return status;
 }
@@ -316,7 +313,7 @@ void AudioDecoder::Stream::openCodec() {
                                     (parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0));
     }
     if (incomplete) {
-        const int status = avformat_find_stream_info(input_.get(), nullptr);
+        const int status = av_.avformat_find_stream_info(input_.get(), nullptr);
         if (status < 0) {
             fail(status, DecoderError::cannotOpen);
         }
@@ -324,7 +321,7 @@ void AudioDecoder::Stream::openCodec() {
     io_.rethrowError();
 
     const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    const int index = av_.av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (index < 0) {
         fail(index, DecoderError::cannotOpen);
     }
@@ -333,11 +330,11 @@ void AudioDecoder::Stream::openCodec() {
     }
     stream_ = input_->streams[index];
 
-    codec_.reset(avcodec_alloc_context3(decoder));
+    codec_.reset(av_.avcodec_alloc_context3(decoder));
     if (!codec_) {
         throw std::bad_alloc();
     }
-    int status = avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
+    int status = av_.avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
     if (status < 0) {
         fail(status, DecoderError::cannotOpen);
     }
@@ -345,9 +342,9 @@ void AudioDecoder::Stream::openCodec() {
     // header, MP4 edit list): gapless playback depends on it.
     codec_->pkt_timebase = stream_->time_base;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "codec_whitelist", codecWhitelist, 0);
-    status = avcodec_open2(codec_.get(), decoder, &options);
-    av_dict_free(&options);
+    av_.av_dict_set(&options, "codec_whitelist", codecWhitelist, 0);
+    status = av_.avcodec_open2(codec_.get(), decoder, &options);
+    av_.av_dict_free(&options);
     if (status < 0) {
         fail(status, DecoderError::cannotOpen);
     }
@@ -362,13 +359,13 @@ void AudioDecoder::Stream::openCodec() {
 void AudioDecoder::Stream::describe() {
     const AVRational samples{1, sampleRate_};
     if (stream_->start_time != AV_NOPTS_VALUE) {
-        origin_ = av_rescale_q(stream_->start_time, stream_->time_base, samples);
+        origin_ = av_.av_rescale_q(stream_->start_time, stream_->time_base, samples);
     }
     std::int64_t length = 0;
     if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
-        length = av_rescale_q(stream_->duration, stream_->time_base, samples);
+        length = av_.av_rescale_q(stream_->duration, stream_->time_base, samples);
     } else if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0) {
-        length = av_rescale_q(input_->duration, AV_TIME_BASE_Q, samples);
+        length = av_.av_rescale_q(input_->duration, AV_TIME_BASE_Q, samples);
     }
     if (std::strcmp(input_->iformat->name, "mp3") == 0) {
         // libavformat counts the whole frames, priming and padding included.
@@ -391,7 +388,7 @@ void AudioDecoder::Stream::describe() {
         lengthLimit_ = length;
     }
     preroll_ = isLossless(codec_->codec_id) ? 0 : std::max<std::int64_t>(4096, sampleRate_ / 10);
-    if (const AVIndexEntry* first = avformat_index_get_entry(stream_, 0)) {
+    if (const AVIndexEntry* first = av_.avformat_index_get_entry(stream_, 0)) {
         firstTimestamp_ = std::min<std::int64_t>(first->timestamp, 0);
     }
 
@@ -405,9 +402,9 @@ void AudioDecoder::Stream::describe() {
 AudioFileMetadata AudioDecoder::Stream::metadata() const {
     // Most containers keep their tags on the file, Ogg-like ones on the audio stream.
     auto tag = [this](const char* key) -> std::string {
-        const AVDictionaryEntry* entry = av_dict_get(input_->metadata, key, nullptr, 0);
+        const AVDictionaryEntry* entry = av_.av_dict_get(input_->metadata, key, nullptr, 0);
         if (!entry) {
-            entry = av_dict_get(stream_->metadata, key, nullptr, 0);
+            entry = av_.av_dict_get(stream_->metadata, key, nullptr, 0);
         }
         return entry ? entry->value : "";
     };
@@ -469,10 +466,10 @@ std::int64_t AudioDecoder::Stream::read(PCMBuffer& buffer) {
 }
 
 void AudioDecoder::Stream::decodeStep() {
-    int status = avcodec_receive_frame(codec_.get(), frame_.get());
+    int status = av_.avcodec_receive_frame(codec_.get(), frame_.get());
     if (status >= 0) {
         append(*frame_);
-        av_frame_unref(frame_.get());
+        av_.av_frame_unref(frame_.get());
         return;
     }
     if (status == AVERROR_EOF) {
@@ -490,10 +487,10 @@ void AudioDecoder::Stream::decodeStep() {
         drained_ = true;
         return;
     }
-    status = av_read_frame(input_.get(), packet_.get());
+    status = av_.av_read_frame(input_.get(), packet_.get());
     if (io_.hasError()) {
         // The demuxer may have made a short read of the source into a packet or into the end.
-        av_packet_unref(packet_.get());
+        av_.av_packet_unref(packet_.get());
         io_.rethrowError();
     }
     if (status < 0) {
@@ -501,15 +498,15 @@ void AudioDecoder::Stream::decodeStep() {
             throw DecoderError::readFailed(status);
         }
         demuxerEnded_ = true;
-        avcodec_send_packet(codec_.get(), nullptr); // drains the frames the codec still holds
+        av_.avcodec_send_packet(codec_.get(), nullptr); // drains the frames the codec still holds
         return;
     }
     if (packet_->stream_index != stream_->index) {
-        av_packet_unref(packet_.get());
+        av_.av_packet_unref(packet_.get());
         return;
     }
-    status = avcodec_send_packet(codec_.get(), packet_.get());
-    av_packet_unref(packet_.get());
+    status = av_.avcodec_send_packet(codec_.get(), packet_.get());
+    av_.av_packet_unref(packet_.get());
     if (status < 0 && status != AVERROR_INVALIDDATA) {
         fail(status, DecoderError::readFailed);
     }
@@ -521,8 +518,8 @@ void AudioDecoder::Stream::append(const AVFrame& frame) {
     }
     std::int64_t index = nextIndex_;
     if (!slice_ && frame.pts != AV_NOPTS_VALUE) {
-        index = saturatingSubtract(av_rescale_q(frame.pts, stream_->time_base, AVRational{1, sampleRate_}),
-                                   origin_);
+        index = saturatingSubtract(
+            av_.av_rescale_q(frame.pts, stream_->time_base, AVRational{1, sampleRate_}), origin_);
     }
     nextIndex_ = saturatingAdd(index, frame.nb_samples);
     const std::int64_t first =
@@ -563,7 +560,7 @@ void AudioDecoder::Stream::seekTo(std::int64_t target) {
     io_.resetState();
     int status = 0;
     if (slice_) {
-        status = av_seek_frame(input_.get(), stream_->index, sliceDataStart_, AVSEEK_FLAG_BYTE);
+        status = av_.av_seek_frame(input_.get(), stream_->index, sliceDataStart_, AVSEEK_FLAG_BYTE);
         nextIndex_ = 0;
     } else {
         // The preroll may reach before the first frame: then the seek goes to the first packet, which
@@ -575,12 +572,13 @@ void AudioDecoder::Stream::seekTo(std::int64_t target) {
             const std::int64_t from = backoffSeconds < 0 ? std::numeric_limits<std::int64_t>::min() / 2
                                                          : start - backoffSeconds * sampleRate_;
             const std::int64_t timestamp =
-                std::max(av_rescale_q(std::max(saturatingAdd(from, origin_),
-                                               std::numeric_limits<std::int64_t>::min() / 2),
-                                      AVRational{1, sampleRate_}, stream_->time_base),
+                std::max(av_.av_rescale_q(std::max(saturatingAdd(from, origin_),
+                                                   std::numeric_limits<std::int64_t>::min() / 2),
+                                          AVRational{1, sampleRate_}, stream_->time_base),
                          firstTimestamp_);
-            status = avformat_seek_file(input_.get(), stream_->index,
-                                        std::numeric_limits<std::int64_t>::min(), timestamp, timestamp, 0);
+            status =
+                av_.avformat_seek_file(input_.get(), stream_->index, std::numeric_limits<std::int64_t>::min(),
+                                       timestamp, timestamp, 0);
             nextIndex_ = std::max<std::int64_t>(from, 0);
             if (status >= 0 || io_.hasError()) {
                 break;
@@ -592,7 +590,7 @@ void AudioDecoder::Stream::seekTo(std::int64_t target) {
         fail(status, DecoderError::seekFailed);
     }
     io_.rethrowError();
-    avcodec_flush_buffers(codec_.get());
+    av_.avcodec_flush_buffers(codec_.get());
     for (auto& channel : pending_) {
         channel.clear();
     }

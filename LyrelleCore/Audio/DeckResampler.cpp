@@ -1,10 +1,6 @@
 #include "Audio/DeckResampler.hpp"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "Audio/FFmpegLibrary.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +8,7 @@ extern "C" {
 namespace lyrelle {
 
 void DeckResampler::SwrDeleter::operator()(SwrContext* context) const {
-    swr_free(&context);
+    ffmpeg::functions().swr_free(&context);
 }
 
 DeckResampler::DeckResampler() = default;
@@ -21,24 +17,26 @@ DeckResampler::~DeckResampler() = default;
 namespace {
 
 SwrContext* makeSwr(const PCMFormat& input, int graphRate, bool highQuality) {
+    const ffmpeg::Functions& av = ffmpeg::functions();
     AVChannelLayout in{};
-    av_channel_layout_default(&in, input.channels);
+    av.av_channel_layout_default(&in, input.channels);
     AVChannelLayout out{};
-    av_channel_layout_default(&out, 2);
+    av.av_channel_layout_default(&out, 2);
     SwrContext* swr = nullptr;
-    const int made = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLTP, graphRate, &in, AV_SAMPLE_FMT_FLTP,
-                                         static_cast<int>(std::lround(input.sampleRate)), 0, nullptr);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
+    const int made =
+        av.swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLTP, graphRate, &in, AV_SAMPLE_FMT_FLTP,
+                               static_cast<int>(std::lround(input.sampleRate)), 0, nullptr);
+    av.av_channel_layout_uninit(&in);
+    av.av_channel_layout_uninit(&out);
     if (made < 0 || swr == nullptr) {
         return nullptr;
     }
     if (highQuality) {
-        av_opt_set(swr, "resampler", "soxr", 0);
+        av.av_opt_set(swr, "resampler", "soxr", 0);
     }
-    av_opt_set_double(swr, "lfe_mix_level", 0.0, 0);
-    if (swr_init(swr) < 0) {
-        swr_free(&swr);
+    av.av_opt_set_double(swr, "lfe_mix_level", 0.0, 0);
+    if (av.swr_init(swr) < 0) {
+        av.swr_free(&swr);
     }
     return swr;
 }
@@ -88,7 +86,7 @@ std::unique_ptr<ScheduledBuffer> DeckResampler::takeOutput(int frames, bool last
 
 std::unique_ptr<ScheduledBuffer> DeckResampler::convertWithSwr(const float* const* planes, int frames) {
     inputFrames_ += frames;
-    const int capacity = swr_get_out_samples(swr_.get(), frames);
+    const int capacity = ffmpeg::functions().swr_get_out_samples(swr_.get(), frames);
     if (capacity <= 0) {
         return takeOutput(0, planes == nullptr);
     }
@@ -97,7 +95,7 @@ std::unique_ptr<ScheduledBuffer> DeckResampler::convertWithSwr(const float* cons
     output_->right.resize(static_cast<std::size_t>(capacity));
     std::uint8_t* out[] = {reinterpret_cast<std::uint8_t*>(output_->left.data()),
                            reinterpret_cast<std::uint8_t*>(output_->right.data())};
-    const int produced = swr_convert(
+    const int produced = ffmpeg::functions().swr_convert(
         swr_.get(), out, capacity,
         const_cast<const std::uint8_t**>(reinterpret_cast<const std::uint8_t* const*>(planes)), frames);
     return takeOutput(produced, planes == nullptr);

@@ -1,8 +1,6 @@
 #include "Audio/DecoderError.hpp"
 
-extern "C" {
-#include <libavutil/error.h>
-}
+#include "Audio/FFmpegLibrary.hpp"
 
 #include <string>
 
@@ -24,8 +22,11 @@ std::string describe(DecoderError::Case errorCase, std::int32_t status) {
     case DecoderError::Case::unsupportedFormat:
         return what;
     }
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
+    // The error may be that FFmpeg cannot be loaded.
+    char text[AV_ERROR_MAX_STRING_SIZE] = "FFmpeg cannot be loaded";
+    if (const ffmpeg::Functions* av = ffmpeg::tryFunctions()) {
+        av->av_strerror(status, text, sizeof text);
+    }
     return std::string(what) + " (status " + std::to_string(status) + ": " + text + ")";
 }
 

@@ -1,43 +1,40 @@
 #pragma once
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavformat/avio.h>
-}
+#include "Audio/FFmpegLibrary.hpp"
 
 #include <memory>
 
 namespace lyrelle::ffmpeg {
 
-// One owner per FFmpeg handle, so that every path out of the decoder, thrown or not, frees it.
+// One owner per FFmpeg handle, so that every path out of the decoder, thrown or not, frees it. A handle
+// exists only once the libraries are loaded.
 
 struct IOContextDeleter {
     void operator()(AVIOContext* context) const {
-        av_freep(&context->buffer); // FFmpeg may have replaced the buffer it was given
-        avio_context_free(&context);
+        functions().av_freep(&context->buffer); // FFmpeg may have replaced the buffer it was given
+        functions().avio_context_free(&context);
     }
 };
 using IOContextPtr = std::unique_ptr<AVIOContext, IOContextDeleter>;
 
 // Closes an input opened with custom I/O; the I/O context stays with its own owner.
 struct InputContextDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { functions().avformat_close_input(&context); }
 };
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 
 struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { functions().avcodec_free_context(&context); }
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 
 struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { functions().av_packet_free(&packet); }
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { functions().av_frame_free(&frame); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 

@@ -13,16 +13,17 @@ constexpr int bufferSize = 64 * 1024;
 SourceIO::SourceIO(std::shared_ptr<ByteSource> source) : source_(std::move(source)) {}
 
 AVIOContext* SourceIO::reopen() {
+    const ffmpeg::Functions& av = ffmpeg::functions();
     context_.reset();
     position_ = 0;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+    auto* buffer = static_cast<unsigned char*>(av.av_malloc(bufferSize));
     if (!buffer) {
         throw std::bad_alloc();
     }
     AVIOContext* context =
-        avio_alloc_context(buffer, bufferSize, 0, this, &SourceIO::readPacket, nullptr, &SourceIO::seek);
+        av.avio_alloc_context(buffer, bufferSize, 0, this, &SourceIO::readPacket, nullptr, &SourceIO::seek);
     if (!context) {
-        av_free(buffer);
+        av.av_free(buffer);
         throw std::bad_alloc();
     }
     context_.reset(context);

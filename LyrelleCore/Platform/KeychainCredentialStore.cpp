@@ -2,9 +2,9 @@
 
 #include "Platform/ApplicationId.hpp"
 #include "Platform/CredentialSecretSchema.hpp"
+#include "Platform/SecretLibrary.hpp"
 
 #include <cstring>
-#include <libsecret/secret.h>
 #include <memory>
 
 namespace lyrelle {
@@ -12,13 +12,15 @@ namespace lyrelle {
 namespace {
 
 struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+    const secret::Functions* library;
+    void operator()(GError* error) const { library->freeError(error); }
 };
 using ErrorPointer = std::unique_ptr<GError, ErrorFree>;
 
 // secret_password_free also wipes the text.
 struct SecretFree {
-    void operator()(gchar* text) const { secret_password_free(text); }
+    const secret::Functions* library;
+    void operator()(gchar* text) const { library->free(text); }
 };
 using SecretText = std::unique_ptr<gchar, SecretFree>;
 
@@ -35,11 +37,15 @@ KeychainCredentialStore KeychainCredentialStore::forApplication() {
 }
 
 std::optional<Credential> KeychainCredentialStore::load() const {
+    const secret::Functions* library = secret::functions();
+    if (!library) {
+        return std::nullopt;
+    }
     GError* rawError = nullptr;
-    const SecretText secret(secret_password_lookup_sync(&credentialSecretSchema(), nullptr, &rawError,
-                                                        "service", service_.c_str(), "account",
-                                                        account_.c_str(), nullptr));
-    const ErrorPointer error(rawError);
+    const SecretText secret(library->lookup(&credentialSecretSchema(), nullptr, &rawError, "service",
+                                            service_.c_str(), "account", account_.c_str(), nullptr),
+                            SecretFree{library});
+    const ErrorPointer error(rawError, ErrorFree{library});
     if (error || !secret) {
         return std::nullopt;
     }
@@ -53,20 +59,27 @@ std::optional<Credential> KeychainCredentialStore::load() const {
 void KeychainCredentialStore::save(const Credential& credential) {
     const WipedText secret{credential.toJson().dump()};
     clear();
+    const secret::Functions* library = secret::functions();
+    if (!library) {
+        throw KeychainError("libsecret-unavailable", 0);
+    }
     GError* rawError = nullptr;
-    secret_password_store_sync(&credentialSecretSchema(), SECRET_COLLECTION_DEFAULT, "Lyrelle",
-                               secret.text.c_str(), nullptr, &rawError, "service", service_.c_str(),
-                               "account", account_.c_str(), nullptr);
-    if (const ErrorPointer error(rawError); error) {
-        throw KeychainError(g_quark_to_string(error->domain), error->code);
+    library->store(&credentialSecretSchema(), SECRET_COLLECTION_DEFAULT, "Lyrelle", secret.text.c_str(),
+                   nullptr, &rawError, "service", service_.c_str(), "account", account_.c_str(), nullptr);
+    if (const ErrorPointer error(rawError, ErrorFree{library}); error) {
+        throw KeychainError(library->quarkText(error->domain), error->code);
     }
 }
 
 void KeychainCredentialStore::clear() noexcept {
+    const secret::Functions* library = secret::functions();
+    if (!library) {
+        return;
+    }
     GError* rawError = nullptr;
-    secret_password_clear_sync(&credentialSecretSchema(), nullptr, &rawError, "service", service_.c_str(),
-                               "account", account_.c_str(), nullptr);
-    const ErrorPointer ignored(rawError);
+    library->clear(&credentialSecretSchema(), nullptr, &rawError, "service", service_.c_str(), "account",
+                   account_.c_str(), nullptr);
+    const ErrorPointer ignored(rawError, ErrorFree{library});
 }
 
 } // namespace lyrelle

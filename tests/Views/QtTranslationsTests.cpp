@@ -77,9 +77,12 @@ TEST_F(QtTranslationsTest, TheOpenFilesDialogSpeaksFrenchAndStartsInTheMusicFold
     load();
     {
         const QtTranslations installed;
+        // "Ouvrir…" makes the dialog the first time.
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        settle();
         auto* dialog = find<QObject>("openFilesDialog");
+        ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(music.path()));
-        QMetaObject::invokeMethod(dialog, "open");
         waitUntil([&] { return find("fileDialogDelegate0") != nullptr; }, "the folder's files are listed");
         settle();
         const QStringList texts = shownTexts();

@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
-import QtQuick.Layouts
 import Lyrelle.Views
 
 // The main window's menus, built from the commands' rows, and the commands' keys. The keys are
 // application-wide so that they also act from the mini player and the settings window; the control
 // with the focus keeps the keys it takes (`AppKeys`), so a space typed in the search field stays a
-// space and Space presses a focused button.
+// space and Space presses a focused button. Nothing here imports a module the window's first frame
+// does not show (dialogs, layouts): each would load its plugin and libraries before that frame.
 MenuBar {
     id: bar
     objectName: "appMenuBar"
@@ -18,6 +17,7 @@ MenuBar {
             "playback": playbackMenu,
             "library": libraryMenu
         })
+    property QtObject openFilesDialog: null
 
     // As wide as its widest item: the shortcut texts sit beside the titles.
     component CommandMenu: Menu {
@@ -33,7 +33,14 @@ MenuBar {
     CommandsModel {
         id: commands
         context: AppContext
-        onOpenFilesRequested: openFilesDialog.open()
+        onOpenFilesRequested: {
+            // Made when first asked for, named by file so that its module loads only then.
+            if (!bar.openFilesDialog)
+                bar.openFilesDialog = Qt.createComponent("OpenFilesDialog.qml").createObject(bar, {
+                        "commands": commands
+                    });
+            bar.openFilesDialog.open();
+        }
         onQuitRequested: Qt.quit()
         onLaunchMenuRequested: title => bar.openMenu(title)
     }
@@ -85,18 +92,27 @@ MenuBar {
             checked: model.checked
             onTriggered: commands.trigger(model.actionId)
 
-            contentItem: RowLayout {
-                spacing: 24
+            // The title, then its keys at the right edge.
+            contentItem: Item {
+                implicitWidth: titleText.implicitWidth + 24 + keysText.implicitWidth
+                implicitHeight: Math.max(titleText.implicitHeight, keysText.implicitHeight)
 
                 Label {
-                    Layout.fillWidth: true
+                    id: titleText
+                    anchors.left: parent.left
+                    anchors.right: keysText.left
+                    anchors.rightMargin: 24
+                    anchors.verticalCenter: parent.verticalCenter
                     leftPadding: item.checkable && item.indicator ? item.indicator.width + item.spacing : 0
                     text: item.text
                     color: item.enabled ? AppPalette.text : AppPalette.secondary
                     verticalAlignment: Text.AlignVCenter
                 }
                 Label {
+                    id: keysText
                     objectName: "shortcutText"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
                     text: item.shortcutText
                     color: AppPalette.secondary
                     verticalAlignment: Text.AlignVCenter
@@ -120,16 +136,6 @@ MenuBar {
     }
     MenuBarRest {
         id: rest
-    }
-
-    FileDialog {
-        id: openFilesDialog
-        objectName: "openFilesDialog"
-        title: "Ouvrir des fichiers audio"
-        fileMode: FileDialog.OpenFiles
-        nameFilters: commands.audioNameFilters
-        currentFolder: commands.openFilesFolder
-        onAccepted: commands.openFiles(selectedFiles)
     }
 
     // "Rechercher" from another window brings this one up first.
