@@ -1,13 +1,17 @@
 #include "Audio/AudioDecoder.hpp"
 
+#include "Audio/DSDLength.hpp"
 #include "Audio/DecoderError.hpp"
 #include "Audio/FFmpegHandles.hpp"
 #include "Audio/FLACSliceSource.hpp"
 #include "Audio/Mp3GaplessInfo.hpp"
 #include "Audio/SourceIO.hpp"
 
+#include "Base/AsciiCase.hpp"
+
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <optional>
@@ -20,9 +24,11 @@ namespace {
 // What a hostile file may make FFmpeg use: only the containers the player opens (no playlist or
 // concatenating demuxer that would open other files or URLs), their audio codecs, and no protocol at
 // all, since every byte comes through our own I/O.
-constexpr const char* formatWhitelist = "flac,mp3,wav,aiff,mov,aac,caf";
+// DSDIFF files are read by the IFF demuxer.
+constexpr const char* formatWhitelist = "flac,mp3,wav,aiff,mov,aac,caf,ogg,dsf,iff";
 constexpr const char* codecWhitelist =
-    "flac,alac,mp3float,mp3,mp2float,mp2,aac,aac_fixed,ac3,ac3_fixed,eac3,opus,"
+    "flac,alac,mp3float,mp3,mp2float,mp2,aac,aac_fixed,ac3,ac3_fixed,eac3,opus,libopus,vorbis,libvorbis,"
+    "dsd_lsbf,dsd_msbf,dsd_lsbf_planar,dsd_msbf_planar,"
     "pcm_s8,pcm_u8,pcm_s16le,pcm_s16be,pcm_u16le,pcm_u16be,pcm_s24le,pcm_s24be,pcm_u24le,pcm_u24be,"
     "pcm_s32le,pcm_s32be,pcm_u32le,pcm_u32be,pcm_s64le,pcm_s64be,pcm_f32le,pcm_f32be,pcm_f64le,pcm_f64be,"
     "pcm_alaw,pcm_mulaw";
@@ -50,9 +56,28 @@ const char* demuxerName(AudioFileTypeID hint) {
         return "aac";
     case audioFileType::caf:
         return "caf";
+    case audioFileType::ogg:
+        return "ogg";
+    case audioFileType::dsf:
+        return "dsf";
+    case audioFileType::dff:
+        return "iff";
     default:
         return nullptr;
     }
+}
+
+// Whether the build has the demuxers and, for each codec, a decoder that the whitelist lets open.
+// None of them when FFmpeg cannot be loaded.
+bool builds(std::initializer_list<const char*> demuxers, std::initializer_list<AVCodecID> codecs) {
+    const ffmpeg::Functions* av = ffmpeg::tryFunctions();
+    return av &&
+           std::all_of(demuxers.begin(), demuxers.end(),
+                       [av](const char* name) { return av->av_find_input_format(name) != nullptr; }) &&
+           std::all_of(codecs.begin(), codecs.end(), [av](AVCodecID id) {
+               const AVCodec* decoder = av->avcodec_find_decoder(id);
+               return decoder && av->av_match_list(decoder->name, codecWhitelist, ',') > 0;
+           });
 }
 
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
@@ -71,10 +96,18 @@ bool isPCM(AVCodecID id) {
     return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
+bool isDSD(AVCodecID id) {
+    return id == AV_CODEC_ID_DSD_LSBF || id == AV_CODEC_ID_DSD_MSBF || id == AV_CODEC_ID_DSD_LSBF_PLANAR ||
+           id == AV_CODEC_ID_DSD_MSBF_PLANAR;
+}
+
 // The four-character data format as text, the names the views show.
 std::string formatIDFor(AVCodecID id) {
     if (isPCM(id)) {
         return "lpcm";
+    }
+    if (isDSD(id)) {
+        return "dsd";
     }
     switch (id) {
     case AV_CODEC_ID_FLAC:
@@ -196,6 +229,8 @@ private:
     void open(const AVInputFormat* format);
     int openInput(const AVInputFormat* format);
     void openCodec();
+    void startCodec(const AVCodec* decoder);
+    void reopenInput();
     void describe();
     void decodeStep();
     void append(const AVFrame& frame);
@@ -212,6 +247,7 @@ private:
     ffmpeg::PacketPtr packet_{av_.av_packet_alloc()};
     ffmpeg::FramePtr frame_{av_.av_frame_alloc()};
     AVStream* stream_ = nullptr;
+    int streamIndex_ = 0;
     int channels_ = 0;
     int sampleRate_ = 0;
 
@@ -231,6 +267,11 @@ private:
     std::int64_t firstTimestamp_ = 0;
     // Where the demuxer stood once it had read the header: the first byte of the audio data.
     std::int64_t dataStart_ = 0;
+    // libavformat's Ogg reader seeks wrongly once it has read part of the file: the packets it read
+    // are indexed at the position of their page, which is not theirs, and the timestamps it then
+    // makes up for the packets after a seek are off. A fresh reader searches the pages themselves,
+    // so each seek opens the file again. Null for the other readers, which seek as they are.
+    const AVInputFormat* reopenOnSeek_ = nullptr;
 
     std::int64_t nextIndex_ = 0;    // index of the next decoded sample when a frame has no timestamp
     std::int64_t discardUntil_ = 0; // decoded samples before this index are dropped (seek)
@@ -329,7 +370,18 @@ void AudioDecoder::Stream::openCodec() {
         input_->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
     stream_ = input_->streams[index];
+    streamIndex_ = index;
 
+    startCodec(decoder);
+    sampleRate_ = codec_->sample_rate;
+    channels_ = codec_->ch_layout.nb_channels;
+    if (!PCMFormat{double(sampleRate_), channels_}.isSupported()) {
+        throw DecoderError::unsupportedFormat();
+    }
+    pending_.resize(std::size_t(channels_));
+}
+
+void AudioDecoder::Stream::startCodec(const AVCodec* decoder) {
     codec_.reset(av_.avcodec_alloc_context3(decoder));
     if (!codec_) {
         throw std::bad_alloc();
@@ -348,12 +400,24 @@ void AudioDecoder::Stream::openCodec() {
     if (status < 0) {
         fail(status, DecoderError::cannotOpen);
     }
-    sampleRate_ = codec_->sample_rate;
-    channels_ = codec_->ch_layout.nb_channels;
-    if (!PCMFormat{double(sampleRate_), channels_}.isSupported()) {
-        throw DecoderError::unsupportedFormat();
+}
+
+void AudioDecoder::Stream::reopenInput() {
+    // The stream goes with the input: a reopening that failed leaves neither.
+    const int index = streamIndex_;
+    stream_ = nullptr;
+    const int status = openInput(reopenOnSeek_);
+    if (status < 0) {
+        fail(status, DecoderError::seekFailed);
     }
-    pending_.resize(std::size_t(channels_));
+    if (unsigned(index) >= input_->nb_streams) {
+        input_.reset();
+        throw DecoderError::seekFailed(AVERROR_STREAM_NOT_FOUND);
+    }
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+        input_->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    stream_ = input_->streams[index];
 }
 
 void AudioDecoder::Stream::describe() {
@@ -381,11 +445,22 @@ void AudioDecoder::Stream::describe() {
             std::max<std::int64_t>(io_.source().length() - dataStart_, 0) / blockAlign;
         length = length > 0 ? std::min(length, fromBytes) : fromBytes;
     }
+    if (std::strcmp(input_->iformat->name, "ogg") == 0 && codec_->codec_id == AV_CODEC_ID_OPUS) {
+        // libavformat counts the pre-skip that the decoder drops from the start.
+        length = saturatingSubtract(length, stream_->codecpar->initial_padding);
+    }
+    if (isDSD(codec_->codec_id) && length <= 0) {
+        length = dsdLengthFrames(io_.source(), channels_).value_or(0);
+    }
     if (length > longestLength) {
         length = 0; // unknown: no file holds years of audio, only a hostile header says so
     }
-    if (std::strncmp(input_->iformat->name, "mov,", 4) == 0 && length > 0) {
+    // Also the padding of a DSF file's last block, should libavformat deliver it.
+    if ((std::strncmp(input_->iformat->name, "mov,", 4) == 0 || isDSD(codec_->codec_id)) && length > 0) {
         lengthLimit_ = length;
+    }
+    if (std::strcmp(input_->iformat->name, "ogg") == 0) {
+        reopenOnSeek_ = input_->iformat;
     }
     preroll_ = isLossless(codec_->codec_id) ? 0 : std::max<std::int64_t>(4096, sampleRate_ / 10);
     if (const AVIndexEntry* first = av_.avformat_index_get_entry(stream_, 0)) {
@@ -400,6 +475,9 @@ void AudioDecoder::Stream::describe() {
 }
 
 AudioFileMetadata AudioDecoder::Stream::metadata() const {
+    if (!input_) {
+        return {}; // an Ogg file that could not be opened again to seek
+    }
     // Most containers keep their tags on the file, Ogg-like ones on the audio stream.
     auto tag = [this](const char* key) -> std::string {
         const AVDictionaryEntry* entry = av_.av_dict_get(input_->metadata, key, nullptr, 0);
@@ -547,8 +625,10 @@ void AudioDecoder::Stream::seek(std::int64_t frame) {
     try {
         seekTo(target);
     } catch (...) {
-        if (io_.hasError()) {
-            resumeAt_ = target; // the source failed, not the file: the next read tries again
+        // The source failed, not the file, or the file could not be opened again to seek: the next
+        // read tries again.
+        if (io_.hasError() || !input_) {
+            resumeAt_ = target;
         }
         throw;
     }
@@ -558,6 +638,9 @@ void AudioDecoder::Stream::seek(std::int64_t frame) {
 void AudioDecoder::Stream::seekTo(std::int64_t target) {
     // A read interrupted earlier leaves the I/O context failed; the seek must read afresh.
     io_.resetState();
+    if (reopenOnSeek_) {
+        reopenInput();
+    }
     int status = 0;
     if (slice_) {
         status = av_.av_seek_frame(input_.get(), stream_->index, sliceDataStart_, AVSEEK_FLAG_BYTE);
@@ -590,7 +673,13 @@ void AudioDecoder::Stream::seekTo(std::int64_t target) {
         fail(status, DecoderError::seekFailed);
     }
     io_.rethrowError();
-    av_.avcodec_flush_buffers(codec_.get());
+    if (isDSD(codec_->codec_id)) {
+        // The one-bit decoders keep their filter's history through a flush: a fresh one starts as
+        // at the start of the file.
+        startCodec(codec_->codec);
+    } else {
+        av_.avcodec_flush_buffers(codec_.get());
+    }
     for (auto& channel : pending_) {
         channel.clear();
     }
@@ -638,6 +727,15 @@ void AudioDecoder::seek(std::int64_t frame) {
 
 void AudioDecoder::close() {
     stream_.reset();
+}
+
+bool AudioDecoder::decodesCodec(std::string_view codec) {
+    // The build does not change while the program runs.
+    static const bool vorbis = builds({"ogg"}, {AV_CODEC_ID_VORBIS});
+    static const bool opus = builds({"ogg"}, {AV_CODEC_ID_OPUS});
+    static const bool dsd = builds({"dsf", "iff"}, {AV_CODEC_ID_DSD_LSBF_PLANAR, AV_CODEC_ID_DSD_MSBF});
+    const std::string lower = asciiLowercased(codec);
+    return (lower == "vorbis" && vorbis) || (lower == "opus" && opus) || (lower.starts_with("dsd") && dsd);
 }
 
 bool AudioDecoder::canDecode(std::shared_ptr<ByteSource> source, AudioFileTypeID hint) {

@@ -54,6 +54,10 @@ public:
 
     // Opens a decoder and reads one buffer of 4096 frames: true when a frame came out. Never throws.
     static bool canDecode(std::shared_ptr<ByteSource> source, AudioFileTypeID hint);
+    // Whether this build reads files of a catalogue codec that the server also renders for players
+    // that cannot ("vorbis" and "opus" in Ogg, names beginning "dsd" in DSF or DSDIFF; any case).
+    // False for any other codec text.
+    static bool decodesCodec(std::string_view codec);
     // The hint for a catalogue track, from its MIME type, container and codec (empty when unknown).
     static AudioFileTypeID typeHint(std::string_view mime, std::string_view container,
                                     std::string_view codec);

@@ -26,7 +26,10 @@ AudioFileTypeID AudioDecoder::typeHint(std::string_view mime, std::string_view c
     const auto m = lowered(mime);
     const auto k = lowered(container);
     const auto c = lowered(codec);
-    // First matching row wins.
+    // First matching row wins. An Ogg container goes first, since FLAC in Ogg names the FLAC codec.
+    if (m == "audio/ogg" || isOneOf(k, {"ogg", "oga"})) {
+        return audioFileType::ogg;
+    }
     if (m == "audio/flac" || c == "flac" || k == "flac") {
         return audioFileType::flac;
     }
@@ -45,11 +48,21 @@ AudioFileTypeID AudioDecoder::typeHint(std::string_view mime, std::string_view c
     if (m == "audio/mp4" || c == "alac" || isOneOf(k, {"mov", "mp4", "m4a"})) {
         return audioFileType::m4a;
     }
+    if (m == "audio/opus" || isOneOf(c, {"vorbis", "opus"})) {
+        return audioFileType::ogg;
+    }
+    // As the downloaded file's extension: DSDIFF only when the container says so.
+    if (k == "dff") {
+        return audioFileType::dff;
+    }
+    if (k == "dsf" || c.starts_with("dsd")) {
+        return audioFileType::dsf;
+    }
     return audioFileType::none;
 }
 
 AudioFileTypeID AudioDecoder::typeHintForExtension(std::string_view extension) {
-    static constexpr std::array<std::pair<std::string_view, AudioFileTypeID>, 12> table{{
+    static constexpr std::array<std::pair<std::string_view, AudioFileTypeID>, 17> table{{
         {"flac", audioFileType::flac},
         {"mp3", audioFileType::mp3},
         {"wav", audioFileType::wave},
@@ -62,6 +75,11 @@ AudioFileTypeID AudioDecoder::typeHintForExtension(std::string_view extension) {
         {"m4b", audioFileType::m4a},
         {"aac", audioFileType::adts},
         {"caf", audioFileType::caf},
+        {"ogg", audioFileType::ogg},
+        {"oga", audioFileType::ogg},
+        {"opus", audioFileType::ogg},
+        {"dsf", audioFileType::dsf},
+        {"dff", audioFileType::dff},
     }};
     const auto key = lowered(extension);
     for (const auto& [name, hint] : table) {

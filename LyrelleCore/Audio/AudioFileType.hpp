@@ -22,6 +22,9 @@ inline constexpr AudioFileTypeID aifc = fourCharCode("AIFC");
 inline constexpr AudioFileTypeID m4a = fourCharCode("m4af");
 inline constexpr AudioFileTypeID adts = fourCharCode("adts");
 inline constexpr AudioFileTypeID caf = fourCharCode("caff");
+inline constexpr AudioFileTypeID ogg = fourCharCode("OggS");
+inline constexpr AudioFileTypeID dsf = fourCharCode("DSF ");
+inline constexpr AudioFileTypeID dff = fourCharCode("DFF ");
 } // namespace audioFileType
 
 } // namespace lyrelle

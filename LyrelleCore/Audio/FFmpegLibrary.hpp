@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
@@ -26,6 +27,7 @@ namespace lyrelle::ffmpeg {
     X(avutil, av_freep)                                                                                      \
     X(avutil, av_get_packed_sample_fmt)                                                                      \
     X(avutil, av_malloc)                                                                                     \
+    X(avutil, av_match_list)                                                                                 \
     X(avutil, av_opt_set)                                                                                    \
     X(avutil, av_opt_set_double)                                                                             \
     X(avutil, av_rescale_q)                                                                                  \
@@ -41,6 +43,7 @@ namespace lyrelle::ffmpeg {
     X(avcodec, av_packet_free)                                                                               \
     X(avcodec, av_packet_unref)                                                                              \
     X(avcodec, avcodec_alloc_context3)                                                                       \
+    X(avcodec, avcodec_find_decoder)                                                                         \
     X(avcodec, avcodec_flush_buffers)                                                                        \
     X(avcodec, avcodec_free_context)                                                                         \
     X(avcodec, avcodec_get_name)                                                                             \

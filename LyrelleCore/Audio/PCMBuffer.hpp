@@ -11,16 +11,19 @@ namespace lyrelle {
 struct PCMFormat {
     // The widest audio the player takes. Buffers are sized from a file's rate and channel count, so a
     // header claiming more (a WAV saying 2,147,483,647 Hz) is refused before anything is allocated.
+    // One-bit audio decodes at up to 2,822,400 Hz (DSD512); all channels together stay within
+    // 768 kHz times 64 channels.
     static constexpr double lowestRate = 1000;
-    static constexpr double highestRate = 768000;
+    static constexpr double highestRate = 2822400;
     static constexpr int mostChannels = 64;
+    static constexpr double mostSamplesPerSecond = 768000.0 * mostChannels;
 
     double sampleRate = 0;
     int channels = 0;
 
     bool isSupported() const {
         return sampleRate >= lowestRate && sampleRate <= highestRate && channels >= 1 &&
-               channels <= mostChannels;
+               channels <= mostChannels && sampleRate * channels <= mostSamplesPerSecond;
     }
     friend bool operator==(const PCMFormat&, const PCMFormat&) = default;
 };

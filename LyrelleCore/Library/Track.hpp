@@ -51,7 +51,8 @@ struct Track {
         return downloadState == DownloadState::done && localRelativePath.has_value();
     }
 
-    // Codecs the player cannot decode itself play from the server's compatible rendition.
+    // Codecs the server also offers as a compatible rendition (Vorbis, Opus, DSD): streams of them
+    // play the rendition, and so does a downloaded original the decoder cannot read.
     bool needsCompatRendition() const;
 
     bool operator==(const Track&) const = default;

@@ -105,7 +105,8 @@ std::shared_ptr<LibrarySession> LibrarySession::open(APIClient& api, Account acc
 }
 
 LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Options& options)
-    : api_(api), account_(std::move(account)), auth_(api), loudnessWorker_("lyrelle.loudness", 1) {
+    : api_(api), account_(std::move(account)), decodesCodec_(options.decodesCodec), auth_(api),
+      loudnessWorker_("lyrelle.loudness", 1) {
     // The worker's only thread takes this first. Lowering a priority is always allowed; should it
     // fail anyway, the analysis merely runs at the normal one.
     loudnessWorker_.post(

@@ -15,6 +15,7 @@
 // - The API client, its Connectivity and its transport must outlive the session and every source it
 //   made.
 
+#include "Audio/AudioDecoder.hpp"
 #include "Audio/ProgressiveHTTPSource.hpp"
 #include "Audio/ResolvedSource.hpp"
 #include "Base/WorkerPool.hpp"
@@ -67,6 +68,9 @@ public:
         // The file operations on the library folder (installing downloads, moving it); tests put
         // one in that holds or fails them. Must outlive the session.
         const FileOps* libraryFiles = &FileOps::system();
+        // Whether the decoder reads the originals of a codec the server also renders (Ogg, DSD);
+        // tests put in a build that lacks one.
+        bool (*decodesCodec)(std::string_view codec) = &AudioDecoder::decodesCodec;
     };
 
     // Builds the session in order: the account folder (its creation failing throws; its owner's
@@ -128,18 +132,19 @@ public:
     // --- Playable sources
 
     // Whether resolveSource can succeed without the server: a file opened from disk that exists, a
-    // downloaded original whose file is there, or a complete stream-cache copy of what resolveSource
-    // would stream. Vorbis, Opus and DSD tracks count only with a complete copy of the rendition,
-    // since their downloaded originals do not play.
+    // downloaded original whose file is there and plays, or a complete stream-cache copy of what
+    // resolveSource would stream. A Vorbis, Opus or DSD track whose codec the decoder cannot read
+    // counts only with a complete copy of the rendition, since its downloaded original does not play.
     bool isAvailableOffline(const Track& track) const;
 
     // The best copy of the track: the file opened from disk; the downloaded original; a complete
-    // stream-cache copy; a stream from the server while it is reachable. Vorbis, Opus and DSD tracks,
-    // which the decoder does not read, play the server's compatible rendition, from the cache or
-    // streamed. With `withGain` the original (never a rendition or a file from disk) gets the
-    // normalisation gain of its stored measurement. Throws PlaybackError (noFile: the server has no
-    // such file; offline: libraryFolderMissing when the original of a downloaded track is gone, else
-    // notAvailableOffline), SourceError from opening a file, APIError when no request can be made.
+    // stream-cache copy; a stream from the server while it is reachable. Vorbis, Opus and DSD tracks
+    // play their downloaded original when the decoder reads their codec, and otherwise the server's
+    // compatible rendition, from the cache or streamed. With `withGain` the original (never a
+    // rendition or a file from disk) gets the normalisation gain of its stored measurement. Throws
+    // PlaybackError (noFile: the server has no such file; offline: libraryFolderMissing when the
+    // original of a downloaded track is gone and would have played, else notAvailableOffline),
+    // SourceError from opening a file, APIError when no request can be made.
     ResolvedSource resolveSource(const Track& track, bool withGain);
     // A file opened from disk as it plays, without a gain; also what plays while no session is open.
     // Throws SourceError when the file cannot be opened.
@@ -183,6 +188,8 @@ private:
         bool isRendition = false;
     };
     static StreamedFile streamedFile(const Track& track);
+    // Whether a downloaded original of the track plays from its file.
+    bool playsFromDownload(const Track& track) const;
 
     float normalisationGain(const Track& track) const;
 
@@ -192,6 +199,7 @@ private:
     std::stop_source cancel_;
     std::atomic<bool> closed_ = false;
     std::atomic<bool> moving_ = false;
+    bool (*const decodesCodec_)(std::string_view codec);
 
     std::unique_ptr<LibraryStore> store_;
     std::unique_ptr<StorageManager> storage_;

@@ -35,12 +35,18 @@ LibrarySession::StreamedFile LibrarySession::streamedFile(const Track& track) {
     return {*track.assetID, track.sizeBytes, false};
 }
 
+// Ogg and DSD originals too when the decoder reads them; only a codec it cannot decode plays the
+// server's rendition instead.
+bool LibrarySession::playsFromDownload(const Track& track) const {
+    return !track.needsCompatRendition() || decodesCodec_(track.codec);
+}
+
 bool LibrarySession::isAvailableOffline(const Track& track) const {
     if (track.externalFileURL) {
         std::error_code unreadable;
         return fs::exists(*track.externalFileURL, unreadable);
     }
-    if (!track.needsCompatRendition() && storage_->localFileURL(track)) {
+    if (playsFromDownload(track) && storage_->localFileURL(track)) {
         return true;
     }
     try {
@@ -73,8 +79,8 @@ ResolvedSource LibrarySession::resolveSource(const Track& track, bool withGain) 
     const AudioFileTypeID hint = originalTypeHint(track);
     const float gain = withGain ? normalisationGain(track) : 0;
 
-    // The decoder reads neither Ogg nor DSD files: those tracks always play the server's rendition.
-    if (!track.needsCompatRendition()) {
+    const bool fromDownload = playsFromDownload(track);
+    if (fromDownload) {
         if (const auto downloaded = storage_->localFileURL(track)) {
             return {std::make_shared<LocalFileSource>(*downloaded), hint, SourceKind::local, gain, false};
         }
@@ -103,7 +109,8 @@ ResolvedSource LibrarySession::resolveSource(const Track& track, bool withGain) 
         }
         return {std::move(source), streamedHint, SourceKind::stream, streamedGain, streamed.isRendition};
     }
-    if (!streamed.isRendition && track.isDownloaded()) {
+    // Also a downloaded Ogg or DSD original: it would play from the library folder if that were there.
+    if ((!streamed.isRendition || fromDownload) && track.isDownloaded()) {
         throw PlaybackError::libraryFolderMissing();
     }
     throw PlaybackError::notAvailableOffline();

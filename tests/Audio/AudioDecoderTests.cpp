@@ -1,15 +1,18 @@
 #include "Audio/AudioDecoder.hpp"
+#include "Audio/DeckResampler.hpp"
 #include "Audio/DecoderError.hpp"
 #include "Audio/LocalFileSource.hpp"
 #include "Audio/SourceError.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestByteSources.hpp"
+#include "Support/TestSignals.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,7 @@ struct FormatCase {
     FixtureFormat format;
     const char* formatID;
     std::optional<int> bitDepth;
+    int sampleRate = 44100;
 };
 
 std::string caseName(const testing::TestParamInfo<FormatCase>& info) {
@@ -36,8 +40,8 @@ void PrintTo(const FormatCase& row, std::ostream* out) {
     *out << test::fixtureName(row.format);
 }
 
-const test::AudioFixture& fixtureFor(FixtureFormat format) {
-    return test::sharedAudioFixture({format, 44100, 2, fixtureFrames});
+const test::AudioFixture& fixtureFor(FixtureFormat format, int sampleRate = 44100) {
+    return test::sharedAudioFixture({format, sampleRate, 2, fixtureFrames});
 }
 
 std::shared_ptr<ByteSource> openFile(const std::filesystem::path& path) {
@@ -103,16 +107,17 @@ double rmsDifference(const std::vector<float>& a, std::size_t aStart, const std:
 class AudioDecoderFormats : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(AudioDecoderFormats, DescribesAndDecodesToTheEncodedLength) {
-    const auto& fixture = fixtureFor(GetParam().format);
+    const int rate = GetParam().sampleRate;
+    const auto& fixture = fixtureFor(GetParam().format, rate);
     AudioDecoder decoder(openFile(fixture.path), hintFor(fixture.path));
 
     const auto& info = decoder.info();
-    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.sampleRate, rate);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.lengthFrames, fixtureFrames);
     EXPECT_EQ(info.formatID, GetParam().formatID);
     EXPECT_EQ(info.bitDepth, GetParam().bitDepth);
-    EXPECT_EQ(decoder.processingFormat(), (PCMFormat{44100, 2}));
+    EXPECT_EQ(decoder.processingFormat(), (PCMFormat{double(rate), 2}));
     EXPECT_FALSE(decoder.isSlice());
 
     const auto decoded = decodeAll(decoder, 1000);
@@ -122,7 +127,7 @@ TEST_P(AudioDecoderFormats, DescribesAndDecodesToTheEncodedLength) {
     if (fixture.lossless) {
         EXPECT_EQ(decoded, fixture.samples);
     } else {
-        // Priming trimmed: the decoded signal lines up with the source.
+        // Priming (Opus: the header's pre-skip) trimmed: the decoded signal lines up with the source.
         for (std::size_t c = 0; c < 2; ++c) {
             EXPECT_EQ(bestLag(fixture.samples[c], 40000, decoded[c], 40000, 4096, 1500), 0)
                 << "channel " << c;
@@ -136,7 +141,7 @@ TEST_P(AudioDecoderFormats, DescribesAndDecodesToTheEncodedLength) {
 }
 
 TEST_P(AudioDecoderFormats, SeeksToTheExactFrame) {
-    const auto& fixture = fixtureFor(GetParam().format);
+    const auto& fixture = fixtureFor(GetParam().format, GetParam().sampleRate);
     AudioDecoder decoder(openFile(fixture.path), hintFor(fixture.path));
     const auto reference = decodeAll(decoder);
     ASSERT_EQ(std::int64_t(reference[0].size()), fixtureFrames);
@@ -164,7 +169,7 @@ TEST_P(AudioDecoderFormats, SeeksToTheExactFrame) {
 }
 
 TEST_P(AudioDecoderFormats, ClampsSeeksToTheFile) {
-    const auto& fixture = fixtureFor(GetParam().format);
+    const auto& fixture = fixtureFor(GetParam().format, GetParam().sampleRate);
     AudioDecoder decoder(openFile(fixture.path), hintFor(fixture.path));
     const auto start = readFrames(decoder, 3000);
 
@@ -189,7 +194,7 @@ TEST_P(AudioDecoderFormats, ClampsSeeksToTheFile) {
 TEST_P(AudioDecoderFormats, RecoversFromAFailingSource) {
     // Ten seconds: a file much larger than the decoder's read-ahead, so the failure is really met.
     constexpr std::int64_t frames = 441000;
-    const auto& fixture = test::sharedAudioFixture({GetParam().format, 44100, 2, frames});
+    const auto& fixture = test::sharedAudioFixture({GetParam().format, GetParam().sampleRate, 2, frames});
     auto probe = std::make_shared<test::ProbeSource>(openFile(fixture.path));
     AudioDecoder decoder(probe, hintFor(fixture.path));
     const auto reference = decodeAll(decoder);
@@ -260,8 +265,80 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AudioDecoderFormats,
                                          FormatCase{FixtureFormat::caf16, "lpcm", 16},
                                          FormatCase{FixtureFormat::alac24, "alac", 24},
                                          FormatCase{FixtureFormat::mp3, ".mp3", std::nullopt},
-                                         FormatCase{FixtureFormat::aac, "aac", std::nullopt}),
+                                         FormatCase{FixtureFormat::aac, "aac", std::nullopt},
+                                         FormatCase{FixtureFormat::opus, "opus", std::nullopt, 48000},
+                                         FormatCase{FixtureFormat::vorbis, "vorbis", std::nullopt},
+                                         FormatCase{FixtureFormat::oggFlac, "flac", 16}),
                          caseName);
+
+// Channel c holds 441 Hz times c + 1 at half scale, at most 20 µs late (the one-bit decoder's filter
+// delays it by a few of its samples), with at most `noise` left besides.
+void expectTone(const Samples& channels, double rate, double noise, const std::string& what) {
+    for (std::size_t c = 0; c < 2; ++c) {
+        const auto from = std::size_t(rate / 10);
+        const auto fit = test::fitSine(std::span(channels[c]).subspan(from, std::size_t(rate / 2)), rate,
+                                       441.0 * double(c + 1), double(from) / rate);
+        EXPECT_NEAR(fit.amplitude, 0.5, 0.01) << what << " channel " << c;
+        EXPECT_NEAR(fit.lateSeconds, 0, 20e-6) << what << " channel " << c;
+        EXPECT_LT(fit.residual, noise) << what << " channel " << c;
+    }
+}
+
+// One-bit audio decodes at an eighth of its bit rate (352.8 kHz for DSD64, 1,411.2 kHz for DSD256)
+// into the tone that was modulated, exactly as long as the file, and seeks land on the frame; the
+// deck's resampler then takes it to the output rate.
+TEST(AudioDecoder, OneBitFilesDecodeToTheirToneAtTheOutputRate) {
+    const struct {
+        FixtureFormat format;
+        int rate;
+    } rows[] = {{FixtureFormat::dsf, 352800}, {FixtureFormat::dff, 352800}, {FixtureFormat::dsf, 1411200}};
+    for (const auto& row : rows) {
+        const int rate = row.rate;
+        const std::int64_t frames = rate;
+        SCOPED_TRACE(test::fixtureName(row.format) + " at " + std::to_string(rate));
+        const auto& fixture =
+            test::sharedAudioFixture({row.format, rate, 2, frames, test::FixtureSignal::sine});
+        AudioDecoder decoder(openFile(fixture.path), hintFor(fixture.path));
+        const auto& info = decoder.info();
+        EXPECT_EQ(info.sampleRate, rate);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.bitDepth, std::nullopt);
+        EXPECT_EQ(info.lengthFrames, frames);
+        EXPECT_EQ(info.formatID, "dsd");
+        const auto decoded = decodeAll(decoder, 10000);
+        ASSERT_EQ(std::int64_t(decoded[0].size()), frames);
+        // The modulator's noise, pushed above the audible band, is still there at this rate.
+        expectTone(decoded, rate, 0.02, "decoded");
+
+        for (const std::int64_t target :
+             {std::int64_t(176400), std::int64_t(1), frames - 3000, std::int64_t(54321)}) {
+            decoder.seek(target);
+            const auto got = readFrames(decoder, 3000);
+            EXPECT_EQ(got[0],
+                      std::vector<float>(decoded[0].begin() + target, decoded[0].begin() + target + 3000))
+                << "target " << target;
+        }
+
+        constexpr double outputRate = 48000;
+        DeckResampler resampler;
+        resampler.prepare(decoder.processingFormat(), outputRate, 1);
+        Samples output(2);
+        const auto keep = [&](std::unique_ptr<ScheduledBuffer> buffer) {
+            if (buffer) {
+                output[0].insert(output[0].end(), buffer->left.begin(), buffer->left.end());
+                output[1].insert(output[1].end(), buffer->right.begin(), buffer->right.end());
+            }
+        };
+        decoder.seek(0);
+        PCMBuffer buffer(decoder.processingFormat(), 8820);
+        while (decoder.read(buffer) > 0) {
+            keep(resampler.convert(buffer));
+        }
+        keep(resampler.drain());
+        EXPECT_NEAR(double(output[0].size()), outputRate, 1);
+        expectTone(output, outputRate, 0.002, "resampled");
+    }
+}
 
 TEST(AudioDecoder, WrongHintIsRetriedByProbing) {
     const auto& fixture = fixtureFor(FixtureFormat::flac16);
@@ -434,19 +511,27 @@ TEST(AudioDecoder, RefusesAbsurdRatesAndChannelCounts) {
     const auto& fixture = fixtureFor(FixtureFormat::wav16);
     const auto original = test::readFileBytes(fixture.path);
     const std::size_t format = offsetOf(original, "fmt ") + 8;
-    const struct {
-        const char* name;
+    struct Edit {
         std::size_t offset;
         std::uint32_t value;
         int size;
+    };
+    const struct {
+        const char* name;
+        std::vector<Edit> edits;
     } cases[] = {
-        {"2,147,483,647 Hz", format + 4, 2147483647U, 4},
-        {"100 Hz", format + 4, 100, 4},
-        {"255 channels", format + 2, 255, 2},
+        {"2,147,483,647 Hz", {{format + 4, 2147483647U, 4}}},
+        {"3,000,000 Hz", {{format + 4, 3000000, 4}}},
+        {"100 Hz", {{format + 4, 100, 4}}},
+        {"255 channels", {{format + 2, 255, 2}}},
+        // Each is allowed alone, which one-bit audio needs, but not together.
+        {"2,822,400 Hz in 64 channels", {{format + 4, 2822400, 4}, {format + 2, 64, 2}}},
     };
     for (const auto& c : cases) {
         auto bytes = original;
-        putLittleEndian(bytes, c.offset, c.value, c.size);
+        for (const Edit& edit : c.edits) {
+            putLittleEndian(bytes, edit.offset, edit.value, edit.size);
+        }
         try {
             AudioDecoder decoder(std::make_shared<test::MemorySource>(bytes), audioFileType::wave);
             ADD_FAILURE() << c.name << " opened";
@@ -497,7 +582,14 @@ TEST(AudioDecoder, TypeHints) {
         {"audio/aiff", "", "", audioFileType::aiff},
         {"", "aac", "aac", audioFileType::adts},
         {"", "m4a", "aac", audioFileType::m4a},
-        {"", "ogg", "vorbis", audioFileType::none},
+        {"", "ogg", "vorbis", audioFileType::ogg},
+        {"", "ogg", "flac", audioFileType::ogg}, // FLAC in Ogg
+        {"", "", "OPUS", audioFileType::ogg},
+        {"audio/opus", "", "", audioFileType::ogg},
+        {"", "", "DSD64", audioFileType::dsf},
+        {"", "dff", "dsd_msbf", audioFileType::dff},
+        {"", "dsf", "", audioFileType::dsf},
+        {"", "asf", "wmav2", audioFileType::none},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(AudioDecoder::typeHint(row.mime, row.container, row.codec), row.expected)
@@ -510,13 +602,25 @@ TEST(AudioDecoder, TypeHints) {
     } extensions[] = {
         {"FLAC", audioFileType::flac}, {"mp3", audioFileType::mp3},   {"wave", audioFileType::wave},
         {"aif", audioFileType::aiff},  {"aifc", audioFileType::aifc}, {"m4b", audioFileType::m4a},
-        {"aac", audioFileType::adts},  {"caf", audioFileType::caf},   {"ogg", audioFileType::none},
-        {"", audioFileType::none},
+        {"aac", audioFileType::adts},  {"caf", audioFileType::caf},   {"ogg", audioFileType::ogg},
+        {"OPUS", audioFileType::ogg},  {"dsf", audioFileType::dsf},   {"dff", audioFileType::dff},
+        {"wma", audioFileType::none},  {"", audioFileType::none},
     };
     for (const auto& row : extensions) {
         EXPECT_EQ(AudioDecoder::typeHintForExtension(row.extension), row.expected) << row.extension;
     }
     EXPECT_EQ(audioFileType::flac, 0x666C6163u);
+}
+
+// This build has the Ogg, DSF and DSDIFF readers and their decoders; other codec texts are not its
+// to answer.
+TEST(AudioDecoder, DecodesTheCodecsTheServerAlsoRenders) {
+    for (const char* codec : {"opus", "Vorbis", "DSD64", "dsd_lsbf_planar"}) {
+        EXPECT_TRUE(AudioDecoder::decodesCodec(codec)) << codec;
+    }
+    for (const char* codec : {"flac", "", "wmav2", "ds", "vorbis2"}) {
+        EXPECT_FALSE(AudioDecoder::decodesCodec(codec)) << codec;
+    }
 }
 
 TEST(AudioDecoder, DurationOfInfo) {

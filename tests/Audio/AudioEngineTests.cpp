@@ -10,6 +10,7 @@
 #include "Support/OfflineEngine.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestByteSources.hpp"
+#include "Support/TestSignals.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <span>
 
 namespace lyrelle {
 namespace {
@@ -593,6 +595,34 @@ TEST(AudioEngine, AResampledMonoTrackKeepsItsPositionInTrackFrames) {
         power += double{harness.left[i]} * harness.left[i];
     }
     EXPECT_GT(power, 1.0) << "sound came out";
+}
+
+// One-bit audio decodes at 352.8 kHz; the engine plays it at the output rate, keeps its position in
+// the track's frames and lands a seek on the tone's phase at the target.
+TEST(AudioEngine, AOneBitTrackPlaysAtTheOutputRateAndSeeks) {
+    constexpr int decodedRate = 352800;
+    const auto& audio = test::sharedAudioFixture(
+        {FixtureFormat::dsf, decodedRate, 2, decodedRate * 3, test::FixtureSignal::sine});
+    OfflineEngine harness;
+    harness.engine.load("dsd", sourceOf(audio), audioFileType::dsf, 0, 0, true);
+    harness.renderFrames(step);
+    ASSERT_TRUE(harness.engine.status().info);
+    EXPECT_EQ(harness.engine.status().info->sampleRate, decodedRate);
+    for (const double target : {2.25, 0.5}) {
+        harness.engine.seek(target);
+        harness.settle();
+        EXPECT_NEAR(harness.engine.status().position, target, 1e-6) << target;
+        harness.clearOutput();
+        harness.renderFrames(2 * step);
+        EXPECT_NEAR(harness.engine.status().position, target + 0.2, 1e-3) << target;
+        // Past the resampler's start after the seek.
+        const std::size_t from = 441;
+        const auto fit = test::fitSine(std::span(harness.left).subspan(from, step), rate, 441,
+                                       target + double(from) / rate);
+        EXPECT_NEAR(fit.amplitude, 0.5, 0.01) << target;
+        EXPECT_NEAR(fit.lateSeconds, 0, 20e-6) << target;
+        EXPECT_LT(fit.residual, 0.005) << target;
+    }
 }
 
 TEST(AudioEngine, EveryEventReachesEverySubscriberAndEachKeepsTheNewest64) {

@@ -1,3 +1,4 @@
+#include "Audio/AudioDecoder.hpp"
 #include "Audio/LocalFileSource.hpp"
 #include "Audio/PlaybackError.hpp"
 #include "Audio/SourceError.hpp"
@@ -6,6 +7,7 @@
 #include "ServerDouble/StreamRoute.hpp"
 #include "Session/SessionWorld.hpp"
 #include "Storage/StorageManager.hpp"
+#include "Support/AudioFixtures.hpp"
 #include "Support/Eventually.hpp"
 
 #include <cerrno>
@@ -25,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::FixtureFormat;
 
 // What a track has on this computer.
 struct Copies {
@@ -203,24 +206,34 @@ TEST_F(SourceResolutionTest, PicksTheBestCopyAndAgreesWithTheOfflineTest) {
         {"no asset", noAsset(track("n1")), {}, true, noFile},
         {"no asset, offline", noAsset(track("n2")), {}, false, noFile},
         {"size 0", sized(track("n3"), 0, 500), {.originalCached = true}, false, noFile},
-        {"a downloaded Opus online streams the rendition",
+        {"a downloaded Opus online plays its file",
          track("o1", "opus"),
          {.downloaded = true, .fileThere = true},
          true,
-         renditionStreamed},
+         outcome(SourceKind::local, false, storedGain)},
         {"a downloaded Opus with the rendition cached, offline",
          track("o2", "Opus"),
          {.downloaded = true, .fileThere = true, .renditionCached = true},
          false,
-         renditionCached},
-        {"a downloaded Opus without the rendition, offline",
-         track("o3", "opus"),
-         {.downloaded = true, .fileThere = true, .originalCached = true},
+         outcome(SourceKind::local, false, storedGain)},
+        {"a downloaded DSD64 offline",
+         track("o3", "DSD64"),
+         {.downloaded = true, .fileThere = true},
          false,
-         notAvailableOffline},
+         outcome(SourceKind::local, false, storedGain)},
         {"a downloaded Vorbis whose file is gone, offline",
          track("o4", "vorbis"),
          {.downloaded = true},
+         false,
+         folderMissing},
+        {"an Opus not downloaded, online",
+         track("o5", "opus"),
+         {.originalCached = true},
+         true,
+         renditionStreamed},
+        {"an Opus not downloaded, its original cached, offline",
+         track("o6", "opus"),
+         {.originalCached = true},
          false,
          notAvailableOffline},
         {"DSD128 without an asset, online", noAsset(track("x1", "DSD128")), {}, true, renditionStreamed},
@@ -245,6 +258,61 @@ TEST_F(SourceResolutionTest, PicksTheBestCopyAndAgreesWithTheOfflineTest) {
         if (!c.online) {
             EXPECT_EQ(session->isAvailableOffline(resolved), c.expected.find(" gain ") != std::string::npos);
         }
+    }
+}
+
+// A downloaded Ogg or DSD original plays from its own file, online and offline: the decoder opens
+// it with the hint the catalogue gives. A build that cannot decode the codec plays the rendition
+// instead, and offline the original does not count.
+TEST_F(SourceResolutionTest, DownloadedOggAndDSDOriginalsPlayFromTheirFileWhenTheDecoderReadsThem) {
+    const struct {
+        const char* id;
+        const char* codec;
+        const char* container;
+        FixtureFormat format;
+        int rate;
+    } rows[] = {
+        {"opus", "opus", "ogg", FixtureFormat::opus, 48000},
+        {"vorbis", "vorbis", "ogg", FixtureFormat::vorbis, 44100},
+        {"dsf", "DSD64", "dsf", FixtureFormat::dsf, 352800},
+        {"dff", "dsd_msbf", "dff", FixtureFormat::dff, 352800},
+    };
+    std::vector<Track> downloaded;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        const auto& fixture =
+            test::sharedAudioFixture({row.format, row.rate, 2, row.rate / 2, test::FixtureSignal::sine});
+        Track t = track(row.id, row.codec);
+        t.container = row.container;
+        t.downloadState = DownloadState::done;
+        t.localRelativePath = "Ann/Blue/" + std::string(row.id) + fixture.path.extension().string();
+        const fs::path file = session->storage().root() / *t.localRelativePath;
+        fs::create_directories(file.parent_path());
+        fs::copy_file(fixture.path, file);
+        downloaded.push_back(t);
+
+        for (const bool online : {true, false}) {
+            connectivity.setForcedOffline(!online);
+            const ResolvedSource resolved = resolveKept(t, true);
+            EXPECT_EQ(outcome(resolved.kind, resolved.isRendition, resolved.gainDB),
+                      outcome(SourceKind::local, false, storedGain));
+            AudioDecoder decoder(resolved.source, resolved.typeHint);
+            EXPECT_EQ(decoder.info().lengthFrames, row.rate / 2);
+        }
+        EXPECT_TRUE(session->isAvailableOffline(t));
+    }
+
+    session->close();
+    session.reset();
+    options.decodesCodec = [](std::string_view) { return false; };
+    open();
+    for (const Track& t : downloaded) {
+        SCOPED_TRACE(t.id);
+        connectivity.setForcedOffline(false);
+        EXPECT_EQ(resolve(t), outcome(SourceKind::stream, true, 0));
+        connectivity.setForcedOffline(true);
+        EXPECT_EQ(resolve(t), outcome(PlaybackError::notAvailableOffline()));
+        EXPECT_FALSE(session->isAvailableOffline(t));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Support/AudioFixtures.hpp"
 
+#include "Support/DSDFiles.hpp"
 #include "Support/TempDir.hpp"
 
 extern "C" {
@@ -241,6 +242,16 @@ std::string fixtureName(FixtureFormat format) {
         return "mp3";
     case FixtureFormat::aac:
         return "aac";
+    case FixtureFormat::opus:
+        return "opus";
+    case FixtureFormat::vorbis:
+        return "vorbis";
+    case FixtureFormat::oggFlac:
+        return "oggFlac";
+    case FixtureFormat::dsf:
+        return "dsf";
+    case FixtureFormat::dff:
+        return "dff";
     }
     return "unknown";
 }
@@ -286,7 +297,9 @@ AudioFixture makeAudioFixture(const std::filesystem::path& folder, const Fixture
     default:
         fixture.bitDepth = 16;
     }
-    fixture.lossless = format != FixtureFormat::mp3 && format != FixtureFormat::aac;
+    fixture.lossless = format != FixtureFormat::mp3 && format != FixtureFormat::aac &&
+                       format != FixtureFormat::opus && format != FixtureFormat::vorbis &&
+                       format != FixtureFormat::dsf && format != FixtureFormat::dff;
     const auto signal =
         request.signal == FixtureSignal::sine
             ? sineSignal(request.sampleRate, request.channels, request.firstFrame, request.frames,
@@ -338,6 +351,36 @@ AudioFixture makeAudioFixture(const std::filesystem::path& folder, const Fixture
         encodeWithFFmpeg(fixture.path, {"ipod", "aac", AV_SAMPLE_FMT_FLTP, 0, 192000}, request.sampleRate,
                          signal, 16);
         break;
+    case FixtureFormat::opus:
+        fixture.path = base.string() + ".ogg";
+        encodeWithFFmpeg(fixture.path, {"ogg", "libopus", AV_SAMPLE_FMT_S16, 0, 192000}, request.sampleRate,
+                         signal, 16);
+        break;
+    case FixtureFormat::vorbis:
+        fixture.path = base.string() + ".ogg";
+        encodeWithFFmpeg(fixture.path, {"ogg", "libvorbis", AV_SAMPLE_FMT_FLTP, 0, 192000},
+                         request.sampleRate, signal, 16);
+        break;
+    case FixtureFormat::oggFlac:
+        fixture.path = base.string() + ".oga";
+        encodeWithFFmpeg(fixture.path, {"ogg", "flac", AV_SAMPLE_FMT_S16, 16, 0}, request.sampleRate, signal,
+                         16);
+        break;
+    case FixtureFormat::dsf:
+    case FixtureFormat::dff: {
+        if (request.signal != FixtureSignal::sine) {
+            throw std::logic_error("one-bit fixtures hold sines only");
+        }
+        // The sine itself at the one-bit rate, from the frame that the file starts at.
+        const int bitRate = request.sampleRate * 8;
+        const DSDLevel level = [&](int channel, std::int64_t bit) {
+            return sineValue(bitRate, channel, request.firstFrame * 8 + bit);
+        };
+        fixture.path = base.string() + (format == FixtureFormat::dsf ? ".dsf" : ".dff");
+        (format == FixtureFormat::dsf ? writeDSF : writeDFF)(fixture.path, bitRate, request.channels,
+                                                             request.frames * 8, level);
+        break;
+    }
     }
 
     const float scale = 1.0f / float(1 << (fixture.bitDepth - 1));

@@ -17,10 +17,15 @@ enum class FixtureFormat {
     wav16,
     wav24,
     aiff16,
-    caf16, // linear PCM in a CAF file
-    alac24, // ALAC in an MP4 (.m4a) container
-    mp3,    // LAME through libavcodec, with the Xing/LAME header carrying encoder delay and padding
-    aac,    // AAC-LC in an MP4 (.m4a) container, with the edit list trimming priming and padding
+    caf16,   // linear PCM in a CAF file
+    alac24,  // ALAC in an MP4 (.m4a) container
+    mp3,     // LAME through libavcodec, with the Xing/LAME header carrying encoder delay and padding
+    aac,     // AAC-LC in an MP4 (.m4a) container, with the edit list trimming priming and padding
+    opus,    // libopus in Ogg (48 kHz and its divisors only), with the header's pre-skip
+    vorbis,  // libvorbis in Ogg
+    oggFlac, // FLAC in Ogg, through libavcodec
+    dsf,     // one-bit audio at 8 times the sample rate, which is the rate it decodes at (sines only)
+    dff,     // the same in a DSDIFF file
 };
 
 // What the fixture holds: the mixed signal of `fixtureSignal`, or per channel an endless sine at half

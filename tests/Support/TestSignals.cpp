@@ -22,6 +22,25 @@ double uniform(std::mt19937& engine) {
 
 } // namespace
 
+SineFit fitSine(std::span<const float> samples, double rate, double frequency, double startSeconds) {
+    const auto phase = [&](std::size_t i) { return twoPi * frequency * (startSeconds + double(i) / rate); };
+    const auto count = double(samples.size());
+    double inPhase = 0;
+    double quadrature = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        inPhase += 2 * double(samples[i]) * std::sin(phase(i)) / count;
+        quadrature += 2 * double(samples[i]) * std::cos(phase(i)) / count;
+    }
+    double rest = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double left =
+            double(samples[i]) - inPhase * std::sin(phase(i)) - quadrature * std::cos(phase(i));
+        rest += left * left / count;
+    }
+    return {std::hypot(inPhase, quadrature), std::atan2(-quadrature, inPhase) / (twoPi * frequency),
+            std::sqrt(rest)};
+}
+
 Planes sine(double frequency, double amplitude, int sampleRate, int channels, double seconds) {
     std::vector<float> samples(frameCount(sampleRate, seconds));
     for (std::size_t i = 0; i < samples.size(); ++i) {
