@@ -11,6 +11,15 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+namespace lyrelle {
+
+inline void PrintTo(const APIError& error, std::ostream* out) {
+    *out << error.description();
+}
+
+} // namespace lyrelle
 
 namespace lyrelle::test {
 

@@ -188,7 +188,7 @@ Answer AdminRoutes::State::route(const RecordedRequest& request) {
             return Answer::envelope(404, "not_found", "No such upload");
         }
         if (method == "GET" && at.size() == 2) {
-            return statusOf(*upload);
+            return statusAnswer ? *statusAnswer : statusOf(*upload);
         }
         if (method == "DELETE" && at.size() == 2) {
             std::erase_if(uploads, [&](const Upload& each) { return each.id == at[1]; });
@@ -245,6 +245,11 @@ void AdminRoutes::setAnalysis(std::vector<std::string> statuses) {
 void AdminRoutes::scriptChunk(std::size_t attempt, ChunkScript script) {
     std::lock_guard lock(state_->mutex);
     state_->chunkScripts[attempt] = std::move(script);
+}
+
+void AdminRoutes::answerStatusReads(Answer answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->statusAnswer = std::move(answer);
 }
 
 void AdminRoutes::addUpload(std::string text) {

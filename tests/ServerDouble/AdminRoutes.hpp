@@ -58,6 +58,8 @@ public:
     // The statuses an upload reports once every byte arrived; "ready" and "duplicate" name a track.
     void setAnalysis(std::vector<std::string> statuses);
     void scriptChunk(std::size_t attempt, ChunkScript script);
+    // Answers every status read of an upload with `answer` from now on.
+    void answerStatusReads(Answer answer);
     // An upload in the list from the start, as its JSON object.
     void addUpload(std::string json);
 
@@ -87,6 +89,7 @@ private:
         std::map<std::size_t, ChunkScript> chunkScripts;
         std::size_t chunkAttempts = 0;
         std::vector<Upload> uploads;
+        std::optional<Answer> statusAnswer;
         int created = 0;
 
         Answer route(const RecordedRequest& request);
