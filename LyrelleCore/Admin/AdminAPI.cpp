@@ -1,8 +1,13 @@
 #include "Admin/AdminAPI.hpp"
 
+#include "Base/FileDescriptor.hpp"
 #include "Server/WireOK.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
 
 namespace lyrelle {
 namespace {
@@ -81,8 +86,15 @@ void AdminAPI::updateAlbum(std::string_view albumID, const std::optional<std::st
     acknowledge("PATCH", pathOf("admin/albums", albumID), body, std::move(stop));
 }
 
-void AdminAPI::setAlbumArtwork(std::string_view albumID, std::string imageBytes, std::stop_token stop) const {
-    api_.exchange("PUT", pathOf("admin/albums", albumID, "/artwork"), {}, std::move(imageBytes),
+void AdminAPI::setAlbumArtwork(std::string_view albumID, const std::filesystem::path& image,
+                               std::stop_token stop) const {
+    const std::string path = pathOf("admin/albums", albumID, "/artwork");
+    const FileDescriptor fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat attributes {};
+    if (!fd || ::fstat(fd.get(), &attributes) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot open the cover image");
+    }
+    api_.exchange("PUT", path, {}, HttpRequest::FileBody{fd.get(), static_cast<std::int64_t>(attributes.st_size)},
                   "application/octet-stream", true, artworkTimeout, std::move(stop));
 }
 

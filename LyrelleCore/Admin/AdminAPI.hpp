@@ -75,8 +75,10 @@ public:
     void updateAlbum(std::string_view albumID, const std::optional<std::string>& title,
                      const std::optional<std::string>& artist, const std::optional<std::string>& genre,
                      std::optional<std::int64_t> year, std::stop_token stop = {}) const;
-    // The image's bytes as they are; the answer's body is not read.
-    void setAlbumArtwork(std::string_view albumID, std::string imageBytes, std::stop_token stop = {}) const;
+    // Sends the image file's bytes as they are, streamed from disk; the answer's body is not read.
+    // A file that cannot be opened or read throws std::system_error.
+    void setAlbumArtwork(std::string_view albumID, const std::filesystem::path& image,
+                         std::stop_token stop = {}) const;
     void deleteTracks(const std::vector<std::string>& trackIDs, std::stop_token stop = {}) const;
     void deleteAlbum(std::string_view albumID, std::stop_token stop = {}) const;
     void generateLyrics(const std::vector<std::string>& trackIDs, const std::optional<std::string>& language,

@@ -1,7 +1,9 @@
 #include "AdminFixture.hpp"
 
 #include "Server/TransportError.hpp"
+#include "Support/TempDir.hpp"
 
+#include <fstream>
 #include <functional>
 
 namespace lyrelle {
@@ -10,7 +12,15 @@ namespace {
 using test::AdminRoutes;
 using test::Answer;
 
-class AdminAPITest : public test::AdminFixture {};
+const std::string imageBytes("\x89PNG\r\n\0\xff", 8);
+
+class AdminAPITest : public test::AdminFixture {
+protected:
+    AdminAPITest() { std::ofstream(image, std::ios::binary) << imageBytes; }
+
+    test::TempDir folder;
+    std::filesystem::path image = folder / "cover.png";
+};
 
 TEST_F(AdminAPITest, EveryWriteSendsItsMethodPathBodyAndBothCredentials) {
     struct Row {
@@ -60,11 +70,11 @@ TEST_F(AdminAPITest, EveryWriteSendsItsMethodPathBodyAndBothCredentials) {
     }
 
     server.clearRequests();
-    api.setAlbumArtwork("al1", std::string("\x89PNG\0\xff", 6));
+    api.setAlbumArtwork("al1", image);
     const auto artwork = server.requests().at(0);
     EXPECT_EQ(artwork.method, "PUT");
     EXPECT_EQ(artwork.path, "/api/v1/admin/albums/al1/artwork");
-    EXPECT_EQ(artwork.body, std::string("\x89PNG\0\xff", 6));
+    EXPECT_EQ(artwork.body, imageBytes);
     EXPECT_EQ(artwork.header("Content-Type"), "application/octet-stream");
     EXPECT_EQ(artwork.header("X-CSRF-Token"), "csrf-admin");
 }
@@ -138,21 +148,21 @@ TEST_F(AdminAPITest, AnswersOutside2xxFollowTheClientsRules) {
         connectivity.noteSuccess();
         handlerRuns = 0;
         server.on("PUT", artwork, row.answer);
-        EXPECT_EQ(apiErrorOf([&] { api.setAlbumArtwork("al1", "img"); }), row.expected);
+        EXPECT_EQ(apiErrorOf([&] { api.setAlbumArtwork("al1", image); }), row.expected);
         EXPECT_EQ(connectivity.isOnline(), row.reachable);
         EXPECT_EQ(handlerRuns, row.handlerRuns);
     }
 
     connectivity.noteSuccess();
     server.on("PUT", artwork, Answer::empty(204));
-    EXPECT_NO_THROW(api.setAlbumArtwork("al1", "img"));
+    EXPECT_NO_THROW(api.setAlbumArtwork("al1", image));
     // An acknowledgement with no body at all.
     server.on("POST", "/api/v1/admin/uploads/clear", Answer::empty(200));
     EXPECT_NO_THROW(api.clearUploads());
 
     server.clearRequests();
     connectivity.setForcedOffline(true);
-    EXPECT_EQ(apiErrorOf([&] { api.setAlbumArtwork("al1", "img"); }), APIError::offline());
+    EXPECT_EQ(apiErrorOf([&] { api.setAlbumArtwork("al1", image); }), APIError::offline());
     EXPECT_EQ(apiErrorOf([&] { api.health(); }), APIError::offline());
     EXPECT_EQ(apiErrorOf([&] { api.deleteAlbum("al1"); }), APIError::offline());
     EXPECT_EQ(server.requestCount(), 0u);
@@ -165,7 +175,7 @@ TEST_F(AdminAPITest, TheServerRefusesAnyoneButAnAdministrator) {
     EXPECT_EQ(apiErrorOf([&] { listener.health(); }), forbidden);
     EXPECT_EQ(apiErrorOf([&] { listener.uploads("all"); }), forbidden);
     EXPECT_EQ(apiErrorOf([&] { listener.deleteAlbum("al1"); }), forbidden);
-    EXPECT_EQ(apiErrorOf([&] { listener.setAlbumArtwork("al1", "img"); }), forbidden);
+    EXPECT_EQ(apiErrorOf([&] { listener.setAlbumArtwork("al1", image); }), forbidden);
 
     // A session the server no longer knows.
     const auto ended = clientFor("tok-gone", "csrf");
@@ -173,6 +183,27 @@ TEST_F(AdminAPITest, TheServerRefusesAnyoneButAnAdministrator) {
     ended->setUnauthenticatedHandler([&] { ++runs; });
     EXPECT_EQ(apiErrorOf([&] { AdminAPI(*ended).clearUploads(); }), APIError::unauthenticated());
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(AdminAPITest, TheCoverIsStreamedFromItsFileAndSentAgainWhole) {
+    EXPECT_THROW(api.setAlbumArtwork("al1", folder / "missing.png"), std::system_error);
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    // A cover big enough to go out in many reads.
+    std::string large(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 7 + i / 4096);
+    }
+    std::ofstream(image, std::ios::binary | std::ios::trunc) << large;
+    const std::string artwork = "/api/v1/admin/albums/al1/artwork";
+    api.health(); // leaves a connection open for the next request to reuse
+    // The reused connection dies unanswered: libcurl sends the request again on a fresh one, from
+    // the start of the file.
+    server.onSequence("PUT", artwork, {Answer::closedBeforeHead(), Answer::empty(204)});
+    EXPECT_NO_THROW(api.setAlbumArtwork("al1", image));
+    const auto sent = server.requestsTo(artwork);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.back().body, large);
 }
 
 } // namespace
