@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 namespace lyrelle {
@@ -28,6 +29,14 @@ struct Created {
         return created;
     }
 };
+
+// The file's name as JSON text: a Linux name may hold bytes that are not UTF-8, which JSON cannot
+// carry; they become U+FFFD.
+std::string sendableName(const std::filesystem::path& file) {
+    std::string name;
+    icu::UnicodeString::fromUTF8(file.filename().string()).toUTF8String(name);
+    return name;
+}
 
 [[noreturn]] void failWithErrno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -87,7 +96,7 @@ ServerUpload AdminAPI::upload(const std::filesystem::path& file, const Progress&
                               const UploadOptions& options) const {
     const std::int64_t size = measuredSize(file);
     const auto created = api_.send<Created>("POST", "admin/uploads",
-                                            Json{{"filename", file.filename().string()}, {"size", size}}, {}, true, stop);
+                                            Json{{"filename", sendableName(file)}, {"size", size}}, {}, true, stop);
     const auto chunkLength = static_cast<std::size_t>(std::clamp(created.chunkBytes, minChunkBytes, maxChunkBytes));
     const std::string chunkPath = pathOf("admin/uploads", created.id);
 

@@ -289,6 +289,15 @@ TEST_F(AdminUploadTest, AFileThatShrinksIsSentUpToItsEnd) {
     EXPECT_EQ(admin.bytesOf("up-1"), contents.substr(0, 100000));
 }
 
+TEST_F(AdminUploadTest, ANameThatIsNotUTF8IsSentWithReplacementCharacters) {
+    const auto latin1 = folder / "caf\xe9.flac";
+    std::ofstream(latin1, std::ios::binary) << "abc";
+    RecordingSleeper sleeps;
+    EXPECT_EQ(api.upload(latin1, {}, {}, {.sleeper = &sleeps}).status, "ready");
+    const auto created = server.requestsTo("/api/v1/admin/uploads").at(0);
+    EXPECT_EQ(json::parse(created.body)["filename"], "caf\uFFFD.flac");
+}
+
 TEST_F(AdminUploadTest, AFileThatCannotBeReadSendsNothing) {
     EXPECT_THROW(api.upload(folder / "missing.flac", {}), std::system_error);
     EXPECT_EQ(server.requestCount(), 0u);
