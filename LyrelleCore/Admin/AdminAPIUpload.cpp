@@ -47,6 +47,10 @@ std::int64_t measuredSize(const std::filesystem::path& file) {
     if (::stat(file.c_str(), &attributes) != 0) {
         failWithErrno("cannot read the attributes of the file to upload");
     }
+    if (!S_ISREG(attributes.st_mode)) {
+        // A folder would fail only after the server made its record, and a pipe would block the open.
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "not a regular file");
+    }
     return static_cast<std::int64_t>(attributes.st_size);
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace lyrelle {
@@ -298,8 +299,11 @@ TEST_F(AdminUploadTest, ANameThatIsNotUTF8IsSentWithReplacementCharacters) {
     EXPECT_EQ(json::parse(created.body)["filename"], "caf\uFFFD.flac");
 }
 
-TEST_F(AdminUploadTest, AFileThatCannotBeReadSendsNothing) {
+TEST_F(AdminUploadTest, APathThatIsNotAReadableFileSendsNothing) {
     EXPECT_THROW(api.upload(folder / "missing.flac", {}), std::system_error);
+    EXPECT_THROW(api.upload(folder.path(), {}), std::system_error);
+    ASSERT_EQ(::mkfifo((folder / "pipe.flac").c_str(), 0600), 0);
+    EXPECT_THROW(api.upload(folder / "pipe.flac", {}), std::system_error); // would block in open
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
