@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -107,14 +108,17 @@ int main(int argc, char** argv) {
     }
     AdminRoutes admin(server, auth);
     const std::string updatedAt = iso(Timestamp::now());
-    admin.addUpload(R"({"id":"demo-up-1","filename":"01 Aube.flac","sizeBytes":31457280,"receivedBytes":31457280,)"
-                    R"("status":"ready","trackId":"t0","trackTitle":"Aube","updatedAt":")" + updatedAt + R"("})");
-    admin.addUpload(R"({"id":"demo-up-2","filename":"02 Aube.flac","sizeBytes":31457280,"receivedBytes":31457280,)"
-                    R"("status":"duplicate","errorCode":"same_track","duplicateOf":"t0","trackTitle":"Aube",)"
-                    R"("updatedAt":")" + updatedAt + R"("})");
-    admin.addUpload(R"({"id":"demo-up-3","filename":"notes.txt","sizeBytes":2048,"receivedBytes":2048,)"
-                    R"("status":"error","errorCode":"unsupported_format","errorDetail":"not an audio file",)"
-                    R"("updatedAt":")" + updatedAt + R"("})");
+    const auto pastUpload = [&](nlohmann::json upload) {
+        upload["updatedAt"] = updatedAt;
+        admin.addUpload(upload.dump());
+    };
+    pastUpload({{"id", "demo-up-1"}, {"filename", "01 Aube.flac"}, {"sizeBytes", 31457280},
+                {"receivedBytes", 31457280}, {"status", "ready"}, {"trackId", "t0"}, {"trackTitle", "Aube"}});
+    pastUpload({{"id", "demo-up-2"}, {"filename", "02 Aube.flac"}, {"sizeBytes", 31457280},
+                {"receivedBytes", 31457280}, {"status", "duplicate"}, {"errorCode", "same_track"},
+                {"duplicateOf", "t0"}, {"trackTitle", "Aube"}});
+    pastUpload({{"id", "demo-up-3"}, {"filename", "notes.txt"}, {"sizeBytes", 2048}, {"receivedBytes", 2048},
+                {"status", "error"}, {"errorCode", "unsupported_format"}, {"errorDetail", "not an audio file"}});
     SyncRoutes library(server);
     library.addCatalogue(artists, albums, tracks);
     // The first album on two discs: its last track opens the second.
