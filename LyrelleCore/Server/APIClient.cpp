@@ -265,6 +265,19 @@ HttpResponse APIClient::exchange(std::string_view method, std::string_view path,
     return perform(std::move(outgoing), authenticated, std::move(stop));
 }
 
+HttpResponse APIClient::exchange(std::string_view method, std::string_view path, const Query& query,
+                                 HttpRequest::FileBody body, std::string_view contentType, bool authenticated,
+                                 std::chrono::milliseconds timeout, std::stop_token stop) {
+    if (connectivity_.forcedOffline()) {
+        throw APIError::offline();
+    }
+    HttpRequest outgoing = request(path, query, method, authenticated);
+    outgoing.timeout = timeout;
+    outgoing.bodyFile = body;
+    outgoing.headers.set("Content-Type", std::string(contentType));
+    return perform(std::move(outgoing), authenticated, std::move(stop));
+}
+
 bool APIClient::probe(std::stop_token stop) const noexcept {
     try {
         return sendWithClientHeaders(plainRequest(root_ + "api/health", "GET", probeTimeout), std::move(stop))

@@ -116,6 +116,11 @@ public:
     HttpResponse exchange(std::string_view method, std::string_view path, const Query& query,
                           std::optional<std::string> body, std::string_view contentType, bool authenticated,
                           std::chrono::milliseconds timeout, std::stop_token stop = {});
+    // The same with the body read from an open file as it goes out, so that a large one is never held
+    // whole; a file that ends before `body.size` bytes fails with std::system_error.
+    HttpResponse exchange(std::string_view method, std::string_view path, const Query& query,
+                          HttpRequest::FileBody body, std::string_view contentType, bool authenticated,
+                          std::chrono::milliseconds timeout, std::stop_token stop = {});
 
     // GET "<base>/api/health" without credential (6 s): true only for status 200. It ignores forced
     // offline mode, reports nothing to Connectivity and never fails.

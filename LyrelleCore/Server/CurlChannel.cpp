@@ -3,9 +3,12 @@
 #include "Server/TransportError.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace lyrelle {
 namespace {
@@ -21,6 +24,9 @@ struct Transfer {
     bool headDelivered = false;
     bool receiverDeclined = false;
     std::exception_ptr failure;
+    // The body file and the position of its next byte to send.
+    std::optional<HttpRequest::FileBody> bodyFile;
+    std::int64_t bodyOffset = 0;
 
     void deliverHead() {
         long status = 0;
@@ -89,6 +95,39 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) 
     }
 }
 
+std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const auto wanted = std::min<std::int64_t>(static_cast<std::int64_t>(size * count),
+                                               transfer.bodyFile->size - transfer.bodyOffset);
+    if (wanted <= 0) {
+        return 0;
+    }
+    ssize_t got = 0;
+    do {
+        got = ::pread(transfer.bodyFile->fd, buffer, static_cast<std::size_t>(wanted), transfer.bodyOffset);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        // A file that ends early would otherwise read as a lost connection.
+        transfer.failure = std::make_exception_ptr(
+            got < 0 ? std::system_error(errno, std::generic_category(), "cannot read the file being sent")
+                    : std::system_error(std::make_error_code(std::errc::io_error),
+                                        "the file being sent ended before its size"));
+        return CURL_READFUNC_ABORT;
+    }
+    transfer.bodyOffset += got;
+    return static_cast<std::size_t>(got);
+}
+
+// libcurl rewinds the body when it sends the request again on a fresh connection.
+int onSeek(void* user, curl_off_t offset, int origin) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > transfer.bodyFile->size) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    transfer.bodyOffset = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
 }
@@ -127,7 +166,7 @@ void CurlChannel::configure(const HttpRequest& request, CurlHeaderList& headers,
     }
     // libcurl would otherwise add "Expect: 100-continue" to large bodies, and a form content type.
     headers.append("Expect:");
-    if ((request.body || request.method == "POST") && !request.headers.contains("Content-Type")) {
+    if ((request.body || request.bodyFile || request.method == "POST") && !request.headers.contains("Content-Type")) {
         headers.append("Content-Type:");
     }
 
@@ -150,6 +189,15 @@ void CurlChannel::configure(const HttpRequest& request, CurlHeaderList& headers,
         if (request.method != "POST") {
             check(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
         }
+    } else if (request.bodyFile) {
+        static_cast<Transfer*>(transfer)->bodyFile = request.bodyFile;
+        check(curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L));
+        check(curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyFile->size)));
+        check(curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead));
+        check(curl_easy_setopt(easy, CURLOPT_READDATA, transfer));
+        check(curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeek));
+        check(curl_easy_setopt(easy, CURLOPT_SEEKDATA, transfer));
+        check(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
     } else if (request.method == "POST") {
         check(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0}));
         check(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, ""));

@@ -17,7 +17,9 @@ namespace lyrelle {
 // request's timeout is an idle timeout (connect timeout, and a low-speed limit of 1 byte/s for the
 // same time, in whole seconds); the whole transfer's duration is limited only by the request's
 // totalTimeout, when it has one. Header fields holding CR, LF or NUL are refused before anything
-// is sent (std::invalid_argument), so no value can add a line of its own.
+// is sent (std::invalid_argument), so no value can add a line of its own. A request's body file is
+// read as it goes out, from its start again when libcurl resends on a fresh connection; a file
+// that cannot be read or ends early fails the transfer with std::system_error.
 //
 // Threading: one transfer at a time, on the thread that calls perform; a pool hands a channel to one
 // thread per transfer. `stop` may fire from any thread.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,13 @@ struct HttpRequest {
     std::string method = "GET";
     HttpHeaders headers;
     std::optional<std::string> body;
+    // A body read from an open file as it goes out, in place of `body`: its first `size` bytes.
+    // The descriptor stays the caller's, open until the transfer ends.
+    struct FileBody {
+        int fd = -1;
+        std::int64_t size = 0;
+    };
+    std::optional<FileBody> bodyFile;
     // An idle timeout: connecting may take this long, and so may any pause of the transfer once
     // connected. Without `totalTimeout`, a long transfer that keeps moving never times out.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);

@@ -1,13 +1,16 @@
 // The library server of `scripts/run --demo`: the server double on loopback with a small generated
 // library (three artists, five albums with artwork, the first on two discs, fifteen short tracks of
 // real audio, two playlists, two favourite albums and three favourite tracks, a few plays) and one
-// development session whose token the demo hands to the application. Prints the server's address,
+// development session whose token the demo hands to the application. Its account is an
+// administrator, and the administration routes answer with a few past uploads, so that the
+// administration section can be tried. Prints the server's address,
 // then serves until its standard input closes. With --hold-sign-in, the server confirms the session
 // only after five seconds, so that the application's start-up can be seen. With --slow-download
 // <track id> (repeatable), that track's audio trickles over about half a minute, so that a download
 // can be seen under way.
 
 #include "Base/Timestamp.hpp"
+#include "ServerDouble/AdminRoutes.hpp"
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
 #include "ServerDouble/ServerDouble.hpp"
@@ -27,6 +30,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,6 +106,19 @@ int main(int argc, char** argv) {
                                         AuthRoutes::userJson + "}")
                       .delayed(std::chrono::seconds(5)));
     }
+    AdminRoutes admin(server, auth);
+    const std::string updatedAt = iso(Timestamp::now());
+    const auto pastUpload = [&](nlohmann::json upload) {
+        upload["updatedAt"] = updatedAt;
+        admin.addUpload(upload.dump());
+    };
+    pastUpload({{"id", "demo-up-1"}, {"filename", "01 Aube.flac"}, {"sizeBytes", 31457280},
+                {"receivedBytes", 31457280}, {"status", "ready"}, {"trackId", "t0"}, {"trackTitle", "Aube"}});
+    pastUpload({{"id", "demo-up-2"}, {"filename", "02 Aube.flac"}, {"sizeBytes", 31457280},
+                {"receivedBytes", 31457280}, {"status", "duplicate"}, {"errorCode", "same_track"},
+                {"duplicateOf", "t0"}, {"trackTitle", "Aube"}});
+    pastUpload({{"id", "demo-up-3"}, {"filename", "notes.txt"}, {"sizeBytes", 2048}, {"receivedBytes", 2048},
+                {"status", "error"}, {"errorCode", "unsupported_format"}, {"errorDetail", "not an audio file"}});
     SyncRoutes library(server);
     library.addCatalogue(artists, albums, tracks);
     // The first album on two discs: its last track opens the second.

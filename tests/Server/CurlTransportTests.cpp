@@ -1,12 +1,17 @@
+#include "Base/FileDescriptor.hpp"
 #include "Server/APIError.hpp"
 #include "Server/CurlTransport.hpp"
 #include "Server/TransportError.hpp"
 #include "ServerDouble/ServerDouble.hpp"
+#include "Support/TempDir.hpp"
 
 #include <cerrno>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace lyrelle {
@@ -51,6 +56,25 @@ TEST_F(CurlTransportTest, SendsMethodHeadersAndBodyAsGiven) {
     EXPECT_EQ(received[0].header("Content-Type"), "application/json");
     EXPECT_FALSE(received[0].header("Expect"));
     EXPECT_FALSE(received[0].header("Cookie"));
+}
+
+TEST_F(CurlTransportTest, ABodyFileGoesOutAsItIsAndOneThatEndsEarlyIsAFileError) {
+    server.on("PATCH", "/file", Answer::empty(204));
+    const test::TempDir folder;
+    const std::string bytes = "0123456789";
+    std::ofstream(folder / "body", std::ios::binary) << bytes;
+    const FileDescriptor fd(::open((folder / "body").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+
+    HttpRequest patch = request("PATCH", "file");
+    patch.bodyFile = HttpRequest::FileBody{fd.get(), 10};
+    EXPECT_EQ(transport.send(patch, {}).status, 204);
+    EXPECT_EQ(server.requests().at(0).body, bytes);
+    EXPECT_FALSE(server.requests().at(0).header("Expect"));
+
+    // Announced longer than the file: not a lost connection, which would mark the server unreachable.
+    patch.bodyFile->size = 20;
+    EXPECT_THROW(transport.send(patch, {}), std::system_error);
 }
 
 TEST_F(CurlTransportTest, MethodsWithoutBodySendNoContentType) {

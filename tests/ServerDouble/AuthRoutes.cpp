@@ -186,6 +186,16 @@ bool AuthRoutes::knows(const std::string& token) const {
     return state_->sessions.contains(token);
 }
 
+std::optional<AuthRoutes::Caller> AuthRoutes::caller(const RecordedRequest& request) const {
+    std::lock_guard lock(state_->mutex);
+    const auto session = state_->sessions.find(sessionCookie(request));
+    if (session == state_->sessions.end()) {
+        return std::nullopt;
+    }
+    return Caller{.role = json::parse(session->second.user).value("role", ""),
+                  .csrfMatches = request.header("X-CSRF-Token") == session->second.csrfToken};
+}
+
 void AuthRoutes::approvePairing() {
     std::lock_guard lock(state_->mutex);
     state_->approved = true;

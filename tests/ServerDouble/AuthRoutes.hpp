@@ -28,6 +28,8 @@ namespace lyrelle::test {
 //                       ES256 signature by that credential's key; anything else is answered 401
 //   POST logout         ends the session of the cookie sent
 //
+// Copies share the sessions.
+//
 // Threading: every member may be called from any thread while requests are served.
 class AuthRoutes {
 public:
@@ -47,6 +49,13 @@ public:
     void registerPasskey(std::string credentialID, std::vector<std::uint8_t> publicKey,
                          std::string relyingParty, std::string origin);
     bool knows(const std::string& token) const;
+    // Who sent `request`: none without the cookie of a known session; else its account's role and
+    // whether its "X-CSRF-Token" header carries the session's token.
+    struct Caller {
+        std::string role;
+        bool csrfMatches = false;
+    };
+    std::optional<Caller> caller(const RecordedRequest& request) const;
     void approvePairing();
     // Base64url text of the challenge; "rpId" is left out when `rpId` is none.
     void setChallenge(std::string challenge, std::optional<std::string> rpId);
