@@ -50,13 +50,13 @@ protected:
 TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
     showMainWindow();
     ASSERT_TRUE(tabTo("sidebarList")) << "Tab reaches the sidebar";
-    EXPECT_EQ(ringsShown(find("sidebarList")), 1) << "the selected row shows the keyboard";
 
     std::vector<Kind> opened;
     for (int step = 0; step < 6; ++step) {
         press(Qt::Key_Down);
         opened.push_back(app.selection()->kind);
     }
+    EXPECT_EQ(ringsShown(find("sidebarList")), 1) << "the selected row shows the keyboard";
     EXPECT_EQ(opened, (std::vector<Kind>{Kind::albums, Kind::artists, Kind::tracks, Kind::favorites,
                                          Kind::history, Kind::downloads}));
     while (app.selection()->kind != Kind::albums) {
@@ -83,6 +83,21 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
     EXPECT_EQ(actions.calls,
               std::vector<std::string>{"navigate(album " + pageVM->albums()->albums()[1].id + ")"})
         << "the album under the ring opens, and only that";
+}
+
+TEST_F(KeyboardTest, TheArrowsReachNewPlaylistInTheSidebarAndReturnOpensItsAlert) {
+    showMainWindow();
+    ASSERT_TRUE(tabTo("sidebarList"));
+    QQuickItem* button = find("newPlaylistButton");
+    ASSERT_NE(button, nullptr);
+    for (int presses = 0; presses < 20 && ringsShown(button) == 0; ++presses) {
+        press(Qt::Key_Down);
+    }
+    ASSERT_EQ(ringsShown(button), 1);
+    const auto selected = app.selection();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(find<QObject>("newPlaylistDialog")->property("opened").toBool());
+    EXPECT_EQ(app.selection(), selected);
 }
 
 TEST_F(KeyboardTest, ReturnPlaysTheTrackRowUnderTheRingAndSpaceStillPlaysOrPauses) {
