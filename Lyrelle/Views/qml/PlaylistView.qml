@@ -73,6 +73,7 @@ Item {
         Keys.onEnterPressed: vm.list.activate(currentIndex)
 
         KeyboardPlace {
+            id: place
             view: list
         }
         ScrollBar.vertical: ScrollBar {}
@@ -81,6 +82,8 @@ Item {
             if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) {
                 vm.removeSelected();
                 event.accepted = true;
+            } else {
+                place.openMenu(event);
             }
         }
 
@@ -230,6 +233,10 @@ Item {
 
             required property int index
             readonly property bool selected: vm.selectedRows.includes(index)
+
+            function openMenu(atItem) {
+                row.openMenu(atItem);
+            }
 
             width: list.width
             height: row.height
