@@ -267,7 +267,8 @@ Item {
                 width: page.contentWidth + 16
                 vm: page.vm.list
                 index: entry.index
-                keyboardFocus: list.activeFocus && list.currentIndex === entry.index
+                // A click gives the list the focus too: no ring until the keyboard is used.
+                keyboardFocus: list.activeFocus && list.currentIndex === entry.index && KeyboardUse.active
                 showArtwork: true
                 showAlbum: true
                 showArtist: true
