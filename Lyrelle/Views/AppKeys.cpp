@@ -41,11 +41,15 @@ bool deliver(QQuickItem* item, QKeyEvent& key) {
     return false;
 }
 
+// Return or Enter, without a modifier, while a button has the focus.
+bool isReturnOnButton(const QQuickItem* focus, const QKeyEvent& key) {
+    const bool isReturn = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    return isReturn && modifiersOf(key) == Qt::NoModifier && focus && focus->inherits("QQuickAbstractButton");
+}
+
 // A focused button gets Return as the Space press it knows.
 bool pressButton(QQuickItem* focus, const QKeyEvent& key) {
-    const bool isReturn = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-    if (!isReturn || modifiersOf(key) != Qt::NoModifier || !focus ||
-        !focus->inherits("QQuickAbstractButton")) {
+    if (!isReturnOnButton(focus, key)) {
         return false;
     }
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -84,7 +88,7 @@ QString AppKeys::commandFor(const QKeyEvent& key) const {
 }
 
 bool AppKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
         return false;
     }
     auto* window = qobject_cast<QQuickWindow*>(watched);
@@ -93,6 +97,14 @@ bool AppKeys::eventFilter(QObject* watched, QEvent* event) {
     }
     auto& key = *static_cast<QKeyEvent*>(event);
     QQuickItem* focus = window->activeFocusItem();
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Before any shortcut (a screen's default action on Return): the focused button keeps it.
+        if (isReturnOnButton(focus, key)) {
+            key.accept();
+            return true;
+        }
+        return false;
+    }
     if (pressButton(focus, key)) {
         return true;
     }

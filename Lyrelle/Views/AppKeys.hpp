@@ -19,7 +19,8 @@ class CommandsModel;
 //   shortcut), and a key without Ctrl, Alt or Meta goes to the focused control first, so that Space
 //   presses a focused button and the arrows move through a focused list; the command acts only
 //   when nothing took the key.
-// - Return and Enter press a focused button, as Space does.
+// - Return and Enter press a focused button, as Space does, before any shortcut on them (a
+//   screen's default action) can take them.
 //
 // Threading: main thread only.
 class AppKeys : public QObject {

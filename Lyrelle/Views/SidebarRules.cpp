@@ -91,7 +91,7 @@ int step(const std::vector<Row>& rows, int from, int direction) {
         direction = 1;
     }
     for (int at = from + direction; at >= 0 && at < int(rows.size()); at += direction) {
-        if (rows[std::size_t(at)].item) {
+        if (rows[std::size_t(at)].item || rows[std::size_t(at)].kind == RowKind::newPlaylist) {
             return at;
         }
     }

@@ -48,8 +48,8 @@ inline constexpr qsizetype maxDroppedIDs = 5000;
 inline constexpr qsizetype maxIDLength = 128;
 QStringList droppedIDs(const QString& text);
 
-// The next selectable row after `from` going `direction` (1 down, -1 up), the button skipped; `from`
-// itself at either end. From -1 (nothing selected), the first selectable row.
+// The next row the keyboard reaches after `from` going `direction` (1 down, -1 up): a selectable row
+// or the button; `from` itself at either end. From -1 (nothing selected), the first such row.
 int step(const std::vector<Row>& rows, int from, int direction);
 
 } // namespace lyrelle::SidebarRules

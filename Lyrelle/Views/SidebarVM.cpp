@@ -20,7 +20,11 @@ void SidebarVM::setContext(AppContext* context) {
     connect(app, &AppModel::playlistsChanged, this, &SidebarVM::follow);
     connect(app, &AppModel::activeDownloadsChanged, this, &SidebarVM::follow);
     connect(app, &AppModel::accountChanged, this, &SidebarVM::follow);
-    connect(app, &AppModel::selectionChanged, this, [this, app] { rows_.setSelection(app->selection()); });
+    connect(app, &AppModel::selectionChanged, this, [this, app] {
+        rows_.setSelection(app->selection());
+        setOnButton(false);
+        emit keyboardRowChanged();
+    });
     follow();
     rows_.setSelection(app->selection());
     emit contextChanged();
@@ -29,6 +33,27 @@ void SidebarVM::setContext(AppContext* context) {
 void SidebarVM::follow() {
     const AppModel& app = *context_->app();
     rows_.setRows(SidebarRules::rows(app.playlists(), app.activeDownloads(), app.account()));
+    emit keyboardRowChanged();
+}
+
+void SidebarVM::setOnButton(bool onButton) {
+    if (onButton != onButton_) {
+        onButton_ = onButton;
+        emit keyboardRowChanged();
+    }
+}
+
+int SidebarVM::keyboardRow() const {
+    if (onButton_) {
+        const auto& rows = rows_.rows();
+        const auto button = std::find_if(rows.begin(), rows.end(), [](const SidebarRules::Row& row) {
+            return row.kind == SidebarRules::RowKind::newPlaylist;
+        });
+        if (button != rows.end()) {
+            return int(button - rows.begin());
+        }
+    }
+    return rows_.selectedRow();
 }
 
 void SidebarVM::setNewName(const QString& name) {
@@ -56,7 +81,23 @@ void SidebarVM::select(int row) {
 }
 
 void SidebarVM::step(int direction) {
-    select(SidebarRules::step(rows_.rows(), rows_.selectedRow(), direction));
+    const int next = SidebarRules::step(rows_.rows(), keyboardRow(), direction);
+    if (next < 0 || next >= rows_.rowCount()) {
+        return;
+    }
+    const bool button = rows_.rows()[std::size_t(next)].kind == SidebarRules::RowKind::newPlaylist;
+    setOnButton(button);
+    if (!button) {
+        select(next);
+    }
+}
+
+bool SidebarVM::activateKeyboardRow() {
+    if (!onButton_) {
+        return false;
+    }
+    startCreating();
+    return true;
 }
 
 const Playlist* SidebarVM::listed(const QString& playlistID) const {

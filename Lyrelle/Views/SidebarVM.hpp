@@ -25,6 +25,8 @@ class SidebarVM : public QObject {
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::SidebarModel* rows READ rows CONSTANT)
+    // The row the keyboard is on: the button once the arrows reach it, the selected row otherwise.
+    Q_PROPERTY(int keyboardRow READ keyboardRow NOTIFY keyboardRowChanged)
     Q_PROPERTY(QString newName READ newName WRITE setNewName NOTIFY newNameChanged)
     Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
     Q_PROPERTY(bool renaming READ renaming NOTIFY renamingChanged)
@@ -50,8 +52,13 @@ public:
     void setSelection(const std::optional<SidebarItem>& item);
     // Selects the row; the button and unknown rows select nothing.
     Q_INVOKABLE void select(int row);
-    // Selects the next selectable row up (-1) or down (1) from the selected one.
+    int keyboardRow() const;
+    // Moves the keyboard to the next row up (-1) or down (1): a row is selected, the button only
+    // reached.
     Q_INVOKABLE void step(int direction);
+    // Return or Space on the keyboard's row: the button opens the new-playlist alert; a selected row
+    // is already open. True when the key did something.
+    Q_INVOKABLE bool activateKeyboardRow();
 
     // The playlist row's menu; a playlist no longer listed is left alone.
     Q_INVOKABLE void play(const QString& playlistID);
@@ -81,6 +88,7 @@ signals:
     void creatingChanged();
     void renamingChanged();
     void deletingChanged();
+    void keyboardRowChanged();
 
 private:
     // The playlist to delete, named as it was when the confirmation opened.
@@ -90,6 +98,7 @@ private:
     };
 
     void follow();
+    void setOnButton(bool onButton);
     // The playlist as the model lists it now; null when it is not listed.
     const Playlist* listed(const QString& playlistID) const;
 
@@ -97,6 +106,7 @@ private:
     SidebarModel rows_;
     QString newName_;
     bool creating_ = false;
+    bool onButton_ = false;
     std::optional<QString> renamingID_;
     std::optional<Deletion> deleting_;
 };

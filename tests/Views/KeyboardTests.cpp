@@ -37,6 +37,24 @@ protected:
         return false;
     }
 
+    // Whether `menu` is open with its top left corner on `item` (its edges included).
+    static bool openAt(QObject* menu, QQuickItem* item) {
+        if (!menu || !menu->property("opened").toBool() || menu->property("count").toInt() == 0) {
+            return false;
+        }
+        auto* parent = menu->property("parent").value<QQuickItem*>();
+        const QPointF corner =
+            parent->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+        const QRectF on = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-1, -1, 1, 1);
+        return on.contains(corner);
+    }
+    // The item the list or grid `view` shows for `index`.
+    static QQuickItem* shownAt(QQuickItem* view, int index) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    }
+
     // The focus rings shown below `root`.
     static int ringsShown(QQuickItem* root) {
         int shown = 0;
@@ -50,13 +68,13 @@ protected:
 TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
     showMainWindow();
     ASSERT_TRUE(tabTo("sidebarList")) << "Tab reaches the sidebar";
-    EXPECT_EQ(ringsShown(find("sidebarList")), 1) << "the selected row shows the keyboard";
 
     std::vector<Kind> opened;
     for (int step = 0; step < 6; ++step) {
         press(Qt::Key_Down);
         opened.push_back(app.selection()->kind);
     }
+    EXPECT_EQ(ringsShown(find("sidebarList")), 1) << "the selected row shows the keyboard";
     EXPECT_EQ(opened, (std::vector<Kind>{Kind::albums, Kind::artists, Kind::tracks, Kind::favorites,
                                          Kind::history, Kind::downloads}));
     while (app.selection()->kind != Kind::albums) {
@@ -83,6 +101,21 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
     EXPECT_EQ(actions.calls,
               std::vector<std::string>{"navigate(album " + pageVM->albums()->albums()[1].id + ")"})
         << "the album under the ring opens, and only that";
+}
+
+TEST_F(KeyboardTest, TheArrowsReachNewPlaylistInTheSidebarAndReturnOpensItsAlert) {
+    showMainWindow();
+    ASSERT_TRUE(tabTo("sidebarList"));
+    QQuickItem* button = find("newPlaylistButton");
+    ASSERT_NE(button, nullptr);
+    for (int presses = 0; presses < 20 && ringsShown(button) == 0; ++presses) {
+        press(Qt::Key_Down);
+    }
+    ASSERT_EQ(ringsShown(button), 1);
+    const auto selected = app.selection();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(find<QObject>("newPlaylistDialog")->property("opened").toBool());
+    EXPECT_EQ(app.selection(), selected);
 }
 
 TEST_F(KeyboardTest, ReturnPlaysTheTrackRowUnderTheRingAndSpaceStillPlaysOrPauses) {
@@ -117,6 +150,44 @@ TEST_F(KeyboardTest, ReturnPlaysTheTrackRowUnderTheRingAndSpaceStillPlaysOrPause
     EXPECT_TRUE(app.playback().isPlaying());
     EXPECT_EQ(list->property("currentIndex").toInt(), 1);
     EXPECT_EQ(actions.calls.size(), 1u);
+}
+
+// The Menu key and Shift+F10 open the menu a right click opens, at the card or row under the ring.
+TEST_F(KeyboardTest, TheMenuKeysOpenTheMenuOfTheCardOrRowUnderTheRingAtIt) {
+    app.setSelection(SidebarItem{Kind::albums, {}});
+    showMainWindow();
+    auto* pageVM = find<AlbumsPageVM>("albumsPageVM");
+    ASSERT_NE(pageVM, nullptr);
+    waitUntil([&] { return pageVM->loaded(); }, "the albums' first load");
+    settle();
+    ASSERT_TRUE(tabTo("albumGrid"));
+    press(Qt::Key_Right);
+    QQuickItem* card = find(shownAt(find("albumGrid"), 1), "albumCard");
+    ASSERT_NE(card, nullptr);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> menuKeys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                                   {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : menuKeys) {
+        press(key, modifiers);
+        EXPECT_TRUE(openAt(find<QObject>(card, "albumMenu"), card)) << key;
+        press(Qt::Key_Escape);
+    }
+    EXPECT_TRUE(actions.calls.empty()) << "opening a menu does nothing else";
+
+    app.setSelection(SidebarItem{Kind::tracks, {}});
+    settle();
+    QQuickItem* list = find("trackList");
+    ASSERT_NE(list, nullptr);
+    waitUntil([&] { return list->property("count").toInt() >= 2; }, "the tracks' first load");
+    settle();
+    ASSERT_TRUE(tabTo("trackList"));
+    press(Qt::Key_Down);
+    QQuickItem* row = shownAt(list, 1);
+    for (const auto& [key, modifiers] : menuKeys) {
+        press(key, modifiers);
+        EXPECT_TRUE(openAt(find<QObject>(row, "trackMenu"), row)) << key;
+        press(Qt::Key_Escape);
+    }
+    EXPECT_TRUE(actions.calls.empty());
 }
 
 } // namespace

@@ -288,6 +288,27 @@ TEST_F(PlaylistPageTest, RowsDraggedOntoARowMoveAndForeignTextIsAppended) {
     EXPECT_FALSE(enter.isAccepted()) << "files are the main window's";
 }
 
+TEST_F(PlaylistPageTest, AClickedRowShowsNoRingUntilAKeyAndTheMenuKeyOpensItsMenuThere) {
+    showPage();
+    shown->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    const auto ringed = [&](int index) { return find(rowAt(index), "trackRow")->property("keyboardFocus").toBool(); };
+    QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centre(*rowAt(1)));
+    settle();
+    ASSERT_TRUE(find(shown, "playlistTracks")->hasActiveFocus());
+    EXPECT_FALSE(ringed(1));
+    QTest::keyClick(shown, Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(ringed(2));
+    QTest::keyClick(shown, Qt::Key_Menu);
+    settle();
+    QQuickItem* row = find(rowAt(2), "trackRow");
+    auto* menu = find<QObject>(row, "trackMenu");
+    ASSERT_TRUE(menu && menu->property("opened").toBool());
+    const QPointF corner = row->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+    EXPECT_TRUE(row->mapRectToScene(QRectF(0, 0, row->width(), row->height() + 1)).contains(corner));
+}
+
 TEST_F(PlaylistPageTest, DeleteRemovesTheSelectedRowsAndADeletedPlaylistIsNotFound) {
     showPage();
     const std::vector<std::string> e = stored();

@@ -118,11 +118,11 @@ TEST(SidebarRulesTest, DroppedTextGivesOneCandidateIdPerLineWithinLimits) {
     EXPECT_EQ(kept.back(), many[SidebarRules::maxDroppedIDs - 1]);
 }
 
-TEST(SidebarRulesTest, StepsSkipTheButtonAndStopAtTheEnds) {
+TEST(SidebarRulesTest, StepsReachTheButtonAndStopAtTheEnds) {
     const auto rows = SidebarRules::rows({playlist("p1", "A")}, 0, account("admin"));
     // 0 home … 6 downloads, 7 p1, 8 the button, 9 administration.
     const std::tuple<int, int, int> cases[] = {
-        {-1, 1, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 1, 1}, {7, 1, 9}, {9, -1, 7}, {9, 1, 9},
+        {-1, 1, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 1, 1}, {7, 1, 8}, {8, 1, 9}, {9, -1, 8}, {8, -1, 7}, {9, 1, 9},
     };
     for (const auto& [from, direction, reached] : cases) {
         EXPECT_EQ(SidebarRules::step(rows, from, direction), reached) << from << " " << direction;
@@ -318,6 +318,20 @@ protected:
         settle();
     }
     bool opened(const QString& popup) const { return find<QObject>(popup)->property("opened").toBool(); }
+    void press(Qt::Key key) {
+        QTest::keyClick(window, key);
+        settle();
+    }
+    // The titles of the rows that show the keyboard's ring, one line each.
+    QString ringed() const {
+        QStringList titles;
+        for (QQuickItem* shown : find("sidebarList")->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (QQuickItem* ring = find(shown, "focusFrame"); ring && ring->isVisible()) {
+                titles.append(shown->property("title").toString());
+            }
+        }
+        return titles.join('\n');
+    }
 };
 
 TEST_F(SidebarViewTest, ClicksSelectRowsAndTheHighlightFollowsTheModel) {
@@ -339,15 +353,41 @@ TEST_F(SidebarViewTest, ClicksSelectRowsAndTheHighlightFollowsTheModel) {
     EXPECT_TRUE(opened("newPlaylistDialog"));
 }
 
-TEST_F(SidebarViewTest, ArrowKeysMoveTheSelectionOverSelectableRows) {
+TEST_F(SidebarViewTest, TheArrowsSelectRowsAndReachTheButtonWhichReturnOrSpacePresses) {
     sidebar().requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     click(row("Jazz"));
-    QTest::keyClick(window, Qt::Key_Down);
-    EXPECT_EQ(app.selection(), (SidebarItem{Kind::admin, {}})) << "over the button";
-    QTest::keyClick(window, Qt::Key_Up);
-    QTest::keyClick(window, Qt::Key_Up);
+    press(Qt::Key_Down);
+    EXPECT_EQ(app.selection(), (SidebarItem{Kind::playlist, "p2"})) << "the button selects nothing";
+    EXPECT_EQ(ringed(), "Nouvelle liste…");
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        press(key);
+        EXPECT_TRUE(opened("newPlaylistDialog")) << key;
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(opened("newPlaylistDialog"));
+        EXPECT_EQ(ringed(), "Nouvelle liste…") << "the keyboard is back on the button";
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(app.selection(), (SidebarItem{Kind::admin, {}}));
+    press(Qt::Key_Up);
+    EXPECT_EQ(ringed(), "Nouvelle liste…");
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
     EXPECT_EQ(app.selection(), (SidebarItem{Kind::playlist, "p1"}));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(opened("newPlaylistDialog")) << "a selected row is open already";
+}
+
+TEST_F(SidebarViewTest, AClickLeavesNoRingTheKeyboardBringsItBack) {
+    sidebar().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    click(row("Albums"));
+    ASSERT_TRUE(find("sidebarList")->hasActiveFocus());
+    EXPECT_EQ(ringed(), "");
+    press(Qt::Key_Down);
+    EXPECT_EQ(ringed(), "Artistes");
+    click(row("Titres"));
+    EXPECT_EQ(ringed(), "");
 }
 
 TEST_F(SidebarViewTest, ThePlaylistMenuHasItsItemsAndRenamingCanBeCancelled) {

@@ -51,7 +51,9 @@ protected:
     // A window holding `qml` (imports included); it goes with the engine.
     QQuickWindow& scene(const QByteArray& qml) {
         QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Lyrelle.Views\n" + qml, QUrl());
+        // Named, so that its warnings say where they come from (and fail the test).
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Lyrelle.Views\n" + qml,
+                          QUrl(QStringLiteral("qrc:/test/scene.qml")));
         QObject* made = component.create();
         if (!made) {
             throw std::runtime_error(component.errorString().toStdString());

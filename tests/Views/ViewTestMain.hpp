@@ -2,9 +2,10 @@
 
 // The setting every program of real QML tests runs in: the given platform with the software
 // renderer, the pinned Fusion style and DejaVu font, a French locale, a fixed time zone and scale,
-// and Qt's standard paths in test mode below a temporary home folder.
+// and Qt's standard paths in test mode below a temporary home folder; a QML warning fails the test.
 
 #include "Support/TempDir.hpp"
+#include "Views/QmlWarnings.hpp"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ namespace lyrelle::test {
 
 inline int runViewTests(int argc, char** argv, const char* platform) {
     testing::InitGoogleTest(&argc, argv);
+    failOnQmlWarnings();
     const TempDir home;
     qputenv("HOME", QByteArray::fromStdString(home.path().string()));
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(home.path().string()));

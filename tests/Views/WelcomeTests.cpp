@@ -171,6 +171,36 @@ TEST_F(WelcomeViewTest, ThePairingCodeCanBeSelectedAndCopied) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "WXYZ-1234");
 }
 
+// The welcome screen in the application's main window, with its keys, over recorded operations.
+class WelcomeKeysTest : public test::ViewFixture {
+protected:
+    WelcomeKeysTest() {
+        app.setPhase(Phase::signedOut);
+        load();
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void press(Qt::Key key) {
+        QTest::keyClick(window, key);
+        settle();
+    }
+};
+
+TEST_F(WelcomeKeysTest, ReturnIsTheDefaultActionUnlessAButtonHasTheFocusThenItPressesThatButton) {
+    press(Qt::Key_Return);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"signInWithPasskey"}) << "nothing focused: the default";
+    actions.calls.clear();
+    QQuickItem* browser = find("browserButton");
+    for (int presses = 0; presses < 10 && !browser->hasActiveFocus(); ++presses) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_TRUE(browser->hasActiveFocus());
+    press(Qt::Key_Return);
+    press(Qt::Key_Enter);
+    press(Qt::Key_Space);
+    EXPECT_EQ(actions.calls, std::vector<std::string>(3, "signInWithBrowser"));
+}
+
 // A signed-out model over the server double, with folders for the library a sign-in opens.
 class SignedOutModel : public test::ModelFixture {
 protected:

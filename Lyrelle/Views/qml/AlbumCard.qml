@@ -4,7 +4,8 @@ import Lyrelle.Views
 
 // One album: its artwork with a play button while hovered and a badge when tracks of it are here,
 // its title and artist below, and a ring while the keyboard is on it (`keyboardFocus`). A click
-// opens the album, a secondary click its menu. `vm` answers open, play, menuFor and trigger for the
+// opens the album, a secondary click its menu (`openMenu(true)`: at the artwork's centre, for the
+// keyboard). `vm` answers open, play, menuFor and trigger for the
 // album's row `index`.
 Item {
     id: card
@@ -38,11 +39,11 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: card.openMenu()
+        onTapped: card.openMenu(false)
     }
 
-    function openMenu() {
-        menu.openWith(vm.menuFor(index));
+    function openMenu(atCard) {
+        menu.openWith(vm.menuFor(index), atCard ? card : null, Qt.point(size / 2, size / 2));
     }
 
     Column {

@@ -23,8 +23,10 @@ GridView {
     Keys.onEnterPressed: vm.open(currentIndex)
 
     KeyboardPlace {
+        id: place
         view: grid
     }
+    Keys.onPressed: event => place.openMenu(event)
 
     AdaptiveColumns {
         id: layout
@@ -51,10 +53,15 @@ GridView {
         required property int index
         required property var model
 
+        function openMenu(atItem) {
+            card.openMenu(atItem);
+        }
+
         width: grid.cellWidth
         height: grid.cellHeight
 
         AlbumCard {
+            id: card
             x: Math.max(0, (layout.columnWidth - width) / 2)
             vm: grid.vm
             index: cell.index

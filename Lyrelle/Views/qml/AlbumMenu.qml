@@ -8,9 +8,9 @@ Loader {
 
     signal chosen(int entry, int child)
 
-    function openWith(entries) {
+    function openWith(entries, atItem, at) {
         active = true;
-        item.openWith(entries);
+        item.openWith(entries, atItem, at);
     }
 
     active: false

@@ -35,8 +35,10 @@ Item {
         Keys.onEnterPressed: vm.list.activate(currentIndex)
 
         KeyboardPlace {
+            id: place
             view: list
         }
+        Keys.onPressed: event => place.openMenu(event)
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }
@@ -63,6 +65,10 @@ Item {
             required property int headingTopPadding
             required property bool showDivider
 
+            function openMenu(atItem) {
+                row.openMenu(atItem);
+            }
+
             width: list.width
             height: column.implicitHeight
 
@@ -84,6 +90,7 @@ Item {
                     color: AppPalette.secondary
                 }
                 TrackRow {
+                    id: row
                     width: parent.width
                     vm: page.vm.list
                     index: entry.index

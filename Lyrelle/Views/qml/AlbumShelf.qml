@@ -16,8 +16,10 @@ ListView {
     Keys.onEnterPressed: vm.open(currentIndex)
 
     KeyboardPlace {
+        id: place
         view: shelf
     }
+    Keys.onPressed: event => place.openMenu(event)
 
     FontMetrics {
         id: titleMetrics

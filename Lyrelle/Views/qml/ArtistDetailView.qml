@@ -35,8 +35,10 @@ Item {
         Keys.onEnterPressed: vm.list.activate(currentIndex)
 
         KeyboardPlace {
+            id: place
             view: list
         }
+        Keys.onPressed: event => place.openMenu(event)
         // The header grows as the albums and tracks arrive; until the user scrolls, the page stays
         // at its top instead of keeping the first row where it was.
         property bool scrolledByUser: false

@@ -51,8 +51,10 @@ Item {
         Keys.onEnterPressed: pageVM.list.activate(currentIndex)
 
         KeyboardPlace {
+            id: place
             view: list
         }
+        Keys.onPressed: event => place.openMenu(event)
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }

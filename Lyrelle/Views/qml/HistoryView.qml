@@ -42,8 +42,10 @@ Item {
         Keys.onEnterPressed: pageVM.list.activate(currentIndex)
 
         KeyboardPlace {
+            id: place
             view: list
         }
+        Keys.onPressed: event => place.openMenu(event)
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
         }
@@ -55,6 +57,10 @@ Item {
             required property string headingText
             required property int headingTopPadding
             required property string timeText
+
+            function openMenu(atItem) {
+                row.openMenu(atItem);
+            }
 
             width: list.width
             height: column.implicitHeight
@@ -92,6 +98,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     TrackRow {
+                        id: row
                         width: parent.width - 54
                         vm: pageVM.list
                         index: entry.index

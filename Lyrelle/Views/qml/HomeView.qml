@@ -138,6 +138,12 @@ Item {
                                 keyboardFocus: activeFocus
                                 Keys.onReturnPressed: vm.recentlyPlayed.activate(index)
                                 Keys.onEnterPressed: vm.recentlyPlayed.activate(index)
+                                Keys.onPressed: event => {
+                                    if (KeyboardUse.opensMenu(event.key, event.modifiers)) {
+                                        openMenu(true);
+                                        event.accepted = true;
+                                    }
+                                }
                             }
                         }
                     }

@@ -1,9 +1,20 @@
 import QtQuick
+import Lyrelle.Views
 
 // The keyboard's first place in the list or grid `view`, which has no current item (so that no
 // item is kept alive while scrolled out): the first item in view, once the view gets the focus.
+// `openMenu` is for the view's key handler: the Menu key or Shift+F10 opens the menu of the item
+// the keyboard is on, at that item (an item with a menu has `openMenu(atItem)`).
 Connections {
     required property Item view
+
+    function openMenu(event) {
+        const item = view.currentItem;
+        if (!KeyboardUse.opensMenu(event.key, event.modifiers) || !item)
+            return;
+        item.openMenu(true);
+        event.accepted = true;
+    }
 
     target: view
     function onActiveFocusChanged() {

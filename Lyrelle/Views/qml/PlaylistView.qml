@@ -73,6 +73,7 @@ Item {
         Keys.onEnterPressed: vm.list.activate(currentIndex)
 
         KeyboardPlace {
+            id: place
             view: list
         }
         ScrollBar.vertical: ScrollBar {}
@@ -81,6 +82,8 @@ Item {
             if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) {
                 vm.removeSelected();
                 event.accepted = true;
+            } else {
+                place.openMenu(event);
             }
         }
 
@@ -231,6 +234,10 @@ Item {
             required property int index
             readonly property bool selected: vm.selectedRows.includes(index)
 
+            function openMenu(atItem) {
+                row.openMenu(atItem);
+            }
+
             width: list.width
             height: row.height
 
@@ -260,7 +267,8 @@ Item {
                 width: page.contentWidth + 16
                 vm: page.vm.list
                 index: entry.index
-                keyboardFocus: list.activeFocus && list.currentIndex === entry.index
+                // A click gives the list the focus too: no ring until the keyboard is used.
+                keyboardFocus: list.activeFocus && list.currentIndex === entry.index && KeyboardUse.active
                 showArtwork: true
                 showAlbum: true
                 showArtist: true

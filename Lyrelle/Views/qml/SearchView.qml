@@ -106,6 +106,12 @@ Item {
                         keyboardFocus: activeFocus
                         Keys.onReturnPressed: page.vm.tracks.activate(index)
                         Keys.onEnterPressed: page.vm.tracks.activate(index)
+                        Keys.onPressed: event => {
+                            if (KeyboardUse.opensMenu(event.key, event.modifiers)) {
+                                openMenu(true);
+                                event.accepted = true;
+                            }
+                        }
                     }
                 }
             }

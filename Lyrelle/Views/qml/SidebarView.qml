@@ -29,8 +29,12 @@ Pane {
             Layout.fillHeight: true
             clip: true
             focus: true
-            // Tab reaches the list; the arrows move the selection, which opens its section.
+            // Tab reaches the list; the arrows move the selection, which opens its section, and
+            // reach the button, which Return or Space presses.
             activeFocusOnTab: true
+            // No current row: the list keeps the keys itself, where a current row, a button, would
+            // take Space and Return.
+            currentIndex: -1
             boundsBehavior: Flickable.StopAtBounds
             model: vm.rows
             topMargin: 6
@@ -82,11 +86,12 @@ Pane {
                 }
                 Accessible.name: title
 
+                // A click gives the list the focus too: no ring until the keyboard is used.
                 FocusFrame {
                     x: 6
                     width: parent.width - 12
                     height: parent.height
-                    shown: row.selected && list.activeFocus
+                    shown: row.index === vm.keyboardRow && list.activeFocus && KeyboardUse.active
                 }
 
                 contentItem: RowLayout {
@@ -143,7 +148,7 @@ Pane {
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     enabled: row.isPlaylist
-                    onTapped: playlistMenu.openFor(row.playlistID, row.keepOfflineTitle)
+                    onTapped: playlistMenu.openFor(row.playlistID, row.keepOfflineTitle, null)
                 }
                 DropArea {
                     objectName: "playlistDropArea"
@@ -160,11 +165,23 @@ Pane {
             Keys.onUpPressed: vm.step(-1)
             Keys.onDownPressed: vm.step(1)
             Keys.onPressed: event => {
-                const menuKey = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier));
-                const selected = list.itemAtIndex(vm.rows.selectedRow());
-                if (menuKey && selected && selected.isPlaylist) {
-                    playlistMenu.openFor(selected.playlistID, selected.keepOfflineTitle);
+                const pressing = [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space].includes(event.key) && event.modifiers === Qt.NoModifier;
+                if (pressing && vm.activateKeyboardRow()) {
                     event.accepted = true;
+                    return;
+                }
+                const placed = list.itemAtIndex(vm.keyboardRow);
+                if (KeyboardUse.opensMenu(event.key, event.modifiers) && placed && placed.isPlaylist) {
+                    playlistMenu.openFor(placed.playlistID, placed.keepOfflineTitle, placed);
+                    event.accepted = true;
+                }
+            }
+            // The rows the arrows reach stay in view.
+            Connections {
+                target: vm
+                function onKeyboardRowChanged() {
+                    if (list.activeFocus && vm.keyboardRow >= 0)
+                        list.positionViewAtIndex(vm.keyboardRow, ListView.Contain);
                 }
             }
         }
@@ -181,10 +198,18 @@ Pane {
         property string playlistID
         property string keepOfflineTitle
 
-        function openFor(playlistID, keepOfflineTitle) {
+        // At the pointer, or below the start of `row` when the keyboard asks.
+        function openFor(playlistID, keepOfflineTitle, row) {
             playlistMenu.playlistID = playlistID;
             playlistMenu.keepOfflineTitle = keepOfflineTitle;
-            popup();
+            if (row) {
+                // Not popup(row, …): the menu would take the row, which a new list of playlists
+                // destroys, as its parent for good.
+                const at = row.mapToItem(parent, 14, row.height);
+                popup(at.x, at.y);
+            } else {
+                popup();
+            }
         }
 
         MenuItem {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Lyrelle.Views
 
 // The menu of one or several tracks, built from the entries a track menu controller lists when it
-// opens. `chosen` gives the entry's position and, in the submenu, the child's (-1 otherwise).
+// opens, at the pointer, or at the point `at` of `atItem` when the keyboard asks for it. `chosen`
+// gives the entry's position and, in the submenu, the child's (-1 otherwise).
 Menu {
     // Not "menu": inside a MenuItem that name is the item's own menu, a submenu for its items.
     id: trackMenu
@@ -11,7 +12,7 @@ Menu {
 
     signal chosen(int entry, int child)
 
-    function openWith(entries) {
+    function openWith(entries, atItem, at) {
         while (count > 0) {
             const submenu = menuAt(0);
             if (submenu) {
@@ -30,7 +31,12 @@ Menu {
                 addItem(made(trackMenu, entry, at, -1));
             }
         });
-        popup();
+        if (atItem) {
+            const place = atItem.mapToItem(parent, at.x, at.y);
+            popup(place.x, place.y);
+        } else {
+            popup();
+        }
     }
 
     function made(parentMenu, entry, at, childAt) {

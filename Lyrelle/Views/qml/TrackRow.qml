@@ -5,7 +5,7 @@ import Lyrelle.Views
 // One track as one line of a list, a delegate of a `TrackListVM`'s rows (set `vm`): the state cell,
 // the artwork, title and artist, the album, the heart, the quality badge, the download indicator
 // and the duration. Double click plays (offline, only a track on this computer), right click opens
-// the track's menu, and the row drags out the track's id as plain text; a ring shows while the
+// the track's menu (`openMenu(true)`: below the row's start, for the keyboard), and the row drags out the track's id as plain text; a ring shows while the
 // keyboard is on it (`keyboardFocus`). The texts, symbols and badge
 // are drawn by the row itself; a list makes hundreds of rows at once.
 TrackRowItem {
@@ -69,18 +69,18 @@ TrackRowItem {
         }
         onTapped: (point, button) => {
             if (button === Qt.RightButton)
-                row.openMenu();
+                row.openMenu(false);
         }
     }
 
     // Made on the first right click only: most rows never open their menu.
     property TrackMenu menu: null
 
-    function openMenu() {
+    function openMenu(atRow) {
         if (!menu) {
             menu = Qt.createComponent("TrackMenu.qml").createObject(row);
             menu.chosen.connect((entry, child) => row.vm.trigger(entry, child));
         }
-        menu.openWith(vm.menuFor(index));
+        menu.openWith(vm.menuFor(index), atRow ? row : null, Qt.point(40, height));
     }
 }

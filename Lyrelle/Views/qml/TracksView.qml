@@ -74,8 +74,10 @@ Item {
         Keys.onEnterPressed: pageVM.list.activate(currentIndex)
 
         KeyboardPlace {
+            id: place
             view: list
         }
+        Keys.onPressed: event => place.openMenu(event)
         model: pageVM.list.rows
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn
