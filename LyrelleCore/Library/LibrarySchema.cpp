@@ -153,7 +153,10 @@ CREATE VIRTUAL TABLE search USING fts5(title, artist, album, genre, tokenize = '
 // number and text as NULL does, so the index orders exactly as the joins did and a page can start
 // after a row by comparing its keys, which NULL would not allow. Each album carries its track count,
 // total duration and number of finished downloads. Triggers keep both exact on every write, in the
-// write's own transaction, whichever statement makes it.
+// write's own transaction, whichever statement makes it; a track inserted with its keys already
+// right (as the catalogue writes insert them) is not written twice.
+// The downloaded count goes from the album's tracks to their downloads: joined the other way, through
+// downloads_state, it would read every finished download for each album.
 constexpr std::string_view schemaVersion2 = R"sql(
 ALTER TABLE albums ADD COLUMN track_count INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE albums ADD COLUMN duration_ms INTEGER NOT NULL DEFAULT 0;
@@ -166,8 +169,8 @@ ALTER TABLE tracks ADD COLUMN newest_key AS (-created_at) VIRTUAL;
 UPDATE albums SET
     track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = albums.id),
     duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = albums.id),
-    downloaded_count = (SELECT count(*) FROM tracks t JOIN downloads d ON d.track_id = t.id
-                        AND d.state = 'done' WHERE t.album_id = albums.id);
+    downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = albums.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done'));
 UPDATE tracks SET
     album_artist_key = coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar ON aar.id = al.artist_id
                                  WHERE al.id = tracks.album_id), -1e999),
@@ -182,6 +185,13 @@ CREATE TRIGGER tracks_inserted AFTER INSERT ON tracks BEGIN
         downloaded_count = downloaded_count
             + EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = NEW.id AND d.state = 'done')
     WHERE id = NEW.album_id;
+END;
+CREATE TRIGGER tracks_keyed AFTER INSERT ON tracks
+WHEN NEW.album_artist_key IS NOT coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar
+                                           ON aar.id = al.artist_id WHERE al.id = NEW.album_id), -1e999)
+    OR NEW.album_year_key IS NOT coalesce((SELECT al.year FROM albums al WHERE al.id = NEW.album_id), -1e999)
+    OR NEW.album_title_key IS NOT coalesce((SELECT al.title_norm FROM albums al WHERE al.id = NEW.album_id), -1e999)
+BEGIN
     UPDATE tracks SET
         album_artist_key = coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar ON aar.id = al.artist_id
                                      WHERE al.id = NEW.album_id), -1e999),
@@ -233,8 +243,8 @@ CREATE TRIGGER albums_inserted AFTER INSERT ON albums BEGIN
     UPDATE albums SET
         track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
         duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
-        downloaded_count = (SELECT count(*) FROM tracks t JOIN downloads d ON d.track_id = t.id
-                            AND d.state = 'done' WHERE t.album_id = NEW.id)
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done'))
     WHERE rowid = NEW.rowid;
     UPDATE tracks SET
         album_artist_key = coalesce((SELECT aar.name_norm FROM artists aar WHERE aar.id = NEW.artist_id), -1e999),
@@ -249,8 +259,8 @@ WHEN OLD.id IS NOT NEW.id OR OLD.title_norm IS NOT NEW.title_norm OR OLD.year IS
     UPDATE albums SET
         track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
         duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
-        downloaded_count = (SELECT count(*) FROM tracks t JOIN downloads d ON d.track_id = t.id
-                            AND d.state = 'done' WHERE t.album_id = NEW.id)
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done'))
     WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
     UPDATE tracks SET
         album_artist_key = coalesce((SELECT aar.name_norm FROM artists aar WHERE aar.id = NEW.artist_id), -1e999),

@@ -44,7 +44,8 @@ std::int64_t albumsWithStaleFigures(SQLiteConnection& db) {
         "SELECT count(*) FROM albums al WHERE al.track_count IS NOT (SELECT count(*) FROM tracks t "
         "WHERE t.album_id = al.id) OR al.duration_ms IS NOT (SELECT coalesce(sum(t.duration_ms), 0) "
         "FROM tracks t WHERE t.album_id = al.id) OR al.downloaded_count IS NOT (SELECT count(*) FROM "
-        "tracks t JOIN downloads d ON d.track_id = t.id AND d.state = 'done' WHERE t.album_id = al.id)");
+        "tracks t WHERE t.album_id = al.id AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND "
+        "d.state = 'done'))");
 }
 
 class LibraryMigrationTest : public ::testing::Test {
@@ -64,7 +65,7 @@ TEST_F(LibraryMigrationTest, FirstVersionStoreGainsItsKeysAndFiguresAndKeepsItsR
     }
     SQLiteConnection db(path);
     EXPECT_EQ(version(db), 2);
-    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 12 + 3);
+    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 13 + 3);
     EXPECT_EQ(albumsWithStaleFigures(db), 0);
     EXPECT_GT(*db.scalarInt("SELECT sum(downloaded_count) FROM albums"), 0);
 }
@@ -86,7 +87,7 @@ TEST_F(LibraryMigrationTest, StoreThatCannotMigrateIsEmptiedForAFullPull) {
     EXPECT_EQ(db.scalarInt("SELECT count(*) FROM kv WHERE key LIKE 'library.%'"), 0);
     EXPECT_EQ(db.scalarInt("SELECT count(*) FROM playlists"), 1);
     EXPECT_EQ(db.scalarInt("SELECT count(*) FROM downloads"), downloads);
-    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 12 + 3);
+    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 13 + 3);
 }
 
 // The migration of a large store killed once its script has run, before the commit: the store

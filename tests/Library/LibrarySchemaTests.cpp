@@ -49,11 +49,11 @@ TEST_F(LibrarySchemaTest, FreshFileGetsEveryTableIndexAndTheCurrentVersion) {
                                      "playlist_entries_list", "downloads_state", "plays_recent",
                                      "tracks_order_artist", "tracks_order_title", "tracks_order_recent"}));
     // The stored figures and sort keys are kept by triggers, one for each kind of write.
-    EXPECT_EQ(
-        names("trigger"),
-        (std::set<std::string>{"tracks_inserted", "tracks_deleted", "tracks_moved", "downloads_inserted",
-                               "downloads_deleted", "downloads_changed", "albums_inserted", "albums_changed",
-                               "albums_deleted", "artists_inserted", "artists_changed", "artists_deleted"}));
+    EXPECT_EQ(names("trigger"),
+              (std::set<std::string>{"tracks_inserted", "tracks_keyed", "tracks_deleted", "tracks_moved",
+                                     "downloads_inserted", "downloads_deleted", "downloads_changed",
+                                     "albums_inserted", "albums_changed", "albums_deleted",
+                                     "artists_inserted", "artists_changed", "artists_deleted"}));
     EXPECT_TRUE(names("view").empty());
     EXPECT_EQ(db.scalarText("SELECT sql FROM sqlite_master WHERE name = 'search'"),
               "CREATE VIRTUAL TABLE search USING fts5(title, artist, album, genre, "

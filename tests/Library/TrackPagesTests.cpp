@@ -80,8 +80,9 @@ std::int64_t staleRows(SQLiteConnection& db) {
                "SELECT count(*) FROM albums al WHERE al.track_count IS NOT (SELECT count(*) FROM tracks t "
                "WHERE t.album_id = al.id) OR al.duration_ms IS NOT (SELECT coalesce(sum(t.duration_ms), 0) "
                "FROM tracks t WHERE t.album_id = al.id) OR al.downloaded_count IS NOT (SELECT count(*) FROM "
-               "tracks t JOIN downloads d ON d.track_id = t.id AND d.state = 'done' WHERE t.album_id = "
-               "al.id)") +
+               "tracks t WHERE t.album_id = al.id AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = "
+               "t.id AND "
+               "d.state = 'done'))") +
            *db.scalarInt("SELECT count(*) FROM tracks t LEFT JOIN albums al ON al.id = t.album_id "
                          "LEFT JOIN artists aar ON aar.id = al.artist_id "
                          "WHERE t.album_artist_key IS NOT coalesce(aar.name_norm, -1e999) "
