@@ -47,11 +47,11 @@ void TracksPageVM::setContext(AppContext* context) {
 
 void TracksPageVM::load(std::uint64_t run, const std::stop_token& stop) {
     AppModel& app = *context_->app();
+    reading_ = run;
     if (!app.session()) {
         apply(run, {});
         return;
     }
-    reading_ = run;
     showsPages_ = !loaded_;
     received_ = 0;
     incoming_.clear();
