@@ -159,7 +159,9 @@ TrackPage LibraryStore::trackPage(TrackSort sort, bool downloadedOnly, std::int6
         return {};
     }
     const auto keys = CatalogueSelects::trackKeys(sort);
-    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE d.state = 'done'" : "",
+    // The unary plus keeps SQLite from starting at downloads_state, which would sort every finished
+    // download again for each page: the order's index is walked once over all the pages.
+    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE +d.state = 'done'" : "",
                            after ? (downloadedOnly ? " AND (" : " WHERE (") : "", after ? keys : "",
                            after ? ") > (" : "", after ? placeholders(after->keys.size()) : "",
                            after ? ")" : "", " ORDER BY ", keys, " LIMIT ?"});
