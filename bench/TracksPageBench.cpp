@@ -101,7 +101,8 @@ int main(int argc, char* argv[]) {
         QObject::connect(&rows, &QAbstractItemModel::modelReset, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    while (!page->loaded()) {
+    // The first load shows its first page, then adds the others.
+    while (!page->loaded() || rows.tracks().size() < std::size_t(store.trackCount(true))) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     window->grabWindow();

@@ -6,6 +6,7 @@
 #include "Views/TrackRowRules.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace lyrelle {
@@ -44,6 +45,21 @@ void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optio
     placements_.resize(tracks_.size());
     endResetModel();
     release(std::move(former));
+}
+
+void TrackListModel::appendTracks(std::vector<Track> tracks) {
+    const std::size_t shownBefore = std::min(tracks_.size(), rowLimit_);
+    const std::size_t shownAfter = std::min(tracks_.size() + tracks.size(), rowLimit_);
+    if (shownAfter > shownBefore) {
+        beginInsertRows({}, int(shownBefore), int(shownAfter) - 1);
+    }
+    tracks_.insert(tracks_.end(), std::make_move_iterator(tracks.begin()),
+                   std::make_move_iterator(tracks.end()));
+    numbers_.resize(tracks_.size());
+    placements_.resize(tracks_.size());
+    if (shownAfter > shownBefore) {
+        endInsertRows();
+    }
 }
 
 void TrackListModel::setRowLimit(std::size_t limit) {

@@ -58,6 +58,9 @@ public:
     void setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers = {},
                    std::vector<TrackPlacement> placements = {});
 
+    // Adds rows after the last, with no number and the default placement.
+    void appendTracks(std::vector<Track> tracks);
+
     // At most `limit` rows are drawn; the rest of `tracks` stays for what plays the whole list.
     void setRowLimit(std::size_t limit);
 

@@ -10,6 +10,9 @@
 #include "Views/TracksPageRules.hpp"
 #include "Views/ViewSettings.hpp"
 
+#include <iterator>
+#include <utility>
+
 namespace lyrelle {
 
 TracksPageVM::TracksPageVM(QObject* parent) : QObject(parent) {
@@ -44,16 +47,56 @@ void TracksPageVM::setContext(AppContext* context) {
 
 void TracksPageVM::load(std::uint64_t run, const std::stop_token& stop) {
     AppModel& app = *context_->app();
+    reading_ = run;
     if (!app.session()) {
         apply(run, {});
         return;
     }
-    const TrackSort sort = TracksPageRules::sort(sortRaw());
-    const bool filter = LibraryReloader::downloadedOnly(app);
+    showsPages_ = !loaded_;
+    received_ = 0;
+    incoming_.clear();
+    readPage(run, stop, TracksPageRules::sort(sortRaw()), LibraryReloader::downloadedOnly(app), std::nullopt);
+}
+
+void TracksPageVM::readPage(std::uint64_t run, const std::stop_token& stop, TrackSort sort, bool filter,
+                            const std::optional<TrackCursor>& after) {
+    const std::int64_t rows = after ? pageRows : firstPageRows;
     bridge_->fetch(
         *this, stop,
-        [sort, filter](LibraryStore& store) { return store.tracks(sort, filter, trackLimit, 0); },
-        [run](TracksPageVM& page, std::vector<Track> tracks) { page.apply(run, std::move(tracks)); });
+        [sort, filter, rows, after](LibraryStore& store) {
+            return store.trackPage(sort, filter, rows, after);
+        },
+        [run, stop, sort, filter](TracksPageVM& page, TrackPage result) {
+            page.receive(run, stop, sort, filter, std::move(result));
+        });
+}
+
+void TracksPageVM::receive(std::uint64_t run, const std::stop_token& stop, TrackSort sort, bool filter,
+                           TrackPage page) {
+    if (run != reading_) {
+        return;
+    }
+    const std::size_t room = std::size_t(trackLimit) - received_;
+    if (page.tracks.size() >= room) {
+        page.tracks.resize(room);
+        page.next.reset();
+    }
+    const bool first = received_ == 0;
+    received_ += page.tracks.size();
+    if (!showsPages_) {
+        incoming_.insert(incoming_.end(), std::make_move_iterator(page.tracks.begin()),
+                         std::make_move_iterator(page.tracks.end()));
+    } else if (first) {
+        apply(run, std::move(page.tracks));
+    } else {
+        list_.rows()->appendTracks(std::move(page.tracks));
+        emit countChanged();
+    }
+    if (page.next) {
+        readPage(run, stop, sort, filter, page.next);
+    } else if (!showsPages_) {
+        apply(run, std::exchange(incoming_, {}));
+    }
 }
 
 void TracksPageVM::apply(std::uint64_t run, std::vector<Track> tracks) {

@@ -2,6 +2,7 @@
 
 #include "Views/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
+#include "Library/TrackPage.hpp"
 #include "Model/AppliedRuns.hpp"
 #endif
 
@@ -9,7 +10,9 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace lyrelle {
 
@@ -19,7 +22,8 @@ class StoreBridge;
 
 // The tracks page: every track in the stored order ("trackSort"), downloaded ones only while the
 // filter is in effect, reloaded through the library reloader keyed by the stored order; its rows
-// are `list`'s, and "Lecture aléatoire" plays them all shuffled. The page's state starts again with
+// are `list`'s, and "Lecture aléatoire" plays them all shuffled. The list is read a page at a time,
+// each page after the last row of the one before. The page's state starts again with
 // each new page.
 //
 // Threading: main thread only. Destroying it cancels its running load.
@@ -40,6 +44,10 @@ class TracksPageVM : public QObject {
 public:
     // The longest list one load reads.
     static constexpr std::int64_t trackLimit = 100000;
+    // A load reads the list a page at a time, each starting after the last row of the one before:
+    // a first short page, that a first load shows at once, then longer ones.
+    static constexpr std::int64_t firstPageRows = 200;
+    static constexpr std::int64_t pageRows = 2000;
 
     explicit TracksPageVM(QObject* parent = nullptr);
     ~TracksPageVM() override;
@@ -69,11 +77,22 @@ signals:
 private:
     std::size_t count() const { return list_.rows()->tracks().size(); }
     void load(std::uint64_t run, const std::stop_token& stop);
+    // Reads the page after `after` (the first when none) for the run's order and filter.
+    void readPage(std::uint64_t run, const std::stop_token& stop, TrackSort sort, bool filter,
+                  const std::optional<TrackCursor>& after);
+    // A first load shows each page as it comes; a reload keeps the shown list until its last page.
+    void receive(std::uint64_t run, const std::stop_token& stop, TrackSort sort, bool filter, TrackPage page);
     void apply(std::uint64_t run, std::vector<Track> tracks);
 
     QPointer<AppContext> context_;
     TrackListVM list_;
     bool loaded_ = false;
+    // The newest run, whether it shows its pages as they come, how many rows it has read, and the
+    // pages of a reload so far.
+    std::uint64_t reading_ = 0;
+    bool showsPages_ = false;
+    std::size_t received_ = 0;
+    std::vector<Track> incoming_;
     AppliedRuns applied_;
     std::unique_ptr<StoreBridge> bridge_;
     std::unique_ptr<LibraryReloader> reloader_;

@@ -3,6 +3,7 @@
 #include "Library/AlbumSort.hpp"
 #include "Library/TrackSort.hpp"
 
+#include <cstddef>
 #include <string_view>
 
 // The three shared SELECT forms of the catalogue, each read by one row reader of LibraryStore
@@ -25,15 +26,15 @@ inline constexpr std::string_view track =
     "LEFT JOIN artists aar ON aar.id = al.artist_id\n"
     "  LEFT JOIN downloads d ON d.track_id = t.id";
 
-// 12 columns; the last, the number of downloaded tracks, is aliased dl for the downloaded-only filters.
+// 12 columns; the figures are the album's stored ones, which the schema's triggers keep exact. The
+// last, the number of downloaded tracks, is aliased dl for the downloaded-only filters.
 inline constexpr std::string_view album =
     "SELECT al.id, al.title, al.year, al.artwork_id, al.artist_id, coalesce(aar.name, ''), al.genre, "
     "al.created_at,\n"
-    "  (SELECT count(*) FROM tracks t WHERE t.album_id = al.id),\n"
-    "  (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = al.id),\n"
+    "  al.track_count,\n"
+    "  al.duration_ms,\n"
     "  EXISTS (SELECT 1 FROM favorite_albums f WHERE f.album_id = al.id),\n"
-    "  (SELECT count(*) FROM tracks t JOIN downloads d ON d.track_id = t.id AND d.state = 'done' "
-    "WHERE t.album_id = al.id) AS dl\n"
+    "  al.downloaded_count AS dl\n"
     "FROM albums al LEFT JOIN artists aar ON aar.id = al.artist_id";
 
 // 5 columns; the picture is the artwork of the artist's album with the highest year among those
@@ -45,19 +46,37 @@ inline constexpr std::string_view artist =
     "ORDER BY al.year DESC LIMIT 1)\n"
     "FROM artists a";
 
-// What follows " ORDER BY " in the track list and the album grid.
-constexpr std::string_view trackOrder(TrackSort sort) {
+// The track list's sort keys, as stored on each track (a NULL of the joined album or album artist
+// reads -1e999, which sorts as NULL does), ending with the rowid so that no two rows tie: the index
+// of each order yields them as they are, and a page starts after a row by comparing them. They
+// order as the album artist's name, the album's year and title, disc and number (artist); the title
+// (title); newest first, then album title, disc and number (recent).
+constexpr std::string_view trackKeys(TrackSort sort) {
     switch (sort) {
     case TrackSort::artist:
-        return "aar.name_norm, al.year, al.title_norm, t.disc_no, t.track_no";
+        return "t.album_artist_key, t.album_year_key, t.album_title_key, t.disc_no, t.track_no_key, t.rowid";
     case TrackSort::title:
-        return "t.title_norm";
+        return "t.title_norm, t.rowid";
     case TrackSort::recent:
-        return "t.created_at DESC, al.title_norm, t.disc_no, t.track_no";
+        return "t.newest_key, t.album_title_key, t.disc_no, t.track_no_key, t.rowid";
     }
-    return "t.title_norm";
+    return "t.title_norm, t.rowid";
 }
 
+// How many keys trackKeys names.
+constexpr std::size_t trackKeyCount(TrackSort sort) {
+    switch (sort) {
+    case TrackSort::artist:
+        return 6;
+    case TrackSort::title:
+        return 2;
+    case TrackSort::recent:
+        return 5;
+    }
+    return 2;
+}
+
+// What follows " ORDER BY " in the album grid.
 constexpr std::string_view albumOrder(AlbumSort sort) {
     switch (sort) {
     case AlbumSort::artist:

@@ -1,7 +1,10 @@
 #include "Library/LibrarySchema.hpp"
 
+#include "Library/SQLiteError.hpp"
+
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 namespace lyrelle {
@@ -143,7 +146,155 @@ CREATE TABLE kv (
 CREATE VIRTUAL TABLE search USING fts5(title, artist, album, genre, tokenize = 'unicode61 remove_diacritics 2');
 )sql";
 
-constexpr std::array<std::string_view, 1> scripts = {schemaVersion1};
+// Version 2 serves the track list and the album grid from stored keys and figures instead of joining
+// and counting every row for each page. Each track carries its album's sort keys (album artist's
+// name, year, title), and each order has an index; a key that the joins would read as NULL (no
+// year, no album, no album artist) is kept as -1e999 (negative infinity), which sorts before every
+// number and text as NULL does, so the index orders exactly as the joins did and a page can start
+// after a row by comparing its keys, which NULL would not allow. Each album carries its track count,
+// total duration and number of finished downloads. Triggers keep both exact on every write, in the
+// write's own transaction, whichever statement makes it; a track inserted with its keys already
+// right (as the catalogue writes insert them) is not written twice.
+// The downloaded count goes from the album's tracks to their downloads: joined the other way, through
+// downloads_state, it would read every finished download for each album.
+constexpr std::string_view schemaVersion2 = R"sql(
+ALTER TABLE albums ADD COLUMN track_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE albums ADD COLUMN duration_ms INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE albums ADD COLUMN downloaded_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tracks ADD COLUMN album_artist_key NOT NULL DEFAULT -1e999;
+ALTER TABLE tracks ADD COLUMN album_year_key NOT NULL DEFAULT -1e999;
+ALTER TABLE tracks ADD COLUMN album_title_key NOT NULL DEFAULT -1e999;
+ALTER TABLE tracks ADD COLUMN track_no_key AS (coalesce(track_no, -1e999)) VIRTUAL;
+ALTER TABLE tracks ADD COLUMN newest_key AS (-created_at) VIRTUAL;
+UPDATE albums SET
+    track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = albums.id),
+    duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = albums.id),
+    downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = albums.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done'));
+UPDATE tracks SET
+    album_artist_key = coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar ON aar.id = al.artist_id
+                                 WHERE al.id = tracks.album_id), -1e999),
+    album_year_key = coalesce((SELECT al.year FROM albums al WHERE al.id = tracks.album_id), -1e999),
+    album_title_key = coalesce((SELECT al.title_norm FROM albums al WHERE al.id = tracks.album_id), -1e999);
+CREATE INDEX tracks_order_artist ON tracks (album_artist_key, album_year_key, album_title_key, disc_no, track_no_key);
+CREATE INDEX tracks_order_title ON tracks (title_norm);
+CREATE INDEX tracks_order_recent ON tracks (newest_key, album_title_key, disc_no, track_no_key);
+
+CREATE TRIGGER tracks_inserted AFTER INSERT ON tracks BEGIN
+    UPDATE albums SET track_count = track_count + 1, duration_ms = duration_ms + NEW.duration_ms,
+        downloaded_count = downloaded_count
+            + EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = NEW.id AND d.state = 'done')
+    WHERE id = NEW.album_id;
+END;
+CREATE TRIGGER tracks_keyed AFTER INSERT ON tracks
+WHEN NEW.album_artist_key IS NOT coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar
+                                           ON aar.id = al.artist_id WHERE al.id = NEW.album_id), -1e999)
+    OR NEW.album_year_key IS NOT coalesce((SELECT al.year FROM albums al WHERE al.id = NEW.album_id), -1e999)
+    OR NEW.album_title_key IS NOT coalesce((SELECT al.title_norm FROM albums al WHERE al.id = NEW.album_id), -1e999)
+BEGIN
+    UPDATE tracks SET
+        album_artist_key = coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar ON aar.id = al.artist_id
+                                     WHERE al.id = NEW.album_id), -1e999),
+        album_year_key = coalesce((SELECT al.year FROM albums al WHERE al.id = NEW.album_id), -1e999),
+        album_title_key = coalesce((SELECT al.title_norm FROM albums al WHERE al.id = NEW.album_id), -1e999)
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tracks_deleted AFTER DELETE ON tracks BEGIN
+    UPDATE albums SET track_count = track_count - 1, duration_ms = duration_ms - OLD.duration_ms,
+        downloaded_count = downloaded_count
+            - EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = OLD.id AND d.state = 'done')
+    WHERE id = OLD.album_id;
+END;
+CREATE TRIGGER tracks_moved AFTER UPDATE OF id, album_id, duration_ms ON tracks
+WHEN OLD.id IS NOT NEW.id OR OLD.album_id IS NOT NEW.album_id OR OLD.duration_ms IS NOT NEW.duration_ms BEGIN
+    UPDATE albums SET track_count = track_count - 1, duration_ms = duration_ms - OLD.duration_ms,
+        downloaded_count = downloaded_count
+            - EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = OLD.id AND d.state = 'done')
+    WHERE id = OLD.album_id;
+    UPDATE albums SET track_count = track_count + 1, duration_ms = duration_ms + NEW.duration_ms,
+        downloaded_count = downloaded_count
+            + EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = NEW.id AND d.state = 'done')
+    WHERE id = NEW.album_id;
+    UPDATE tracks SET
+        album_artist_key = coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar ON aar.id = al.artist_id
+                                     WHERE al.id = NEW.album_id), -1e999),
+        album_year_key = coalesce((SELECT al.year FROM albums al WHERE al.id = NEW.album_id), -1e999),
+        album_title_key = coalesce((SELECT al.title_norm FROM albums al WHERE al.id = NEW.album_id), -1e999)
+    WHERE rowid = NEW.rowid AND OLD.album_id IS NOT NEW.album_id;
+END;
+
+CREATE TRIGGER downloads_inserted AFTER INSERT ON downloads WHEN NEW.state = 'done' BEGIN
+    UPDATE albums SET downloaded_count = downloaded_count + 1
+    WHERE id = (SELECT album_id FROM tracks WHERE id = NEW.track_id);
+END;
+CREATE TRIGGER downloads_deleted AFTER DELETE ON downloads WHEN OLD.state = 'done' BEGIN
+    UPDATE albums SET downloaded_count = downloaded_count - 1
+    WHERE id = (SELECT album_id FROM tracks WHERE id = OLD.track_id);
+END;
+CREATE TRIGGER downloads_changed AFTER UPDATE OF track_id, state ON downloads
+WHEN (OLD.state = 'done' OR NEW.state = 'done') AND (OLD.state IS NOT NEW.state OR OLD.track_id IS NOT NEW.track_id) BEGIN
+    UPDATE albums SET downloaded_count = downloaded_count - 1
+    WHERE OLD.state = 'done' AND id = (SELECT album_id FROM tracks WHERE id = OLD.track_id);
+    UPDATE albums SET downloaded_count = downloaded_count + 1
+    WHERE NEW.state = 'done' AND id = (SELECT album_id FROM tracks WHERE id = NEW.track_id);
+END;
+
+CREATE TRIGGER albums_inserted AFTER INSERT ON albums BEGIN
+    UPDATE albums SET
+        track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
+        duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done'))
+    WHERE rowid = NEW.rowid;
+    UPDATE tracks SET
+        album_artist_key = coalesce((SELECT aar.name_norm FROM artists aar WHERE aar.id = NEW.artist_id), -1e999),
+        album_year_key = coalesce(NEW.year, -1e999), album_title_key = NEW.title_norm
+    WHERE album_id = NEW.id;
+END;
+CREATE TRIGGER albums_changed AFTER UPDATE OF id, title_norm, year, artist_id ON albums
+WHEN OLD.id IS NOT NEW.id OR OLD.title_norm IS NOT NEW.title_norm OR OLD.year IS NOT NEW.year
+    OR OLD.artist_id IS NOT NEW.artist_id BEGIN
+    UPDATE tracks SET album_artist_key = -1e999, album_year_key = -1e999, album_title_key = -1e999
+    WHERE album_id = OLD.id AND OLD.id IS NOT NEW.id;
+    UPDATE albums SET
+        track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
+        duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done'))
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
+    UPDATE tracks SET
+        album_artist_key = coalesce((SELECT aar.name_norm FROM artists aar WHERE aar.id = NEW.artist_id), -1e999),
+        album_year_key = coalesce(NEW.year, -1e999), album_title_key = NEW.title_norm
+    WHERE album_id = NEW.id;
+END;
+CREATE TRIGGER albums_deleted AFTER DELETE ON albums BEGIN
+    UPDATE tracks SET album_artist_key = -1e999, album_year_key = -1e999, album_title_key = -1e999
+    WHERE album_id = OLD.id;
+END;
+
+CREATE TRIGGER artists_inserted AFTER INSERT ON artists BEGIN
+    UPDATE tracks SET album_artist_key = NEW.name_norm
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = NEW.id);
+END;
+CREATE TRIGGER artists_changed AFTER UPDATE OF id, name_norm ON artists
+WHEN OLD.id IS NOT NEW.id OR OLD.name_norm IS NOT NEW.name_norm BEGIN
+    UPDATE tracks SET album_artist_key = -1e999
+    WHERE OLD.id IS NOT NEW.id AND album_id IN (SELECT id FROM albums WHERE artist_id = OLD.id);
+    UPDATE tracks SET album_artist_key = NEW.name_norm
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = NEW.id);
+END;
+CREATE TRIGGER artists_deleted AFTER DELETE ON artists BEGIN
+    UPDATE tracks SET album_artist_key = -1e999
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = OLD.id);
+END;
+)sql";
+
+constexpr std::array<std::string_view, 2> scripts = {schemaVersion1, schemaVersion2};
+
+constexpr std::string_view emptyCatalogue =
+    "DELETE FROM search; DELETE FROM tracks; DELETE FROM albums; "
+    "DELETE FROM artists; DELETE FROM kv WHERE key IN ('library.rev', "
+    "'library.lastFull');";
 
 std::string setVersion(std::size_t version) {
     char digits[24];
@@ -157,16 +308,37 @@ std::span<const std::string_view> libraryMigrations() {
     return scripts;
 }
 
-void migrate(SQLiteConnection& db, std::span<const std::string_view> migrations) {
-    if (db.scalarInt("PRAGMA user_version").value_or(0) > 0) {
+void migrate(SQLiteConnection& db, std::span<const std::string_view> migrations,
+             const std::function<void(std::size_t)>& afterScript) {
+    const std::int64_t version = db.scalarInt("PRAGMA user_version").value_or(0);
+    if (version < 0 || static_cast<std::uint64_t>(version) >= migrations.size()) {
         return;
     }
-    db.transaction([&] {
-        for (const std::string_view script : migrations) {
-            db.exec(script);
+    const auto from = static_cast<std::size_t>(version);
+    const auto applyScripts = [&] {
+        for (std::size_t next = from; next < migrations.size(); ++next) {
+            db.exec(migrations[next]);
+            if (afterScript) {
+                afterScript(next + 1);
+            }
         }
         db.exec(setVersion(migrations.size()));
-    });
+    };
+    if (from == 0) {
+        db.transaction(applyScripts);
+        return;
+    }
+    try {
+        db.transaction(applyScripts);
+    } catch (const SQLiteError&) {
+        // The catalogue is only a copy of the server's: without it the scripts have nothing left to
+        // stumble on, and the next synchronisation, finding no revision, pulls it whole again. What
+        // is the account's own (playlists, favourites, downloads, history) stays.
+        db.transaction([&] {
+            db.exec(emptyCatalogue);
+            applyScripts();
+        });
+    }
 }
 
 } // namespace lyrelle

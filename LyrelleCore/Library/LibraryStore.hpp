@@ -27,6 +27,7 @@
 #include "Library/Playlist.hpp"
 #include "Library/SQLiteConnection.hpp"
 #include "Library/Track.hpp"
+#include "Library/TrackPage.hpp"
 #include "Library/TrackSort.hpp"
 #include "Server/WireCounts.hpp"
 #include "Server/WireLibraryDelta.hpp"
@@ -112,8 +113,13 @@ public:
     // before a failure are dropped. Removed-remote tracks are listed like any other; "downloaded"
     // means a downloads row in the state 'done'.
 
-    // A page of the track list.
+    // A page of the track list at a row number, for a jump: the rows before it are walked.
     std::vector<Track> tracks(TrackSort sort, bool downloadedOnly, std::int64_t limit, std::int64_t offset);
+    // The page of the track list after `after` (from the top when none), in the same order as the
+    // form above: it reads only its own rows, through the order's index. A cursor of another order
+    // answers an empty page.
+    TrackPage trackPage(TrackSort sort, bool downloadedOnly, std::int64_t limit,
+                        const std::optional<TrackCursor>& after = std::nullopt);
     std::optional<Track> track(std::string_view id);
     // The tracks of `ids` in their order: unknown ids are skipped, a repeated id repeats its track.
     // Asks 400 ids per statement; a batch that fails is left out while the others still answer.

@@ -24,12 +24,17 @@ constexpr std::string_view upsertAlbum =
     "excluded.rev";
 
 // Updated in place, never deleted and inserted again: the track keeps the rowid of its search row.
+// It brings its album's sort keys (?17 is the album), as the schema's triggers would set them.
 constexpr std::string_view upsertTrack =
     "INSERT INTO tracks (id, title, title_norm, track_no, disc_no, duration_ms, year, codec, container, "
     "sample_rate, bit_depth, channels, bitrate, web_playable,\n"
     "  compat_state, artist_id, album_id, genre, lyrics_state, created_at, asset_id, sha256, size_bytes, "
-    "mime, compat_size, removed_remote, rev)\n"
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?)\n"
+    "mime, compat_size, removed_remote, rev, album_artist_key, album_year_key, album_title_key)\n"
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,\n"
+    "  coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar ON aar.id = al.artist_id WHERE al.id = "
+    "?17), -1e999),\n"
+    "  coalesce((SELECT year FROM albums WHERE id = ?17), -1e999), coalesce((SELECT title_norm FROM albums "
+    "WHERE id = ?17), -1e999))\n"
     "ON CONFLICT(id) DO UPDATE SET title = excluded.title, title_norm = excluded.title_norm, track_no = "
     "excluded.track_no, disc_no = excluded.disc_no,\n"
     "  duration_ms = excluded.duration_ms, year = excluded.year, codec = excluded.codec, container = "
@@ -42,7 +47,9 @@ constexpr std::string_view upsertTrack =
     "  lyrics_state = excluded.lyrics_state, created_at = excluded.created_at, asset_id = excluded.asset_id, "
     "sha256 = excluded.sha256,\n"
     "  size_bytes = excluded.size_bytes, mime = excluded.mime, compat_size = excluded.compat_size, "
-    "removed_remote = 0, rev = excluded.rev";
+    "removed_remote = 0, rev = excluded.rev,\n"
+    "  album_artist_key = excluded.album_artist_key, album_year_key = excluded.album_year_key, "
+    "album_title_key = excluded.album_title_key";
 
 constexpr std::string_view deleteUnusedAlbum =
     "DELETE FROM albums WHERE id = ? AND NOT EXISTS (SELECT 1 FROM tracks WHERE album_id = ?)";

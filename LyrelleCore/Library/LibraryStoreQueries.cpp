@@ -149,8 +149,42 @@ Artist LibraryStore::decodeArtistRow(const SQLRow& row) {
 std::vector<Track> LibraryStore::tracks(TrackSort sort, bool downloadedOnly, std::int64_t limit,
                                         std::int64_t offset) {
     const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE d.state = 'done' " : "",
-                           " ORDER BY ", CatalogueSelects::trackOrder(sort), " LIMIT ? OFFSET ?"});
+                           " ORDER BY ", CatalogueSelects::trackKeys(sort), " LIMIT ? OFFSET ?"});
     return trackList(*this, text, {limit, offset});
+}
+
+TrackPage LibraryStore::trackPage(TrackSort sort, bool downloadedOnly, std::int64_t limit,
+                                  const std::optional<TrackCursor>& after) {
+    if (after && (after->sort != sort || after->keys.size() != CatalogueSelects::trackKeyCount(sort))) {
+        return {};
+    }
+    const auto keys = CatalogueSelects::trackKeys(sort);
+    // The unary plus keeps SQLite from starting at downloads_state, which would sort every finished
+    // download again for each page: the order's index is walked once over all the pages.
+    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE +d.state = 'done'" : "",
+                           after ? (downloadedOnly ? " AND (" : " WHERE (") : "", after ? keys : "",
+                           after ? ") > (" : "", after ? placeholders(after->keys.size()) : "",
+                           after ? ")" : "", " ORDER BY ", keys, " LIMIT ?"});
+    std::vector<SQLValue> parameters = after ? after->keys : std::vector<SQLValue>{};
+    parameters.emplace_back(limit);
+    return readOrEmpty<TrackPage>(*this, [&](SQLiteConnection& db) {
+        TrackPage page{.tracks = db.query(text, parameters, readTrack), .next = std::nullopt};
+        if (limit > 0 && page.tracks.size() == static_cast<std::size_t>(limit)) {
+            // Read in the same hold of the lock as the page, so they are the keys it was ordered by.
+            auto last = db.query(sql({"SELECT ", keys, " FROM tracks t WHERE t.id = ?"}),
+                                 {page.tracks.back().id}, [](const SQLRow& row) {
+                                     std::vector<SQLValue> values;
+                                     for (int column = 0; column < row.columnCount(); ++column) {
+                                         values.push_back(row.value(column));
+                                     }
+                                     return values;
+                                 });
+            if (!last.empty()) {
+                page.next = TrackCursor{.sort = sort, .keys = std::move(last.front())};
+            }
+        }
+        return page;
+    });
 }
 
 std::optional<Track> LibraryStore::track(std::string_view id) {

@@ -78,4 +78,29 @@ bool SQLRow::isNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+int SQLRow::columnCount() const {
+    return sqlite3_column_count(statement_);
+}
+
+SQLValue SQLRow::value(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return SQLValue(static_cast<std::int64_t>(sqlite3_column_int64(statement_, column)));
+    case SQLITE_FLOAT:
+        return SQLValue(sqlite3_column_double(statement_, column));
+    case SQLITE_TEXT: {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return SQLValue(
+            std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))));
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+        return SQLValue(SQLValue::Blob(bytes, bytes + size));
+    }
+    default:
+        return SQLValue();
+    }
+}
+
 } // namespace lyrelle

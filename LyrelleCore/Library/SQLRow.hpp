@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Timestamp.hpp"
+#include "Library/SQLValue.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,10 @@ public:
     Timestamp date(int column) const { return Timestamp{real(column)}; }
 
     bool isNull(int column) const;
+    int columnCount() const;
+    // The column as SQLite holds it, text and blob bytes unchanged: bound again, it compares equal to
+    // the stored value.
+    SQLValue value(int column) const;
 
 private:
     sqlite3_stmt* statement_;

@@ -84,5 +84,7 @@ struct SyntheticCatalogueSize {
 // tracks without number or year, guest artists, some downloads done (a few of them removed on the server),
 // some paused, some favourites.
 void buildSyntheticCatalogue(LibraryStore& store, SyntheticCatalogueSize size = {});
+// The same rows written through `db`, inside the caller's transaction.
+void writeSyntheticCatalogue(SQLiteConnection& db, SyntheticCatalogueSize size = {});
 
 } // namespace lyrelle::test

@@ -76,66 +76,68 @@ constexpr double catalogueStart = 1.5e9;
 } // namespace
 
 void buildSyntheticCatalogue(LibraryStore& store, SyntheticCatalogueSize size) {
-    store.transaction([&](SQLiteConnection& db) {
-        CatalogueWriter writer(db);
-        Random random(20240101);
-        for (std::int64_t a = 0; a < size.artists; ++a) {
-            writer.add(ArtistRow{numbered("ar-", a), name(random)});
-        }
-        const std::int64_t tracksPerAlbum = size.tracks / size.albums;
-        std::int64_t trackNumber = 0;
-        for (std::int64_t b = 0; b < size.albums; ++b) {
-            const auto albumID = numbered("al-", b);
-            const auto albumArtist = numbered("ar-", random.below(size.artists));
-            const std::optional<std::int64_t> year =
-                random.chance(5) ? std::nullopt : std::optional<std::int64_t>(1950 + random.below(75));
-            const double createdAt =
-                catalogueStart + static_cast<double>(random.below(static_cast<std::int64_t>(tenYears)));
-            writer.add(
-                AlbumRow{.id = albumID,
-                         .title = name(random),
-                         .year = year,
-                         .artworkID = random.chance(90) ? std::optional(numbered("art-", b)) : std::nullopt,
-                         .artistID = albumArtist,
-                         .genre = random.chance(70) ? std::optional<std::string>("Jazz") : std::nullopt,
-                         .createdAt = createdAt});
-            const bool twoDiscs = random.chance(10);
-            const std::int64_t count = b + 1 == size.albums ? size.tracks - trackNumber : tracksPerAlbum;
-            for (std::int64_t n = 0; n < count; ++n, ++trackNumber) {
-                const auto trackID = numbered("t-", trackNumber);
-                const bool secondDisc = twoDiscs && n >= count / 2;
-                const bool removed = random.chance(5) && random.chance(10);
-                writer.add(TrackRow{
-                    .id = trackID,
-                    .title = name(random),
-                    .trackNo = random.chance(3)
-                                   ? std::nullopt
-                                   : std::optional<std::int64_t>(secondDisc ? n - count / 2 + 1 : n + 1),
-                    .discNo = secondDisc ? 2 : 1,
-                    .durationMs = 120000 + random.below(300000),
-                    .year = year,
-                    .codec = random.chance(10) ? "opus" : "flac",
-                    .artistID = random.chance(10) ? numbered("ar-", random.below(size.artists)) : albumArtist,
-                    .albumID = albumID,
-                    .createdAt = createdAt + static_cast<double>(n),
-                    .assetID = numbered("as-", trackNumber),
-                    .sizeBytes = 20000000 + random.below(30000000),
-                    .removedRemote = removed,
-                });
-                if (removed || random.chance(5)) {
-                    writer.add(DownloadRow{trackID, "done", numbered("files/", trackNumber)});
-                } else if (random.chance(1)) {
-                    writer.add(DownloadRow{trackID, "paused", std::nullopt});
-                }
-                if (random.chance(1)) {
-                    writer.favoriteTrack(trackID, createdAt + static_cast<double>(n));
-                }
+    store.transaction([&](SQLiteConnection& db) { writeSyntheticCatalogue(db, size); });
+}
+
+void writeSyntheticCatalogue(SQLiteConnection& db, SyntheticCatalogueSize size) {
+    CatalogueWriter writer(db);
+    Random random(20240101);
+    for (std::int64_t a = 0; a < size.artists; ++a) {
+        writer.add(ArtistRow{numbered("ar-", a), name(random)});
+    }
+    const std::int64_t tracksPerAlbum = size.tracks / size.albums;
+    std::int64_t trackNumber = 0;
+    for (std::int64_t b = 0; b < size.albums; ++b) {
+        const auto albumID = numbered("al-", b);
+        const auto albumArtist = numbered("ar-", random.below(size.artists));
+        const std::optional<std::int64_t> year =
+            random.chance(5) ? std::nullopt : std::optional<std::int64_t>(1950 + random.below(75));
+        const double createdAt =
+            catalogueStart + static_cast<double>(random.below(static_cast<std::int64_t>(tenYears)));
+        writer.add(
+            AlbumRow{.id = albumID,
+                     .title = name(random),
+                     .year = year,
+                     .artworkID = random.chance(90) ? std::optional(numbered("art-", b)) : std::nullopt,
+                     .artistID = albumArtist,
+                     .genre = random.chance(70) ? std::optional<std::string>("Jazz") : std::nullopt,
+                     .createdAt = createdAt});
+        const bool twoDiscs = random.chance(10);
+        const std::int64_t count = b + 1 == size.albums ? size.tracks - trackNumber : tracksPerAlbum;
+        for (std::int64_t n = 0; n < count; ++n, ++trackNumber) {
+            const auto trackID = numbered("t-", trackNumber);
+            const bool secondDisc = twoDiscs && n >= count / 2;
+            const bool removed = random.chance(5) && random.chance(10);
+            writer.add(TrackRow{
+                .id = trackID,
+                .title = name(random),
+                .trackNo = random.chance(3)
+                               ? std::nullopt
+                               : std::optional<std::int64_t>(secondDisc ? n - count / 2 + 1 : n + 1),
+                .discNo = secondDisc ? 2 : 1,
+                .durationMs = 120000 + random.below(300000),
+                .year = year,
+                .codec = random.chance(10) ? "opus" : "flac",
+                .artistID = random.chance(10) ? numbered("ar-", random.below(size.artists)) : albumArtist,
+                .albumID = albumID,
+                .createdAt = createdAt + static_cast<double>(n),
+                .assetID = numbered("as-", trackNumber),
+                .sizeBytes = 20000000 + random.below(30000000),
+                .removedRemote = removed,
+            });
+            if (removed || random.chance(5)) {
+                writer.add(DownloadRow{trackID, "done", numbered("files/", trackNumber)});
+            } else if (random.chance(1)) {
+                writer.add(DownloadRow{trackID, "paused", std::nullopt});
             }
-            if (random.chance(2)) {
-                writer.favoriteAlbum(albumID, createdAt);
+            if (random.chance(1)) {
+                writer.favoriteTrack(trackID, createdAt + static_cast<double>(n));
             }
         }
-    });
+        if (random.chance(2)) {
+            writer.favoriteAlbum(albumID, createdAt);
+        }
+    }
 }
 
 } // namespace lyrelle::test

@@ -132,6 +132,37 @@ TEST_F(TracksPageTest, ShufflePlaysTheWholeListAndARowPlaysItFromItself) {
     EXPECT_EQ(actions.shuffled, &vm->list()->rows()->tracks()) << "the shown list itself, not a copy";
 }
 
+// More tracks than the first page and the next one hold: the first load shows its first page at once
+// and adds the others after it, each read after the last row of the one before, into the whole list
+// in the stored order; a reload keeps that list shown until its last page, then replaces it at once.
+TEST_F(TracksPageTest, ALongListComesPageByPageOnceAndWholeOnReload) {
+    const auto extra = std::int64_t(TracksPageVM::firstPageRows + TracksPageVM::pageRows);
+    store().transaction([&](SQLiteConnection& db) {
+        test::CatalogueWriter writer(db);
+        for (std::int64_t n = 0; n < extra; ++n) {
+            writer.add(test::TrackRow{.id = "long-" + std::to_string(n),
+                                      .title = "Long " + std::to_string(n % 97),
+                                      .artistID = "ar-long",
+                                      .albumID = "al-long",
+                                      .createdAt = double(n % 13)});
+        }
+    });
+    const std::vector<Track> byArtist = stored(TrackSort::artist);
+    ASSERT_GT(byArtist.size(), std::size_t(extra));
+    shown = &pageScene("TracksView", 900);
+    vm = find<TracksPageVM>(shown, "tracksPageVM");
+    waitUntil([&] { return listed().size() == byArtist.size(); }, "the whole list");
+    EXPECT_EQ(listed(), byArtist);
+    EXPECT_EQ(vm->subtitle(), QString::number(byArtist.size()) + " titres");
+
+    QSignalSpy resets(vm->list()->rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy added(vm->list()->rows(), &QAbstractItemModel::rowsInserted);
+    context.viewSettings()->setTrackSort(QStringLiteral("recent"));
+    waitUntil([&] { return resets.count() >= 1; }, "the reload");
+    EXPECT_EQ(listed(), stored(TrackSort::recent));
+    EXPECT_EQ(added.count(), 0);
+}
+
 TEST_F(TracksPageTest, RowsKeptWhileScrollingShowTheTrackOfTheirNewPlace) {
     shown = &scene(R"(
         Window {
@@ -159,7 +190,8 @@ TEST_F(TracksPageTest, RowsKeptWhileScrollingShowTheTrackOfTheirNewPlace) {
         for (double y = top; y < top + list->height(); y += 4) {
             if (const int index = indexAt(y); index >= 0 && indexes.insert(index).second) {
                 QQuickItem* row = nullptr;
-                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
+                                          Q_ARG(int, index));
                 EXPECT_EQ(row ? row->property("trackId").toString().toStdString() : "",
                           tracks.at(std::size_t(index)).id)
                     << "row " << index;

@@ -1,0 +1,125 @@
+#include "Library/LibrarySchema.hpp"
+#include "Library/LibraryStore.hpp"
+#include "Support/CatalogueBuilder.hpp"
+#include "Support/CrashingChild.hpp"
+#include "Support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace lyrelle {
+namespace {
+
+// A store as the first version left it, holding a synthetic catalogue of `tracks` tracks, a
+// playlist and the revision its last pull reached.
+void writeFirstVersionStore(const std::filesystem::path& path, std::int64_t tracks) {
+    SQLiteConnection db(path);
+    migrate(db, libraryMigrations().first(1));
+    db.transaction([&] {
+        test::writeSyntheticCatalogue(db, {.artists = tracks / 30, .albums = tracks / 10, .tracks = tracks});
+        db.exec("INSERT INTO playlists (id, name, created_at, updated_at) VALUES ('p1', 'Soir', 0, 0);"
+                "INSERT INTO kv (key, value) VALUES ('library.rev', '41'), ('library.lastFull', '5');");
+    });
+}
+
+std::int64_t version(SQLiteConnection& db) {
+    return db.scalarInt("PRAGMA user_version").value_or(-1);
+}
+
+// The objects of the second version: the stored keys and figures, their indexes and triggers.
+std::int64_t secondVersionObjects(SQLiteConnection& db) {
+    return *db.scalarInt(
+               "SELECT count(*) FROM pragma_table_xinfo('tracks') WHERE name LIKE '%\\_key' ESCAPE '\\'") +
+           *db.scalarInt("SELECT count(*) FROM pragma_table_info('albums') WHERE name IN ('track_count', "
+                         "'duration_ms', 'downloaded_count')") +
+           *db.scalarInt(
+               "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' OR name LIKE 'tracks\\_order\\_%' "
+               "ESCAPE '\\'");
+}
+
+// Albums whose stored figures differ from their tracks' count, duration and finished downloads.
+std::int64_t albumsWithStaleFigures(SQLiteConnection& db) {
+    return *db.scalarInt(
+        "SELECT count(*) FROM albums al WHERE al.track_count IS NOT (SELECT count(*) FROM tracks t "
+        "WHERE t.album_id = al.id) OR al.duration_ms IS NOT (SELECT coalesce(sum(t.duration_ms), 0) "
+        "FROM tracks t WHERE t.album_id = al.id) OR al.downloaded_count IS NOT (SELECT count(*) FROM "
+        "tracks t WHERE t.album_id = al.id AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND "
+        "d.state = 'done'))");
+}
+
+class LibraryMigrationTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::filesystem::path path = dir / "library.sqlite";
+};
+
+TEST_F(LibraryMigrationTest, FirstVersionStoreGainsItsKeysAndFiguresAndKeepsItsRows) {
+    writeFirstVersionStore(path, 1000);
+    {
+        LibraryStore store(path);
+        EXPECT_EQ(store.trackCount(false), 1000);
+        EXPECT_EQ(store.libraryRevision(), 41);
+        EXPECT_EQ(store.trackPage(TrackSort::artist, false, 5000).tracks,
+                  store.tracks(TrackSort::artist, false, 5000, 0));
+    }
+    SQLiteConnection db(path);
+    EXPECT_EQ(version(db), 2);
+    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 13 + 3);
+    EXPECT_EQ(albumsWithStaleFigures(db), 0);
+    EXPECT_GT(*db.scalarInt("SELECT sum(downloaded_count) FROM albums"), 0);
+}
+
+// A first-version store whose rows stop the next script (a unique index that its tracks break) is
+// rebuilt: its catalogue emptied for a full pull, what is the account's own kept.
+TEST_F(LibraryMigrationTest, StoreThatCannotMigrateIsEmptiedForAFullPull) {
+    writeFirstVersionStore(path, 1000);
+    const std::string stumbling =
+        std::string(libraryMigrations()[1]) + "CREATE UNIQUE INDEX one_track_per_album ON tracks (album_id);";
+    const std::vector<std::string_view> migrations{libraryMigrations()[0], stumbling};
+    SQLiteConnection db(path);
+    const auto downloads = db.scalarInt("SELECT count(*) FROM downloads");
+    migrate(db, migrations);
+    EXPECT_EQ(version(db), 2);
+    for (const char* table : {"tracks", "albums", "artists", "search"}) {
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM " + std::string(table)), 0) << table;
+    }
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM kv WHERE key LIKE 'library.%'"), 0);
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM playlists"), 1);
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM downloads"), downloads);
+    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 13 + 3);
+}
+
+// The migration of a large store killed once its script has run, before the commit: the store
+// reopens at the first version with every row, and the next open migrates it whole.
+TEST_F(LibraryMigrationTest, KilledMigrationLeavesTheFormerVersion) {
+    if (test::CrashingChild::role() == "migrate") {
+        SQLiteConnection db(test::CrashingChild::given("PATH"));
+        migrate(db, libraryMigrations(), [](std::size_t reached) {
+            if (reached == libraryMigrations().size()) {
+                test::CrashingChild::holdHere();
+            }
+        });
+        return;
+    }
+    writeFirstVersionStore(path, 100000);
+    {
+        test::CrashingChild child("migrate", {{"PATH", path.string()}});
+        ASSERT_TRUE(child.awaitHeld());
+        ASSERT_TRUE(child.kill());
+    }
+    {
+        SQLiteConnection db(path);
+        EXPECT_EQ(version(db), 1);
+        EXPECT_EQ(secondVersionObjects(db), 0);
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM tracks"), 100000);
+        EXPECT_EQ(db.scalarText("PRAGMA integrity_check"), "ok");
+    }
+    LibraryStore store(path);
+    EXPECT_EQ(store.trackCount(false), 100000);
+    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 2);
+    EXPECT_EQ(store.withConnection(albumsWithStaleFigures), 0);
+}
+
+} // namespace
+} // namespace lyrelle
