@@ -75,16 +75,6 @@ std::string readChunk(int fd, std::int64_t offset, std::size_t length) {
     return chunk;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The server's count as the offset to resume from; none when it cannot be one (negative, not
 // finite, or beyond a 64-bit offset).
 std::optional<std::int64_t> resumeOffset(double receivedBytes) {

@@ -110,4 +110,14 @@ bool TransportError::isOffline() const {
     return false;
 }
 
+bool isCancellation(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace lyrelle

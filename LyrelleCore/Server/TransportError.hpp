@@ -2,6 +2,7 @@
 
 #include "Base/Error.hpp"
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,8 @@ public:
     std::string localizedDescription() const override { return "L’opération a été annulée."; }
     friend bool operator==(const CancelledError&, const CancelledError&) { return true; }
 };
+
+// Whether `failure` holds a CancelledError.
+bool isCancellation(const std::exception_ptr& failure);
 
 } // namespace lyrelle

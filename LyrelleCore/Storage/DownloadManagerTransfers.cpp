@@ -15,16 +15,6 @@ using namespace std::chrono_literals;
 
 constexpr auto progressInterval = 200ms;
 
-bool isCancelledError(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // ---- Pump
@@ -256,7 +246,7 @@ void DownloadManager::Core::settle(const Transfer& transfer, std::optional<StopR
     }
     // A cancellation we caused (stop, or libcurl's abort on our request) is no failure of the
     // download: the row waits for the next run with its attempts unchanged.
-    if (transfer.stop.stop_requested() || isCancelledError(failure)) {
+    if (transfer.stop.stop_requested() || isCancellation(failure)) {
         store_.setDownloadState(trackID, DownloadState::queued, std::nullopt, false);
         return;
     }

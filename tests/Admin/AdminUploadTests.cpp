@@ -331,16 +331,6 @@ private:
     std::jthread thread_;
 };
 
-bool isCancelled(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 TEST_F(AdminUploadTest, CancellingDuringAChunkEndsAtOnceAndClosesTheFile) {
     writeFile(100000);
     const auto gate = std::make_shared<test::Gate>();
@@ -350,7 +340,7 @@ TEST_F(AdminUploadTest, CancellingDuringAChunkEndsAtOnceAndClosesTheFile) {
     ASSERT_TRUE(gate->waitForWaiters(1, 10s));
     EXPECT_EQ(openDescriptorsOf(file), 1);
 
-    EXPECT_TRUE(isCancelled(upload.cancel()));
+    EXPECT_TRUE(isCancellation(upload.cancel()));
     gate->open();
     EXPECT_EQ(openDescriptorsOf(file), 0);
     EXPECT_EQ(server.requestsTo("/api/v1/admin/uploads/up-1").size(), 1u); // the chunk alone, no status read
@@ -369,7 +359,7 @@ TEST_F(AdminUploadTest, CancellingWhileWaitingForTheAnalysisEndsTheSleepAndClose
     sleeper.awaitSleep(); // the second poll's sleep
     EXPECT_EQ(clock.steadyNow() - start, std::chrono::milliseconds(400));
 
-    EXPECT_TRUE(isCancelled(upload.cancel()));
+    EXPECT_TRUE(isCancellation(upload.cancel()));
     EXPECT_EQ(openDescriptorsOf(file), 0);
     EXPECT_EQ(sleeper.sleepCount(), 2);
     EXPECT_EQ(admin.uploadIDs(), std::vector<std::string>{"up-1"}); // the server's record stays

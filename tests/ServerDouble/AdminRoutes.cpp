@@ -1,4 +1,5 @@
 #include "ServerDouble/AdminRoutes.hpp"
+#include "ServerDouble/PercentDecoding.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,32 +11,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view root = "/api/v1/admin/";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The raw path below the administration root, split at "/", each segment decoded.
 std::vector<std::string> segmentsOf(std::string_view path) {
