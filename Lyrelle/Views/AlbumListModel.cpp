@@ -5,6 +5,11 @@
 namespace lyrelle {
 
 void AlbumListModel::setAlbums(std::vector<Album> albums) {
+    // A reload that finds the same albums (a sync that changed other things) keeps the cards, with
+    // the keyboard focus and any menu open on one of them.
+    if (albums == albums_) {
+        return;
+    }
     beginResetModel();
     albums_ = std::move(albums);
     endResetModel();

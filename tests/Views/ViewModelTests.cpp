@@ -1,4 +1,5 @@
 #include "Model/ModelFixture.hpp"
+#include "Views/AlbumListModel.hpp"
 #include "Views/AppContext.hpp"
 #include "Views/DetailRootModel.hpp"
 #include "Views/DownloadIndicatorState.hpp"
@@ -73,6 +74,24 @@ TEST(DetailRootModelTest, ARootWithAnotherKeyIsANewRow) {
     EXPECT_EQ(changes.take(), (std::vector<std::string>{"-0..0", "+0..0", "-0..0", "+0..0"}));
     EXPECT_EQ(root.rowCount(), 1);
     EXPECT_EQ(root.data(root.index(0), DetailRootModel::playlistIDRole), "B");
+}
+
+// A reload that finds the same albums keeps the cards (with the focus and an open menu).
+TEST(AlbumListModelTest, OnlyDifferentAlbumsResetTheList) {
+    AlbumListModel albums;
+    ListChanges changes(albums);
+    const auto made = [](std::string title) {
+        Album album;
+        album.id = "a1";
+        album.title = std::move(title);
+        return std::vector<Album>{album};
+    };
+    albums.setAlbums(made("Blue"));
+    EXPECT_EQ(changes.take(), std::vector<std::string>{"reset"});
+    albums.setAlbums(made("Blue"));
+    EXPECT_TRUE(changes.take().empty());
+    albums.setAlbums(made("Green"));
+    EXPECT_EQ(changes.take(), std::vector<std::string>{"reset"});
 }
 
 TEST(NewPlaylistRequestTest, OnlyADifferentValueIsAnnounced) {
