@@ -13,13 +13,13 @@
 #include "Audio/ProgressiveHTTPSource.hpp"
 #include "Base/Sha256.hpp"
 #include "BenchReport.hpp"
+#include "ResidentMemory.hpp"
 #include "Server/CurlHandle.hpp"
 #include "Server/HTTPByteStream.hpp"
 #include "ServerProcess.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -164,47 +164,30 @@ void hashing(const test::TempDir& folder) {
                   512 / memorySeconds, "ratio >=", 0.9);
 }
 
-std::int64_t residentBytes() {
-    std::ifstream status("/proc/self/statm");
-    std::int64_t pages = 0;
-    std::int64_t resident = 0;
-    status >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
 void throttledMemory(const bench::ServerProcess& server, std::int64_t size) {
-    const std::int64_t before = residentBytes();
-    std::atomic<std::int64_t> peak = before;
-    std::atomic<bool> done = false;
-    std::thread sampler([&] {
-        while (!done) {
-            peak = std::max(peak.load(), residentBytes());
-            std::this_thread::sleep_for(5ms);
-        }
-    });
-    {
-        HTTPByteStream stream;
-        HttpRequest request;
-        request.url = server.url("f");
-        if (stream.start(request).status != 200) {
-            throw std::runtime_error("unexpected status");
-        }
-        constexpr double bytesPerSecond = 20e6;
-        std::int64_t received = 0;
-        const auto start = Clock::now();
-        while (const auto chunk = stream.next()) {
-            received += std::int64_t(chunk->size());
-            std::this_thread::sleep_until(
-                start + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(double(received) / bytesPerSecond)));
-        }
-        if (received != size) {
-            throw std::runtime_error("short body");
-        }
-    }
-    done = true;
-    sampler.join();
-    const double growth = double(peak - before) / double(mebibyte);
+    const std::int64_t peakGrowth = bench::residentGrowth(
+        [&] {
+            HTTPByteStream stream;
+            HttpRequest request;
+            request.url = server.url("f");
+            if (stream.start(request).status != 200) {
+                throw std::runtime_error("unexpected status");
+            }
+            constexpr double bytesPerSecond = 20e6;
+            std::int64_t received = 0;
+            const auto start = Clock::now();
+            while (const auto chunk = stream.next()) {
+                received += std::int64_t(chunk->size());
+                std::this_thread::sleep_until(
+                    start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(double(received) / bytesPerSecond)));
+            }
+            if (received != size) {
+                throw std::runtime_error("short body");
+            }
+        },
+        5ms);
+    const double growth = double(peakGrowth) / double(mebibyte);
     const double bound = double(HTTPByteStream::defaultQueueBytes) / double(mebibyte) + 8;
     bench::report("streamed response at 20 MB/s, peak memory growth", growth, "MiB", bound, "ratio <=", 1.0);
 }

@@ -8,6 +8,7 @@
 #include "Admin/AdminAPI.hpp"
 #include "Base/FileDescriptor.hpp"
 #include "BenchReport.hpp"
+#include "ResidentMemory.hpp"
 #include "Server/APIClient.hpp"
 #include "Server/CurlHandle.hpp"
 #include "ServerDouble/AdminRoutes.hpp"
@@ -17,7 +18,6 @@
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -33,31 +33,6 @@ constexpr std::int64_t mebibyte = 1024 * 1024;
 constexpr std::int64_t fileBytes = 256 * mebibyte;
 constexpr std::int64_t chunkBytes = 8 * mebibyte;
 constexpr int rounds = 3;
-
-std::int64_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
-// The most the resident memory grew above its level at the start while `work` ran.
-template <class Work> std::int64_t residentGrowth(Work work) {
-    const std::int64_t start = residentBytes();
-    std::atomic<std::int64_t> peak = start;
-    std::atomic<bool> done = false;
-    std::thread sampler([&] {
-        while (!done) {
-            peak = std::max(peak.load(), residentBytes());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    work();
-    done = true;
-    sampler.join();
-    return std::max(peak.load(), residentBytes()) - start;
-}
 
 template <class Work> double seconds(Work work) {
     const auto start = std::chrono::steady_clock::now();
@@ -108,7 +83,8 @@ int main() {
             served.clearRequests();
             return test::Answer::empty(204);
         });
-        return std::shared_ptr<void>(std::make_shared<std::pair<decltype(auth), decltype(admin)>>(auth, admin));
+        return std::shared_ptr<void>(
+            std::make_shared<std::pair<decltype(auth), decltype(admin)>>(auth, admin));
     });
 
     const test::TempDir folder;
@@ -130,21 +106,22 @@ int main() {
     for (int round = 0; round < rounds; ++round) {
         std::string id;
         ours = std::min(ours, seconds([&] {
-                            growth = std::max(growth, residentGrowth([&] {
-                                                  const ServerUpload done = api.upload(file, {});
-                                                  if (done.status != "ready") {
-                                                      throw std::runtime_error("the upload did not end ready");
-                                                  }
-                                                  id = done.id;
-                                              }));
+                            growth =
+                                std::max(growth, bench::residentGrowth([&] {
+                                             const ServerUpload done = api.upload(file, {});
+                                             if (done.status != "ready") {
+                                                 throw std::runtime_error("the upload did not end ready");
+                                             }
+                                             id = done.id;
+                                         }));
                         }));
         api.deleteUpload(id);
         bare = std::min(bare, seconds([&] { barePatch(server.baseURL() + "bench/sink", file); }));
     }
     const double size = double(fileBytes) / double(mebibyte);
-    bench::report("upload of 256 MiB to loopback in 8 MiB chunks", size / ours, "MiB/s", size / bare, "ratio >=",
-                  0.8);
-    bench::report("upload of 256 MiB, resident memory growth", double(growth) / double(mebibyte), "MiB", 0, "<=",
-                  double(chunkBytes + 16 * mebibyte) / double(mebibyte));
+    bench::report("upload of 256 MiB to loopback in 8 MiB chunks", size / ours, "MiB/s", size / bare,
+                  "ratio >=", 0.8);
+    bench::report("upload of 256 MiB, resident memory growth", double(growth) / double(mebibyte), "MiB", 0,
+                  "<=", double(chunkBytes + 16 * mebibyte) / double(mebibyte));
     return 0;
 }
