@@ -265,14 +265,28 @@ bool finishes(ChangeStream<EngineEvent>::Subscription& events) {
 
 constexpr auto almostIdleDelay = AudioEngine::outputIdleDelay - 100ms;
 
-TEST_F(PipeWireOutputTest, AStoppedEnginePausesItsStreamAfterTheIdleDelayAndPlaysAgainAfterwards) {
-    const auto& audio = test::sharedAudioFixture({test::FixtureFormat::flac16, 48000, 2, 48000 * 2});
+// An engine on the daemon, timed by a clock the test steps, and two seconds of audio for it.
+struct SteppedEngine {
+    const test::AudioFixture& audio =
+        test::sharedAudioFixture({test::FixtureFormat::flac16, 48000, 2, 48000 * 2});
     WatchedClock clock;
-    AudioEngine engine(std::nullopt, clock);
-    auto events = engine.events();
-    engine.load("first", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
-    ASSERT_TRUE(eventually([&] { return engine.status().position > 0.2; })) << "the track plays";
-    ASSERT_TRUE(eventually(streamRuns));
+    AudioEngine engine{std::nullopt, clock};
+    ChangeStream<EngineEvent>::Subscription events = engine.events();
+
+    void load(const std::string& token) {
+        engine.load(token, std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    }
+    // Loads a first track; whether it plays, its stream running.
+    bool startsPlaying() {
+        load("first");
+        return eventually([&] { return engine.status().position > 0.2; }) && eventually(streamRuns);
+    }
+};
+
+TEST_F(PipeWireOutputTest, AStoppedEnginePausesItsStreamAfterTheIdleDelayAndPlaysAgainAfterwards) {
+    SteppedEngine stepped;
+    auto& [audio, clock, engine, events] = stepped;
+    ASSERT_TRUE(stepped.startsPlaying()) << "the track plays";
     engine.stop();
 
     EXPECT_TRUE(runsAfter(clock, almostIdleDelay)) << "not before the delay";
@@ -280,7 +294,7 @@ TEST_F(PipeWireOutputTest, AStoppedEnginePausesItsStreamAfterTheIdleDelayAndPlay
     EXPECT_TRUE(eventually(streamPaused)) << "the stream is paused once the delay has passed";
 
     test::MonitorRecording recording(daemon_.runtimeDir() / "again.wav", test::PipeWireDaemon::sinkName);
-    engine.load("again", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    stepped.load("again");
     ASSERT_TRUE(finishes(events)) << "the next play ends";
     EXPECT_NEAR(engine.status().position, 2.0, 1e-9);
     std::this_thread::sleep_for(200ms); // the sink's last quanta reach the monitor
@@ -292,13 +306,9 @@ TEST_F(PipeWireOutputTest, AStoppedEnginePausesItsStreamAfterTheIdleDelayAndPlay
 // Idle time counts from the last moment something was meant to play: neither a pause of the user's
 // nor the gap before the next track adds up with earlier idle time.
 TEST_F(PipeWireOutputTest, APauseOrAGapBetweenTracksShorterThanTheDelayKeepsTheStreamRunning) {
-    const auto& audio = test::sharedAudioFixture({test::FixtureFormat::flac16, 48000, 2, 48000 * 2});
-    WatchedClock clock;
-    AudioEngine engine(std::nullopt, clock);
-    auto events = engine.events();
-    engine.load("first", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
-    ASSERT_TRUE(eventually([&] { return engine.status().position > 0.2; })) << "the track plays";
-    ASSERT_TRUE(eventually(streamRuns));
+    SteppedEngine stepped;
+    auto& [audio, clock, engine, events] = stepped;
+    ASSERT_TRUE(stepped.startsPlaying()) << "the track plays";
 
     engine.pause();
     EXPECT_TRUE(runsAfter(clock, almostIdleDelay)) << "a pause shorter than the delay";
@@ -306,7 +316,7 @@ TEST_F(PipeWireOutputTest, APauseOrAGapBetweenTracksShorterThanTheDelayKeepsTheS
     ASSERT_TRUE(finishes(events)) << "the track plays to its end";
 
     EXPECT_TRUE(runsAfter(clock, almostIdleDelay)) << "the pause and the time after the end are not added up";
-    engine.load("second", std::make_shared<LocalFileSource>(audio.path), audioFileType::flac, 0, 0, true);
+    stepped.load("second");
     ASSERT_TRUE(finishes(events)) << "the next track plays to its end";
 
     EXPECT_TRUE(runsAfter(clock, almostIdleDelay))
