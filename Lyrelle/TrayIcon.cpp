@@ -1,8 +1,8 @@
 #include "TrayIcon.hpp"
 
 #include "Model/AppShell.hpp"
-#include "Views/Palette.hpp"
-#include "Views/SymbolImages.hpp"
+#include "Views/Common/Palette.hpp"
+#include "Views/Common/SymbolImages.hpp"
 
 #include <QIcon>
 #include <QPixmap>

@@ -22,11 +22,11 @@
 #include "Server/CredentialStore.hpp"
 #include "TerminationSignals.hpp"
 #include "TrayIcon.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/AppModelActions.hpp"
-#include "Views/NewPlaylistRequest.hpp"
-#include "Views/QtTranslations.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/AppModelActions.hpp"
+#include "Views/Shell/QtTranslations.hpp"
+#include "Views/Shell/WindowManager.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -145,7 +145,7 @@ int main(int argc, char* argv[]) {
     WindowManager windows(*views);
     AppContext context(model, actions, request, &windows);
     context.install(*views);
-    views->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+    views->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
     // After the engine's first load, which installs Qt's catalogue of the system's language: the last
     // installed answers first.
     const QtTranslations qtTexts;

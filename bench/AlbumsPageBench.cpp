@@ -13,10 +13,10 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
-#include "Views/AlbumsPageVM.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/ViewSettings.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Common/ViewSettings.hpp"
+#include "Views/Library/Albums/AlbumsPageVM.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -8,12 +8,12 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "ModelBench.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/ArtworkDecoder.hpp"
-#include "Views/ArtworkFiles.hpp"
-#include "Views/ArtworkMemoryCache.hpp"
-#include "Views/ArtworkSizing.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Artwork/ArtworkDecoder.hpp"
+#include "Views/Artwork/ArtworkFiles.hpp"
+#include "Views/Artwork/ArtworkMemoryCache.hpp"
+#include "Views/Artwork/ArtworkSizing.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -9,9 +9,9 @@
 #include "Base/SerialQueue.hpp"
 #include "ModelBench.hpp"
 #include "NamedItem.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/ArtworkItem.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Artwork/ArtworkItem.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/WindowManager.hpp"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     AppContext context(model, actions, request, &windows);
     context.install(engine);
     model.start();
-    engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) {
         return 1;

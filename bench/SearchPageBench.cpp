@@ -9,10 +9,10 @@
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Support/CatalogueBuilder.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/AppModelActions.hpp"
-#include "Views/NewPlaylistRequest.hpp"
-#include "Views/SearchVM.hpp"
+#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
+#include "Views/Library/Search/SearchVM.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/AppModelActions.hpp"
 
 #include <QGuiApplication>
 

@@ -7,10 +7,10 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "ModelBench.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/TrackListModel.hpp"
-#include "Views/TrackListVM.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/WindowManager.hpp"
+#include "Views/Tracks/TrackListModel.hpp"
+#include "Views/Tracks/TrackListVM.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -18,11 +18,11 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
-#include "Views/AppContext.hpp"
+#include "Views/Common/ViewSettings.hpp"
 #include "Views/FakeAppActions.hpp"
-#include "Views/TracksPageVM.hpp"
-#include "Views/ViewSettings.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Library/Tracks/TracksPageVM.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

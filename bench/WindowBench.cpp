@@ -13,9 +13,9 @@
 #include "ModelBench.hpp"
 #include "NamedItem.hpp"
 #include "Storage/ArtworkStore.hpp"
-#include "Views/AlbumsPageVM.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Library/Albums/AlbumsPageVM.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/WindowManager.hpp"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -188,7 +188,7 @@ int main(int argc, char* argv[]) {
     AppContext context(model, actions, request, &windows);
     context.setAnimationsEnabled(false);
     context.install(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     QQuickItem* content = window->contentItem();
     // A page that goes is deleted later, which the application's event loop does before it draws
@@ -223,7 +223,7 @@ int main(int argc, char* argv[]) {
                   QUrl());
     std::unique_ptr<QObject> aloneWindow(alone.create());
     auto* pageWindow = qobject_cast<QQuickWindow*>(aloneWindow.get());
-    QQmlComponent albums(&engine, QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/AlbumsPage.qml")));
+    QQmlComponent albums(&engine, QUrl(QStringLiteral("qrc:/Lyrelle/Views/Library/Albums/AlbumsPage.qml")));
     if (!pageWindow || !albums.isReady()) {
         // A reference that is not built would measure nothing and report a meaningless ratio.
         std::fprintf(stderr, "the albums page does not load: %s\n", qPrintable(albums.errorString()));

@@ -1,8 +1,8 @@
 #include "Library/LibraryStore.hpp"
+#include "Views/Library/Playlists/PlaylistPageRules.hpp"
+#include "Views/Library/Playlists/PlaylistPageVM.hpp"
 #include "Views/MessageLog.hpp"
-#include "Views/PlaylistPageRules.hpp"
-#include "Views/PlaylistPageVM.hpp"
-#include "Views/TrackListVM.hpp"
+#include "Views/Tracks/TrackListVM.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QDrag>

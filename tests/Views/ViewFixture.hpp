@@ -3,10 +3,10 @@
 #include "Model/ModelFixture.hpp"
 #include "Model/SessionFixture.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Views/AppContext.hpp"
 #include "Views/FakeAppActions.hpp"
-#include "Views/NewPlaylistRequest.hpp"
-#include "Views/WindowManager.hpp"
+#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/WindowManager.hpp"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -39,7 +39,7 @@ protected:
     QQuickWindow& load() { return load(*engine); }
     // The main window made by `from`, an engine of the test's own.
     QQuickWindow& load(QQmlApplicationEngine& from) {
-        from.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/qml/Main.qml")));
+        from.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
         window = qobject_cast<QQuickWindow*>(from.rootObjects().value(0));
         if (!window) {
             throw std::runtime_error("the main window did not load");

@@ -1,14 +1,14 @@
 #include "Model/ModelFixture.hpp"
-#include "Views/AlbumListModel.hpp"
-#include "Views/AppContext.hpp"
-#include "Views/DetailRootModel.hpp"
-#include "Views/DownloadIndicatorState.hpp"
+#include "Views/Common/DownloadIndicatorState.hpp"
 #include "Views/FakeAppActions.hpp"
-#include "Views/MainVM.hpp"
-#include "Views/NewPlaylistRequest.hpp"
-#include "Views/RouteStackModel.hpp"
-#include "Views/StatusBannerVM.hpp"
-#include "Views/ToastListModel.hpp"
+#include "Views/Library/Albums/AlbumListModel.hpp"
+#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
+#include "Views/Shell/AppContext.hpp"
+#include "Views/Shell/DetailRootModel.hpp"
+#include "Views/Shell/MainVM.hpp"
+#include "Views/Shell/RouteStackModel.hpp"
+#include "Views/Shell/StatusBannerVM.hpp"
+#include "Views/Shell/ToastListModel.hpp"
 
 #include <QSignalSpy>
 

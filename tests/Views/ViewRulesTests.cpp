@@ -1,11 +1,11 @@
 #include "Library/DownloadState.hpp"
-#include "Views/BadgeRules.hpp"
-#include "Views/BannerRules.hpp"
-#include "Views/DownloadIndicatorRules.hpp"
-#include "Views/MainRules.hpp"
-#include "Views/Palette.hpp"
-#include "Views/RingRules.hpp"
-#include "Views/ShadowProvider.hpp"
+#include "Views/Common/BadgeRules.hpp"
+#include "Views/Common/DownloadIndicatorRules.hpp"
+#include "Views/Common/Palette.hpp"
+#include "Views/Common/RingRules.hpp"
+#include "Views/Common/ShadowProvider.hpp"
+#include "Views/Shell/BannerRules.hpp"
+#include "Views/Shell/MainRules.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

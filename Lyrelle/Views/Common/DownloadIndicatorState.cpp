@@ -1,0 +1,68 @@
+#include "Views/Common/DownloadIndicatorState.hpp"
+
+#include "Library/DownloadState.hpp"
+#include "Model/AppModel.hpp"
+#include "Views/Shell/AppContext.hpp"
+
+namespace lyrelle {
+
+void DownloadIndicatorState::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    if (context_) {
+        disconnect(context_->app(), nullptr, this, nullptr);
+    }
+    context_ = context;
+    if (context_) {
+        connect(context_->app(), &AppModel::liveProgressChanged, this, &DownloadIndicatorState::follow);
+    }
+    emit contextChanged();
+    follow();
+}
+
+void DownloadIndicatorState::setTrackID(const QString& id) {
+    if (id == trackID_) {
+        return;
+    }
+    trackID_ = id;
+    emit inputChanged();
+    follow();
+}
+
+void DownloadIndicatorState::setDownloadState(const QString& state) {
+    if (state == downloadState_) {
+        return;
+    }
+    downloadState_ = state;
+    emit inputChanged();
+    follow();
+}
+
+void DownloadIndicatorState::setRemovedRemotely(bool removed) {
+    if (removed == removedRemotely_) {
+        return;
+    }
+    removedRemotely_ = removed;
+    emit inputChanged();
+    follow();
+}
+
+void DownloadIndicatorState::follow() {
+    std::optional<LiveProgress> live;
+    if (context_) {
+        const LiveProgressMap& running = context_->app()->liveProgress();
+        if (const auto entry = running.find(trackID_.toStdString()); entry != running.end()) {
+            live = entry->second;
+        }
+    }
+    const auto indicator = DownloadIndicatorRules::indicator(
+        live, downloadStateFromText(downloadState_.toStdString()), removedRemotely_);
+    if (indicator == indicator_) {
+        return;
+    }
+    indicator_ = indicator;
+    emit indicatorChanged();
+}
+
+} // namespace lyrelle

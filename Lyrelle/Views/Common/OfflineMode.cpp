@@ -1,0 +1,15 @@
+#include "Views/Common/OfflineMode.hpp"
+
+#include "Views/Shell/AppActions.hpp"
+
+namespace lyrelle {
+
+void chooseOfflineMode(AppActions& actions, bool on) {
+    actions.storeForcedOffline(on);
+    actions.setConnectivityForcedOffline(on);
+    if (!on) {
+        actions.refreshAccount();
+    }
+}
+
+} // namespace lyrelle

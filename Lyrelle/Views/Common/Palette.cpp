@@ -1,0 +1,25 @@
+#include "Views/Common/Palette.hpp"
+
+namespace lyrelle {
+
+QColor Palette::tint(int tint) const {
+    switch (Tint(tint)) {
+    case Tint::primary:
+        return text;
+    case Tint::secondary:
+        return secondary;
+    case Tint::tertiary:
+        return tertiary;
+    case Tint::quaternary:
+        return quaternary;
+    case Tint::accent:
+        return accent;
+    case Tint::orange:
+        return orange;
+    case Tint::green:
+        return green;
+    }
+    return text;
+}
+
+} // namespace lyrelle

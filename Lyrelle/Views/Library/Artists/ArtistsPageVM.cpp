@@ -1,0 +1,77 @@
+#include "Views/Library/Artists/ArtistsPageVM.hpp"
+
+#include "Library/LibraryStore.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/AppSettings.hpp"
+#include "Model/LibraryReloader.hpp"
+#include "Model/StoreBridge.hpp"
+#include "Views/Library/Artists/ArtistRules.hpp"
+#include "Views/Shell/AppActions.hpp"
+#include "Views/Shell/AppContext.hpp"
+
+namespace lyrelle {
+
+ArtistsPageVM::ArtistsPageVM(QObject* parent) : QObject(parent) {
+    connect(&artists_, &QAbstractItemModel::modelReset, this, &ArtistsPageVM::subtitleChanged);
+}
+
+ArtistsPageVM::~ArtistsPageVM() = default;
+
+void ArtistsPageVM::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    Q_ASSERT_X(!context_, "ArtistsPageVM", "the context is set once");
+    context_ = context;
+    AppModel& app = *context->app();
+    bridge_ = std::make_unique<SessionStoreBridge>(app);
+    connect(&app, &AppModel::isOnlineChanged, this, &ArtistsPageVM::filteredChanged);
+    connect(&app.settings(), &AppSettings::downloadedOnlyChanged, this, &ArtistsPageVM::filteredChanged);
+    reloader_ = std::make_unique<LibraryReloader>(
+        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); });
+    emit contextChanged();
+    // The empty state's texts read the filter, which the context brings.
+    emit filteredChanged();
+    reloader_->show(QString());
+}
+
+void ArtistsPageVM::load(std::uint64_t run, const std::stop_token& stop) {
+    AppModel& app = *context_->app();
+    if (!app.session()) {
+        apply(run, {});
+        return;
+    }
+    const bool filter = LibraryReloader::downloadedOnly(app);
+    bridge_->fetch(
+        *this, stop, [filter](LibraryStore& store) { return store.artists(filter); },
+        [run](ArtistsPageVM& page, std::vector<Artist> artists) { page.apply(run, std::move(artists)); });
+}
+
+void ArtistsPageVM::apply(std::uint64_t run, std::vector<Artist> artists) {
+    if (applied_.admit("artists", run)) {
+        artists_.setArtists(std::move(artists));
+    }
+    if (applied_.admit("loaded", run) && !loaded_) {
+        loaded_ = true;
+        emit loadedChanged();
+        emit subtitleChanged();
+    }
+}
+
+QString ArtistsPageVM::subtitle() const {
+    return ArtistRules::pageSubtitle(loaded_, artists_.artists().size());
+}
+
+QString ArtistsPageVM::emptyTitle() const {
+    return context_ ? ArtistRules::emptyTitle(LibraryReloader::downloadedOnly(*context_->app())) : QString();
+}
+
+void ArtistsPageVM::open(int row) {
+    const std::vector<Artist>& all = artists_.artists();
+    if (context_ && row >= 0 && std::size_t(row) < all.size()) {
+        context_->actions()->navigate(
+            Route{Route::Kind::artist, QString::fromStdString(all[std::size_t(row)].id)});
+    }
+}
+
+} // namespace lyrelle

@@ -1,0 +1,17 @@
+#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
+
+namespace lyrelle {
+
+void NewPlaylistRequest::setTracks(const std::optional<std::vector<Track>>& tracks) {
+    if (tracks == tracks_) {
+        return;
+    }
+    tracks_ = tracks;
+    emit tracksChanged();
+}
+
+void NewPlaylistRequest::requestEmptyPlaylist() {
+    setTracks(std::vector<Track>{});
+}
+
+} // namespace lyrelle

@@ -1,0 +1,25 @@
+#include "Views/Library/Tracks/TracksPageRules.hpp"
+
+#include <algorithm>
+
+namespace lyrelle::TracksPageRules {
+
+TrackSort sort(const QString& raw) {
+    return trackSortFromText(raw.toStdString()).value_or(TrackSort::artist);
+}
+
+QString subtitle(bool loaded, std::size_t count) {
+    return loaded ? QString::number(count) + QStringLiteral(" titres") : QString();
+}
+
+QString emptyTitle(bool downloadedOnly, bool isOnline) {
+    return downloadedOnly || !isOnline ? QStringLiteral("Aucun titre téléchargé")
+                                       : QStringLiteral("Aucun titre");
+}
+
+bool canDownloadFavorites(const std::vector<Track>& tracks, bool isOnline) {
+    const bool allHere = std::ranges::all_of(tracks, [](const Track& track) { return track.isDownloaded(); });
+    return !allHere && isOnline;
+}
+
+} // namespace lyrelle::TracksPageRules

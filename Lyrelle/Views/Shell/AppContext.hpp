@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace lyrelle {
+
+class AppActions;
+class AppModel;
+class AppSettings;
+class ArtworkFiles;
+class NewPlaylistRequest;
+class ViewSettings;
+class WindowManager;
+
+// What every view of one QML engine reads: the application model and its settings, the views' own
+// stored settings, the operations the views start, the new-playlist request and the window manager. QML
+// reaches it as the singleton `AppContext`; each engine gets the context installed on it, so tests run
+// engines over their own.
+//
+// Threading: main thread only. The context outlives the engines it is installed on.
+class AppContext : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("Model/AppModel.hpp")
+    Q_MOC_INCLUDE("Model/AppSettings.hpp")
+    Q_MOC_INCLUDE("Views/Shell/AppActions.hpp")
+    Q_MOC_INCLUDE("Views/Library/Playlists/NewPlaylistRequest.hpp")
+    Q_MOC_INCLUDE("Views/Common/ViewSettings.hpp")
+    Q_MOC_INCLUDE("Views/Shell/WindowManager.hpp")
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(lyrelle::AppModel* app READ app CONSTANT)
+    Q_PROPERTY(lyrelle::AppSettings* settings READ settings CONSTANT)
+    Q_PROPERTY(lyrelle::AppActions* actions READ actions CONSTANT)
+    Q_PROPERTY(lyrelle::NewPlaylistRequest* request READ request CONSTANT)
+    Q_PROPERTY(lyrelle::WindowManager* windows READ windows CONSTANT)
+    Q_PROPERTY(lyrelle::ViewSettings* viewSettings READ viewSettings CONSTANT)
+    // Off in view tests, so that what a test checks does not wait for an animation.
+    Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY
+                   animationsEnabledChanged)
+
+public:
+    AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request, WindowManager* windows);
+    ~AppContext() override;
+
+    // Makes this context the `AppContext` of `engine`, lets it import the views' module and serves
+    // the symbol images there.
+    void install(QQmlEngine& engine);
+    // The context installed on `engine`.
+    static AppContext* create(QQmlEngine* engine, QJSEngine*);
+
+    AppModel* app() const { return &app_; }
+    AppSettings* settings() const;
+    AppActions* actions() const { return &actions_; }
+    NewPlaylistRequest* request() const { return &request_; }
+    WindowManager* windows() const { return windows_; }
+    ViewSettings* viewSettings() const { return viewSettings_.get(); }
+    bool animationsEnabled() const { return animationsEnabled_; }
+    void setAnimationsEnabled(bool enabled);
+    // The artwork files the artwork views load from: the open session's, null without one. Tests put
+    // a fake fetch in place.
+    using ArtworkFilesSource = std::function<std::shared_ptr<ArtworkFiles>()>;
+    std::shared_ptr<ArtworkFiles> artworkFiles() const { return artworkFiles_(); }
+    void setArtworkFiles(ArtworkFilesSource source) { artworkFiles_ = std::move(source); }
+
+signals:
+    void animationsEnabledChanged();
+
+private:
+    AppModel& app_;
+    AppActions& actions_;
+    NewPlaylistRequest& request_;
+    WindowManager* windows_;
+    std::unique_ptr<ViewSettings> viewSettings_;
+    bool animationsEnabled_ = true;
+    ArtworkFilesSource artworkFiles_;
+};
+
+} // namespace lyrelle

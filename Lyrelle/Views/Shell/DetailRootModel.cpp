@@ -1,0 +1,40 @@
+#include "Views/Shell/DetailRootModel.hpp"
+
+namespace lyrelle {
+
+void DetailRootModel::setRoot(const DetailRoot& root) {
+    if (root.key() == root_.key()) {
+        return;
+    }
+    beginRemoveRows({}, 0, 0);
+    shown_ = false;
+    endRemoveRows();
+    beginInsertRows({}, 0, 0);
+    root_ = root;
+    shown_ = true;
+    endInsertRows();
+}
+
+int DetailRootModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !shown_ ? 0 : 1;
+}
+
+QVariant DetailRootModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    switch (role) {
+    case pageRole:
+        return root_.page();
+    case playlistIDRole:
+        return root_.playlistID();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DetailRootModel::roleNames() const {
+    return {{pageRole, "page"}, {playlistIDRole, "playlistID"}};
+}
+
+} // namespace lyrelle

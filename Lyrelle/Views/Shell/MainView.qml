@@ -1,0 +1,246 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lyrelle.Views
+
+// The main window's content while a library is open.
+Page {
+    id: view
+    objectName: "mainView"
+
+    readonly property alias vm: vm
+    // The page components by the names the view model gives.
+    readonly property var rootPages: ({
+            "search": "../Library/Search/SearchView.qml",
+            "home": "../Library/Home/HomeView.qml",
+            "albums": "../Library/Albums/AlbumsPage.qml",
+            "artists": "../Library/Artists/ArtistsView.qml",
+            "tracks": "../Library/Tracks/TracksView.qml",
+            "favorites": "../Library/Favorites/FavoritesView.qml",
+            "history": "../Library/History/HistoryView.qml",
+            "downloads": "../Downloads/DownloadsView.qml",
+            "admin": "../Admin/AdminView.qml",
+            "playlist": "../Library/Playlists/PlaylistView.qml"
+        })
+    readonly property var routePages: ({
+            "album": ["../Library/Albums/AlbumPage.qml", "albumID"],
+            "artist": ["../Library/Artists/ArtistDetailView.qml", "artistID"],
+            "playlist": ["../Library/Playlists/PlaylistView.qml", "playlistID"]
+        })
+
+    MainVM {
+        id: vm
+        context: AppContext
+    }
+
+    // The page on top of the detail column, whose title, subtitle and toolbar items the toolbar
+    // shows when it has them. A page is loaded while its row is made, so `pagesShown` moves once
+    // per new page, when its row is added; a route that goes changes `routes.count`, and a root
+    // row goes only to be replaced at once.
+    property int pagesShown: 0
+    readonly property Item topPage: {
+        pagesShown;
+        const top = routes.count > 0 ? routes.itemAt(routes.count - 1) : roots.itemAt(0);
+        return top ? top.item : null;
+    }
+
+    header: ToolBar {
+        objectName: "mainToolbar"
+        visible: !AppContext.app.showNowPlaying
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 8
+
+            ToolButton {
+                objectName: "backButton"
+                visible: vm.canGoBack
+                icon.source: "image://symbol/chevron.left"
+                Accessible.name: "Retour"
+                onClicked: vm.goBack()
+            }
+            Column {
+                objectName: "pageHeading"
+                Label {
+                    objectName: "pageTitle"
+                    text: view.topPage && view.topPage.title !== undefined ? view.topPage.title : ""
+                    font.pixelSize: Typography.headline
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "pageSubtitle"
+                    visible: text !== ""
+                    text: view.topPage && view.topPage.subtitle !== undefined ? view.topPage.subtitle : ""
+                    font.pixelSize: Typography.caption
+                    color: AppPalette.secondary
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Loader {
+                objectName: "pageToolbarItems"
+                sourceComponent: view.topPage && view.topPage.toolbarItems !== undefined ? view.topPage.toolbarItems : null
+            }
+            ToolButton {
+                id: downloadedOnly
+                objectName: "downloadedOnlyToggle"
+                checkable: true
+                checked: AppContext.settings.downloadedOnly
+                enabled: vm.downloadedOnlyEnabled
+                text: "Téléchargés seulement"
+                display: AbstractButton.TextBesideIcon
+                icon.source: "image://symbol/arrow.down.circle"
+                ToolTip.text: "N’afficher que la musique présente sur cet ordinateur"
+                ToolTip.visible: hovered
+                onToggled: AppContext.settings.downloadedOnly = checked
+            }
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.preferredWidth: 260
+                placeholderText: vm.searchPrompt
+                text: AppContext.app.searchText
+                onTextEdited: AppContext.app.searchText = text
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SplitView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            SidebarView {
+                SplitView.minimumWidth: 200
+                SplitView.preferredWidth: 230
+                SplitView.maximumWidth: 300
+            }
+            ColumnLayout {
+                SplitView.fillWidth: true
+                spacing: 0
+
+                StatusBanner {
+                    Layout.fillWidth: true
+                }
+                Item {
+                    objectName: "detailStack"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+
+                    Repeater {
+                        id: roots
+                        model: vm.detailRoot
+                        onItemAdded: view.pagesShown++
+                        delegate: Loader {
+                            required property string page
+                            required property string playlistID
+
+                            objectName: "detailRoot"
+                            anchors.fill: parent
+                            visible: routes.count === 0
+                            Component.onCompleted: setSource(view.rootPages[page], page === "playlist" ? {
+                                    "playlistID": playlistID
+                                } : {})
+                        }
+                    }
+                    Repeater {
+                        id: routes
+                        model: vm.routes
+                        onItemAdded: view.pagesShown++
+                        delegate: Loader {
+                            required property int index
+                            required property string page
+                            required property string routeID
+
+                            objectName: "routePage"
+                            anchors.fill: parent
+                            visible: index === routes.count - 1
+                            Component.onCompleted: {
+                                const [source, key] = view.routePages[page];
+                                setSource(source, {
+                                        [key]: routeID
+                                    });
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        PlayerBar {
+            Layout.fillWidth: true
+        }
+    }
+
+    // Kept loaded until it has slid out.
+    Item {
+        id: nowPlaying
+        anchors.fill: parent
+        z: 10
+
+        property real progress: AppContext.app.showNowPlaying ? 1 : 0
+        Behavior on progress {
+            enabled: AppContext.animationsEnabled
+            NumberAnimation {
+                duration: 350
+                easing.type: Easing.OutCubic
+            }
+        }
+
+        Loader {
+            objectName: "nowPlayingLoader"
+            width: parent.width
+            height: parent.height
+            y: (1 - nowPlaying.progress) * parent.height
+            opacity: nowPlaying.progress
+            active: nowPlaying.progress > 0
+            sourceComponent: NowPlayingView {}
+        }
+    }
+
+    ToastOverlay {
+        anchors.fill: parent
+        z: 100
+    }
+
+    DropArea {
+        objectName: "fileDropArea"
+        anchors.fill: parent
+        onEntered: drag => drag.accepted = drag.hasUrls
+        onDropped: drop => {
+            vm.drop(drop.urls);
+            drop.accept();
+        }
+    }
+
+    NewPlaylistAlert {
+        vm: vm
+    }
+
+    // The menu's "Rechercher".
+    Connections {
+        target: AppContext.app
+        function onSearchFocusRequested() {
+            searchField.forceActiveFocus();
+            searchField.selectAll();
+        }
+    }
+
+    // The desktop's Back keys: Alt+Left and the keyboard's Back key. Alt+Left named beside them would
+    // be bound twice, and Qt fires a sequence bound twice in one window for neither.
+    Shortcut {
+        sequences: [StandardKey.Back]
+        enabled: vm.canGoBack
+        onActivated: vm.goBack()
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: vm.goBack()
+    }
+}

@@ -1,0 +1,34 @@
+#include "Views/Shell/RootVM.hpp"
+
+#include "Model/AppModel.hpp"
+#include "Views/Shell/AppContext.hpp"
+
+namespace lyrelle {
+
+void RootVM::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    Q_ASSERT_X(!context_, "RootVM", "the context is set once");
+    context_ = context;
+    connect(context->app(), &AppModel::phaseChanged, this, &RootVM::screenChanged);
+    emit contextChanged();
+    emit screenChanged();
+}
+
+QString RootVM::screen() const {
+    if (!context_) {
+        return {};
+    }
+    switch (context_->app()->phase()) {
+    case AppModel::Phase::launching:
+        return QStringLiteral("spinner");
+    case AppModel::Phase::signedOut:
+        return QStringLiteral("welcome");
+    case AppModel::Phase::ready:
+        return QStringLiteral("main");
+    }
+    return {};
+}
+
+} // namespace lyrelle

@@ -1,0 +1,194 @@
+#include "Audio/PlaybackController.hpp"
+#include "Views/Library/Albums/AlbumListModel.hpp"
+#include "Views/Library/Albums/AlbumsPageVM.hpp"
+#include "Views/ViewFixture.hpp"
+
+#include <QDir>
+
+namespace lyrelle {
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+// The main window over the server double's synced account, driven by the keyboard alone.
+class KeyboardTest : public test::SessionViewFixture {
+protected:
+    void showMainWindow() {
+        load();
+        window->show();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, key, modifiers);
+        settle();
+    }
+
+    // Presses Tab until the item named `name` has the focus; false when a round of the window's
+    // focus chain never reaches it.
+    bool tabTo(const QString& name) {
+        for (int presses = 0; presses < 30; ++presses) {
+            if (QQuickItem* item = find(name); item && item->hasActiveFocus()) {
+                return true;
+            }
+            press(Qt::Key_Tab);
+        }
+        return false;
+    }
+
+    // Whether `menu` is open with its top left corner on `item` (its edges included).
+    static bool openAt(QObject* menu, QQuickItem* item) {
+        if (!menu || !menu->property("opened").toBool() || menu->property("count").toInt() == 0) {
+            return false;
+        }
+        auto* parent = menu->property("parent").value<QQuickItem*>();
+        const QPointF corner =
+            parent->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+        const QRectF on = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-1, -1, 1, 1);
+        return on.contains(corner);
+    }
+    // The item the list or grid `view` shows for `index`.
+    static QQuickItem* shownAt(QQuickItem* view, int index) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    }
+
+    // The focus rings shown below `root`.
+    static int ringsShown(QQuickItem* root) {
+        int shown = 0;
+        for (QQuickItem* child : root->childItems()) {
+            shown += (child->objectName() == "focusFrame" && child->isVisible()) + ringsShown(child);
+        }
+        return shown;
+    }
+};
+
+TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
+    showMainWindow();
+    ASSERT_TRUE(tabTo("sidebarList")) << "Tab reaches the sidebar";
+
+    std::vector<Kind> opened;
+    for (int step = 0; step < 6; ++step) {
+        press(Qt::Key_Down);
+        opened.push_back(app.selection()->kind);
+    }
+    EXPECT_EQ(ringsShown(find("sidebarList")), 1) << "the selected row shows the keyboard";
+    EXPECT_EQ(opened, (std::vector<Kind>{Kind::albums, Kind::artists, Kind::tracks, Kind::favorites,
+                                         Kind::history, Kind::downloads}));
+    while (app.selection()->kind != Kind::albums) {
+        press(Qt::Key_Up);
+    }
+
+    auto* pageVM = find<AlbumsPageVM>("albumsPageVM");
+    ASSERT_NE(pageVM, nullptr);
+    waitUntil([&] { return pageVM->loaded(); }, "the albums' first load");
+    settle();
+    ASSERT_GE(pageVM->albums()->albums().size(), 2u);
+    ASSERT_TRUE(tabTo("albumGrid")) << "Tab goes on from the sidebar into the page";
+    QQuickItem* grid = find("albumGrid");
+    EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
+    press(Qt::Key_Right);
+    EXPECT_EQ(grid->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(ringsShown(grid), 1);
+    // Not a check: a picture of the keyboard's place for a person to look at.
+    const QDir folder(qEnvironmentVariable("LYRELLE_TEST_TMP", QDir::tempPath()) + "/view-sheets");
+    folder.mkpath(".");
+    EXPECT_TRUE(window->grabWindow().save(folder.filePath("keyboard-album-grid.png")));
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(actions.calls,
+              std::vector<std::string>{"navigate(album " + pageVM->albums()->albums()[1].id + ")"})
+        << "the album under the ring opens, and only that";
+}
+
+TEST_F(KeyboardTest, TheArrowsReachNewPlaylistInTheSidebarAndReturnOpensItsAlert) {
+    showMainWindow();
+    ASSERT_TRUE(tabTo("sidebarList"));
+    QQuickItem* button = find("newPlaylistButton");
+    ASSERT_NE(button, nullptr);
+    for (int presses = 0; presses < 20 && ringsShown(button) == 0; ++presses) {
+        press(Qt::Key_Down);
+    }
+    ASSERT_EQ(ringsShown(button), 1);
+    const auto selected = app.selection();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(find<QObject>("newPlaylistDialog")->property("opened").toBool());
+    EXPECT_EQ(app.selection(), selected);
+}
+
+TEST_F(KeyboardTest, ReturnPlaysTheTrackRowUnderTheRingAndSpaceStillPlaysOrPauses) {
+    app.setSelection(SidebarItem{Kind::tracks, {}});
+    showMainWindow();
+    auto* list = find("trackList");
+    ASSERT_NE(list, nullptr);
+    waitUntil([&] { return list->property("count").toInt() >= 2; }, "the tracks' first load");
+    settle();
+    ASSERT_TRUE(tabTo("trackList"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    int ringed = 0;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        ringed += row->property("keyboardFocus").toBool();
+    }
+    EXPECT_EQ(ringed, 1);
+    press(Qt::Key_Return);
+    ASSERT_EQ(actions.calls.size(), 1u);
+    EXPECT_TRUE(actions.calls[0].starts_with("play(")) << actions.calls[0];
+    EXPECT_TRUE(actions.calls[0].ends_with(", 1)")) << "the second row";
+
+    // A track current and paused in the real player: a list takes no Space, so it plays.
+    test::ManualResolver resolver;
+    app.playback().configure(
+        resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    Track track;
+    track.id = "t1";
+    app.playback().play({track}, 0, false);
+    app.playback().pause();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(app.playback().isPlaying());
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(actions.calls.size(), 1u);
+}
+
+// The Menu key and Shift+F10 open the menu a right click opens, at the card or row under the ring.
+TEST_F(KeyboardTest, TheMenuKeysOpenTheMenuOfTheCardOrRowUnderTheRingAtIt) {
+    app.setSelection(SidebarItem{Kind::albums, {}});
+    showMainWindow();
+    auto* pageVM = find<AlbumsPageVM>("albumsPageVM");
+    ASSERT_NE(pageVM, nullptr);
+    waitUntil([&] { return pageVM->loaded(); }, "the albums' first load");
+    settle();
+    ASSERT_TRUE(tabTo("albumGrid"));
+    press(Qt::Key_Right);
+    QQuickItem* card = find(shownAt(find("albumGrid"), 1), "albumCard");
+    ASSERT_NE(card, nullptr);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> menuKeys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                                   {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : menuKeys) {
+        press(key, modifiers);
+        EXPECT_TRUE(openAt(find<QObject>(card, "albumMenu"), card)) << key;
+        press(Qt::Key_Escape);
+    }
+    EXPECT_TRUE(actions.calls.empty()) << "opening a menu does nothing else";
+
+    app.setSelection(SidebarItem{Kind::tracks, {}});
+    settle();
+    QQuickItem* list = find("trackList");
+    ASSERT_NE(list, nullptr);
+    waitUntil([&] { return list->property("count").toInt() >= 2; }, "the tracks' first load");
+    settle();
+    ASSERT_TRUE(tabTo("trackList"));
+    press(Qt::Key_Down);
+    QQuickItem* row = shownAt(list, 1);
+    for (const auto& [key, modifiers] : menuKeys) {
+        press(key, modifiers);
+        EXPECT_TRUE(openAt(find<QObject>(row, "trackMenu"), row)) << key;
+        press(Qt::Key_Escape);
+    }
+    EXPECT_TRUE(actions.calls.empty());
+}
+
+} // namespace
+} // namespace lyrelle
