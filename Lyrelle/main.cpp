@@ -22,9 +22,9 @@
 #include "Server/CredentialStore.hpp"
 #include "TerminationSignals.hpp"
 #include "TrayIcon.hpp"
-#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
-#include "Views/Shell/AppContext.hpp"
-#include "Views/Shell/AppModelActions.hpp"
+#include "Views/Common/AppContext.hpp"
+#include "Views/Common/AppModelActions.hpp"
+#include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/Shell/QtTranslations.hpp"
 #include "Views/Shell/WindowManager.hpp"
 

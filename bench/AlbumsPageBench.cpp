@@ -13,9 +13,9 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Albums/AlbumsPageVM.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 #include "Views/Artwork/ArtworkFiles.hpp"
 #include "Views/Artwork/ArtworkMemoryCache.hpp"
 #include "Views/Artwork/ArtworkSizing.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>

@@ -11,10 +11,10 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
+#include "Views/Common/AppContext.hpp"
+#include "Views/Common/AppModelActions.hpp"
+#include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/Library/Home/HomeVM.hpp"
-#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
-#include "Views/Shell/AppContext.hpp"
-#include "Views/Shell/AppModelActions.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -10,7 +10,7 @@
 #include "ModelBench.hpp"
 #include "NamedItem.hpp"
 #include "Views/Artwork/ArtworkItem.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QGuiApplication>

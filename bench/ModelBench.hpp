@@ -13,8 +13,8 @@
 #include "Storage/StorageManager.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Support/TempDir.hpp"
-#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
-#include "Views/Shell/AppModelActions.hpp"
+#include "Views/Common/AppModelActions.hpp"
+#include "Views/Common/NewPlaylistRequest.hpp"
 
 #include <QCoreApplication>
 #include <QSettings>

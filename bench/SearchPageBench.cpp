@@ -9,10 +9,10 @@
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Support/CatalogueBuilder.hpp"
-#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
+#include "Views/Common/AppContext.hpp"
+#include "Views/Common/AppModelActions.hpp"
+#include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/Library/Search/SearchVM.hpp"
-#include "Views/Shell/AppContext.hpp"
-#include "Views/Shell/AppModelActions.hpp"
 
 #include <QGuiApplication>
 

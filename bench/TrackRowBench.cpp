@@ -7,7 +7,7 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "ModelBench.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Shell/WindowManager.hpp"
 #include "Views/Tracks/TrackListModel.hpp"
 #include "Views/Tracks/TrackListVM.hpp"

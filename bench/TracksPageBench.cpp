@@ -18,10 +18,10 @@
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ModelBench.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/Library/Tracks/TracksPageVM.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>

@@ -13,8 +13,8 @@
 #include "ModelBench.hpp"
 #include "NamedItem.hpp"
 #include "Storage/ArtworkStore.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Library/Albums/AlbumsPageVM.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/AppSettings.hpp"
-#include "Views/Shell/AppActions.hpp"
+#include "Views/Common/AppActions.hpp"
 
 #include <optional>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "Model/ModelFixture.hpp"
 #include "Model/SessionFixture.hpp"
 #include "Session/LibrarySession.hpp"
+#include "Views/Common/AppContext.hpp"
+#include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/FakeAppActions.hpp"
-#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QGuiApplication>

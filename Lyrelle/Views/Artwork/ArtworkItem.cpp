@@ -7,7 +7,7 @@
 #include "Views/Artwork/ArtworkLoader.hpp"
 #include "Views/Artwork/ArtworkMemoryCache.hpp"
 #include "Views/Artwork/ArtworkRendering.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>

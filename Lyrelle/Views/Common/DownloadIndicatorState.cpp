@@ -2,7 +2,7 @@
 
 #include "Library/DownloadState.hpp"
 #include "Model/AppModel.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 
 namespace lyrelle {
 

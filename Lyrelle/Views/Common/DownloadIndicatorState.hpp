@@ -16,7 +16,7 @@ class AppContext;
 // Threading: main thread only.
 class DownloadIndicatorState : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString trackID READ trackID WRITE setTrackID NOTIFY inputChanged)

@@ -1,6 +1,6 @@
 #include "Views/Common/OfflineMode.hpp"
 
-#include "Views/Shell/AppActions.hpp"
+#include "Views/Common/AppActions.hpp"
 
 namespace lyrelle {
 

@@ -1,6 +1,6 @@
 #include "Views/Shell/AppKeys.hpp"
 
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Shell/CommandsModel.hpp"
 
 #include <QCoreApplication>

@@ -29,7 +29,7 @@ enum class MenuOnly;
 // Threading: main thread only.
 class CommandsModel : public QAbstractListModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QStringList audioNameFilters READ audioNameFilters CONSTANT)

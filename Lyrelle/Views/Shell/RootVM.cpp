@@ -1,7 +1,7 @@
 #include "Views/Shell/RootVM.hpp"
 
 #include "Model/AppModel.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 
 namespace lyrelle {
 

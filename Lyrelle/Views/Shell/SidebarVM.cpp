@@ -2,8 +2,8 @@
 
 #include "Library/Playlist.hpp"
 #include "Model/AppModel.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Shell/OpenSection.hpp"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/PasskeySignIn.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/OfflineMode.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Welcome/WelcomeRules.hpp"
 
 namespace lyrelle {

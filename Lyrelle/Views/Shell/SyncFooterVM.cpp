@@ -2,9 +2,9 @@
 
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/DateTexts.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Shell/SyncFooterRules.hpp"
 
 namespace lyrelle {

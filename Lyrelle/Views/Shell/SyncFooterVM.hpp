@@ -17,7 +17,7 @@ struct Status;
 // Threading: main thread only.
 class SyncFooterVM : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(int dot READ dot NOTIFY statusChanged)

@@ -1,8 +1,8 @@
 #include "Views/Shell/ToastListModel.hpp"
 
 #include "Model/AppModel.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/Tint.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 #include <algorithm>
 

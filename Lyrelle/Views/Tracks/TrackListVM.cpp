@@ -4,8 +4,8 @@
 #include "Audio/PlaybackError.hpp"
 #include "Model/AppModel.hpp"
 #include "Session/LibrarySession.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Tracks/TrackRowRules.hpp"
 
 namespace lyrelle {

@@ -3,10 +3,10 @@
 #include "Model/AppModel.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Storage/StorageManager.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/MenuEntries.hpp"
-#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/NewPlaylistRequest.hpp"
 
 namespace lyrelle {
 

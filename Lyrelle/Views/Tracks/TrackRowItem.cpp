@@ -1,10 +1,10 @@
 #include "Views/Tracks/TrackRowItem.hpp"
 
 #include "Model/AppModel.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/Palette.hpp"
 #include "Views/Common/SymbolImages.hpp"
 #include "Views/Common/Typography.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
 #include "Views/Tracks/TrackRowRules.hpp"
 

@@ -4,8 +4,8 @@
 #include "Model/AppSettings.hpp"
 #include "Model/PasskeySignIn.hpp"
 #include "Model/ServerURLRule.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Welcome/WelcomeRules.hpp"
 
 namespace lyrelle {

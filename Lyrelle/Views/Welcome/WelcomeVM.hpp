@@ -17,7 +17,7 @@ struct WireDeviceStart;
 // Threading: main thread only.
 class WelcomeVM : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     // "idle", "signingIn" or "waiting" (the pairing panel).

@@ -11,8 +11,8 @@
 #include "Views/Artwork/ArtworkMemoryCache.hpp"
 #include "Views/Artwork/ArtworkRendering.hpp"
 #include "Views/Artwork/ArtworkSizing.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Library/Albums/AlbumsPageVM.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "Model/PasskeySignIn.hpp"
 #include "Server/Base64URL.hpp"
-#include "Views/Shell/AppModelActions.hpp"
+#include "Views/Common/AppModelActions.hpp"
 #include "Views/ViewFixture.hpp"
 
 namespace lyrelle {

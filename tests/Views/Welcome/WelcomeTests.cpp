@@ -1,6 +1,6 @@
 #include "ServerDouble/AuthRoutes.hpp"
 #include "ServerDouble/SyncRoutes.hpp"
-#include "Views/Shell/AppModelActions.hpp"
+#include "Views/Common/AppModelActions.hpp"
 #include "Views/ViewFixture.hpp"
 #include "Views/Welcome/WelcomeRules.hpp"
 

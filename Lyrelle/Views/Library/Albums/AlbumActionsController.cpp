@@ -3,9 +3,9 @@
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/MenuEntries.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 namespace lyrelle {
 

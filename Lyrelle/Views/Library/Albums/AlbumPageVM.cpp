@@ -3,9 +3,9 @@
 #include "Library/Format.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/BadgeRules.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 namespace lyrelle {
 

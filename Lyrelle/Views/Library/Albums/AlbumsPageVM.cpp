@@ -5,9 +5,9 @@
 #include "Model/AppSettings.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Albums/AlbumRules.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 namespace lyrelle {
 

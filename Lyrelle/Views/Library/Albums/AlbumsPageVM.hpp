@@ -25,7 +25,7 @@ class StoreBridge;
 // Threading: main thread only.
 class AlbumsPageVM : public AlbumShelfVM {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)

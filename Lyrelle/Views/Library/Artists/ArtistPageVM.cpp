@@ -2,8 +2,8 @@
 
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 
 namespace lyrelle {
 

@@ -29,7 +29,7 @@ class AppContext;
 // Threading: main thread only. Destroying it cancels its running load.
 class ArtistPageVM : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString artistID READ artistID WRITE setArtistID NOTIFY artistIDChanged)

@@ -5,9 +5,9 @@
 #include "Model/AppSettings.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Library/Artists/ArtistRules.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 namespace lyrelle {
 

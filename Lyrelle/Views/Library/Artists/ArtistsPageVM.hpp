@@ -24,7 +24,7 @@ class StoreBridge;
 // Threading: main thread only.
 class ArtistsPageVM : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::ArtistListModel* artists READ artists CONSTANT)

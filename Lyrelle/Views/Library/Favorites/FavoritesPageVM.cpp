@@ -4,9 +4,9 @@
 #include "Model/AppModel.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Library/Tracks/TracksPageRules.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 namespace lyrelle {
 

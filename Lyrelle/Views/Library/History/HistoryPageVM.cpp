@@ -4,8 +4,8 @@
 #include "Model/AppModel.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/DateTexts.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 #include <QTimeZone>
 

@@ -5,8 +5,8 @@
 #include "Model/AppSettings.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Library/Home/HomeRules.hpp"
-#include "Views/Shell/AppContext.hpp"
 #include "Views/Shell/OpenSection.hpp"
 
 #include <QMetaEnum>

@@ -5,10 +5,10 @@
 #include "Model/AppSettings.hpp"
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Tracks/TracksPageRules.hpp"
-#include "Views/Shell/AppActions.hpp"
-#include "Views/Shell/AppContext.hpp"
 
 #include <iterator>
 #include <utility>

@@ -29,7 +29,7 @@ class StoreBridge;
 // Threading: main thread only. Destroying it cancels its running load.
 class TracksPageVM : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::TrackListVM* list READ list CONSTANT)

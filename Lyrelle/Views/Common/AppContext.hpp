@@ -28,8 +28,8 @@ class AppContext : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Model/AppModel.hpp")
     Q_MOC_INCLUDE("Model/AppSettings.hpp")
-    Q_MOC_INCLUDE("Views/Shell/AppActions.hpp")
-    Q_MOC_INCLUDE("Views/Library/Playlists/NewPlaylistRequest.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppActions.hpp")
+    Q_MOC_INCLUDE("Views/Common/NewPlaylistRequest.hpp")
     Q_MOC_INCLUDE("Views/Common/ViewSettings.hpp")
     Q_MOC_INCLUDE("Views/Shell/WindowManager.hpp")
     QML_ELEMENT

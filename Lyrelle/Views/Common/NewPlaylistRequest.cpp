@@ -1,4 +1,4 @@
-#include "Views/Library/Playlists/NewPlaylistRequest.hpp"
+#include "Views/Common/NewPlaylistRequest.hpp"
 
 namespace lyrelle {
 

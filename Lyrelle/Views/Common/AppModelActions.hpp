@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Views/Common/AppActions.hpp"
 #include "Views/Common/FileRevealer.hpp"
-#include "Views/Shell/AppActions.hpp"
 
 namespace lyrelle {
 

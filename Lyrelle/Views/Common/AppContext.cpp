@@ -1,4 +1,4 @@
-#include "Views/Shell/AppContext.hpp"
+#include "Views/Common/AppContext.hpp"
 
 #include "Model/AppModel.hpp"
 #include "Views/Artwork/SessionArtworkFiles.hpp"

@@ -1,4 +1,4 @@
-#include "Views/Shell/AppModelActions.hpp"
+#include "Views/Common/AppModelActions.hpp"
 
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
