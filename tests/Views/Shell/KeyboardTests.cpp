@@ -45,7 +45,8 @@ protected:
         auto* parent = menu->property("parent").value<QQuickItem*>();
         const QPointF corner =
             parent->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
-        const QRectF on = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-1, -1, 1, 1);
+        const QRectF on =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-1, -1, 1, 1);
         return on.contains(corner);
     }
     // The item the list or grid `view` shows for `index`.
@@ -101,6 +102,34 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
     EXPECT_EQ(actions.calls,
               std::vector<std::string>{"navigate(album " + pageVM->albums()->albums()[1].id + ")"})
         << "the album under the ring opens, and only that";
+}
+
+// Alt and the underlined letter of a menu's title open that menu, with its items; Escape gives the
+// keys back to where they were. From the search field too, which types nothing of it.
+TEST_F(KeyboardTest, AltAndTheLetterOfAMenusTitleOpenIt) {
+    showMainWindow();
+    QQuickItem* sidebar = find("sidebarList");
+    ASSERT_TRUE(tabTo("sidebarList"));
+    const std::pair<Qt::Key, QString> menus[] = {{Qt::Key_F, "fileMenu"},
+                                                 {Qt::Key_A, "viewMenu"},
+                                                 {Qt::Key_L, "playbackMenu"},
+                                                 {Qt::Key_B, "libraryMenu"}};
+    for (const auto& [letter, name] : menus) {
+        auto* menu = find<QObject>(name);
+        press(letter, Qt::AltModifier);
+        EXPECT_TRUE(menu->property("opened").toBool()) << name.toStdString();
+        EXPECT_GT(menu->property("count").toInt(), 0) << name.toStdString();
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(menu->property("visible").toBool()) << name.toStdString();
+        EXPECT_TRUE(sidebar->hasActiveFocus()) << name.toStdString();
+    }
+
+    ASSERT_TRUE(tabTo("searchField"));
+    press(Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(find<QObject>("playbackMenu")->property("opened").toBool());
+    EXPECT_EQ(find("searchField")->property("text").toString(), "");
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(find("searchField")->hasActiveFocus());
 }
 
 TEST_F(KeyboardTest, TheArrowsReachNewPlaylistInTheSidebarAndReturnOpensItsAlert) {
@@ -165,7 +194,7 @@ TEST_F(KeyboardTest, TheMenuKeysOpenTheMenuOfTheCardOrRowUnderTheRingAtIt) {
     QQuickItem* card = find(shownAt(find("albumGrid"), 1), "albumCard");
     ASSERT_NE(card, nullptr);
     const std::pair<Qt::Key, Qt::KeyboardModifiers> menuKeys[] = {{Qt::Key_Menu, Qt::NoModifier},
-                                                                   {Qt::Key_F10, Qt::ShiftModifier}};
+                                                                  {Qt::Key_F10, Qt::ShiftModifier}};
     for (const auto& [key, modifiers] : menuKeys) {
         press(key, modifiers);
         EXPECT_TRUE(openAt(find<QObject>(card, "albumMenu"), card)) << key;
