@@ -104,6 +104,41 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
         << "the album under the ring opens, and only that";
 }
 
+// The window opens with the keys in the sidebar. Tab goes on through the page and the toolbar, and
+// only then to the sync button below the sidebar; Shift+Tab (Backtab, as the desktop sends it) the
+// other way.
+TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheToolbar) {
+    showMainWindow();
+    EXPECT_TRUE(find("sidebarList")->hasActiveFocus()) << "the keys go to the sidebar at once";
+    press(Qt::Key_Down);
+    ASSERT_EQ(app.selection()->kind, Kind::albums) << "the arrows move through the sections at once";
+    auto* pageVM = find<AlbumsPageVM>("albumsPageVM");
+    ASSERT_NE(pageVM, nullptr);
+    waitUntil([&] { return pageVM->loaded(); }, "the albums' first load");
+    settle();
+
+    // The named items that have the focus (or hold the item that has it), key after key, until the
+    // sidebar has it again.
+    const auto round = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        std::vector<std::string> names;
+        do {
+            press(key, modifiers);
+            QQuickItem* focus = window->activeFocusItem();
+            while (focus && focus->objectName().isEmpty()) {
+                focus = focus->parentItem();
+            }
+            names.push_back(focus ? focus->objectName().toStdString() : "");
+        } while (names.back() != "sidebarList" && names.size() < 20);
+        return names;
+    };
+    const std::vector<std::string> forward = round(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(forward, (std::vector<std::string>{"albumGrid", "albumSortButton", "downloadedOnlyToggle",
+                                                 "searchField", "syncButton", "sidebarList"}));
+    std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(backward.begin(), backward.end() - 1);
+    EXPECT_EQ(backward, forward);
+}
+
 // Alt and the underlined letter of a menu's title open that menu, with its items; Escape gives the
 // keys back to where they were. From the search field too, which types nothing of it.
 TEST_F(KeyboardTest, AltAndTheLetterOfAMenusTitleOpenIt) {
