@@ -4,6 +4,7 @@
 #include "Views/ViewFixture.hpp"
 
 #include <QDir>
+#include <algorithm>
 
 namespace lyrelle {
 namespace {
@@ -137,6 +138,16 @@ TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheT
     std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
     std::reverse(backward.begin(), backward.end() - 1);
     EXPECT_EQ(backward, forward);
+
+    // Offline, the sync button cannot be used: Tab and Shift+Tab pass it by.
+    app.setIsOnline(false);
+    settle();
+    ASSERT_FALSE(find("syncButton")->isEnabled());
+    ASSERT_TRUE(tabTo("searchField"));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(find("sidebarList")->hasActiveFocus());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(find("searchField")->hasActiveFocus());
 }
 
 // Alt and the underlined letter of a menu's title open that menu, with its items; Escape gives the
