@@ -46,6 +46,11 @@ inline constexpr std::string_view artist =
     "ORDER BY al.year DESC LIMIT 1)\n"
     "FROM artists a";
 
+// What makes an artist (a) listed: an album or a track of its own.
+inline constexpr std::string_view listedArtist =
+    " WHERE EXISTS (SELECT 1 FROM albums al WHERE al.artist_id = a.id) OR EXISTS (SELECT 1 FROM tracks t "
+    "WHERE t.artist_id = a.id)";
+
 // The track list's sort keys, as stored on each track (a NULL of the joined album or album artist
 // reads -1e999, which sorts as NULL does), ending with the rowid so that no two rows tie: the index
 // of each order yields them as they are, and a page starts after a row by comparing them. They

@@ -1,3 +1,4 @@
+#include "Library/CatalogueSelects.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Library/LibraryStoreAccess.hpp"
 
@@ -314,8 +315,9 @@ std::vector<std::string> LibraryStore::unpinnedTrackIDs(std::span<const std::str
     });
 }
 
+// Counted, not listed, and the downloaded albums read from the albums' stored figures: the home page
+// reads these first, and the page the next click opens waits behind them on the read thread.
 LibraryStats LibraryStore::stats() {
-    const auto listedArtists = static_cast<std::int64_t>(artists(false).size());
     return withConnection([&](SQLiteConnection& db) {
         const auto figure = [&db](std::string_view sql) -> std::int64_t {
             try {
@@ -325,13 +327,12 @@ LibraryStats LibraryStore::stats() {
             }
         };
         return LibraryStats{
-            .artists = listedArtists,
+            .artists =
+                figure(std::string("SELECT count(*) FROM artists a").append(CatalogueSelects::listedArtist)),
             .albums = figure("SELECT count(*) FROM albums"),
             .tracks = figure("SELECT count(*) FROM tracks"),
             .downloadedTracks = figure("SELECT count(*) FROM downloads WHERE state = 'done'"),
-            .downloadedAlbums =
-                figure("SELECT count(DISTINCT t.album_id) FROM downloads d JOIN tracks t ON t.id = "
-                       "d.track_id WHERE d.state = 'done'"),
+            .downloadedAlbums = figure("SELECT count(*) FROM albums WHERE downloaded_count > 0"),
             .downloadedBytes =
                 figure("SELECT coalesce(sum(bytes_total), 0) FROM downloads WHERE state = 'done'"),
             .totalBytes = figure("SELECT coalesce(sum(size_bytes), 0) FROM tracks WHERE removed_remote = 0"),

@@ -286,9 +286,7 @@ std::vector<Artist> LibraryStore::artists(bool downloadedOnly) {
              ? " WHERE EXISTS (SELECT 1 FROM tracks t JOIN downloads d ON d.track_id = t.id AND d.state = "
                "'done' "
                "LEFT JOIN albums al ON al.id = t.album_id WHERE t.artist_id = a.id OR al.artist_id = a.id)"
-             : " WHERE EXISTS (SELECT 1 FROM albums al WHERE al.artist_id = a.id) OR EXISTS (SELECT 1 FROM "
-               "tracks t "
-               "WHERE t.artist_id = a.id)",
+             : CatalogueSelects::listedArtist,
          " ORDER BY a.name_norm"});
     return artistList(*this, text, {});
 }

@@ -45,28 +45,29 @@ MenuBar {
         onLaunchMenuRequested: title => bar.openMenu(title)
     }
 
+    // Alt and a title's underlined letter open its menu.
     CommandMenu {
         id: fileMenu
         objectName: "fileMenu"
-        title: "Fichier"
+        title: "&Fichier"
         onAboutToShow: menuItems.active = true
     }
     CommandMenu {
         id: viewMenu
         objectName: "viewMenu"
-        title: "Affichage"
+        title: "&Affichage"
         onAboutToShow: menuItems.active = true
     }
     CommandMenu {
         id: playbackMenu
         objectName: "playbackMenu"
-        title: "Lecture"
+        title: "&Lecture"
         onAboutToShow: menuItems.active = true
     }
     CommandMenu {
         id: libraryMenu
         objectName: "libraryMenu"
-        title: "Bibliothèque"
+        title: "&Bibliothèque"
         onAboutToShow: menuItems.active = true
     }
 
@@ -152,7 +153,7 @@ MenuBar {
     function openMenu(title) {
         for (let i = 0; i < bar.count; ++i) {
             const barItem = bar.itemAt(i);
-            if (barItem.menu.title === title)
+            if (barItem.menu.title.replace("&", "") === title)
                 barItem.triggered();
         }
     }

@@ -104,6 +104,7 @@ Page {
                 placeholderText: vm.searchPrompt
                 text: AppContext.app.searchText
                 onTextEdited: AppContext.app.searchText = text
+                KeyNavigation.tab: sidebar.syncButton
             }
         }
     }
@@ -117,6 +118,8 @@ Page {
             Layout.fillHeight: true
 
             SidebarView {
+                id: sidebar
+                tabBeforeSyncButton: searchField
                 SplitView.minimumWidth: 200
                 SplitView.preferredWidth: 230
                 SplitView.maximumWidth: 300
@@ -243,4 +246,6 @@ Page {
         acceptedButtons: Qt.BackButton
         onTapped: vm.goBack()
     }
+
+    Component.onCompleted: sidebar.takeFocus()
 }

@@ -12,6 +12,15 @@ Pane {
     padding: 0
 
     readonly property alias vm: vm
+    // The sync button below the list ends the window's Tab order: Tab reaches it from this item (the
+    // toolbar's last), and goes on from it to the list.
+    property Item tabBeforeSyncButton: null
+    readonly property alias syncButton: footer.button
+
+    // Where the keys go when the window shows: the arrows move through the sections at once.
+    function takeFocus() {
+        list.forceActiveFocus();
+    }
 
     SidebarVM {
         id: vm
@@ -32,6 +41,7 @@ Pane {
             // Tab reaches the list; the arrows move the selection, which opens its section, and
             // reach the button, which Return or Space presses.
             activeFocusOnTab: true
+            KeyNavigation.backtab: footer.button
             // No current row: the list keeps the keys itself, where a current row, a button, would
             // take Space and Return.
             currentIndex: -1
@@ -187,7 +197,10 @@ Pane {
         }
 
         SyncFooter {
+            id: footer
             Layout.fillWidth: true
+            tabNext: list
+            tabPrevious: sidebar.tabBeforeSyncButton
         }
     }
 

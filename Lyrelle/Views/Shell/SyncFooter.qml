@@ -6,9 +6,17 @@ import Lyrelle.Views
 // The strip below the sidebar's list: a status dot, the account's name, the sync status, and the
 // button that syncs now (a spinner while a pass runs).
 Rectangle {
+    id: footer
     objectName: "syncFooter"
     color: AppPalette.barMaterial
     implicitHeight: row.implicitHeight + 16
+
+    // The button comes last in the window's Tab order, after the toolbar, rather than between the
+    // sidebar and the page where it sits in the item tree: the window says where Tab and Shift+Tab
+    // go from it, and what reaches it.
+    property Item tabNext: null
+    property Item tabPrevious: null
+    readonly property alias button: syncButton
 
     SyncFooterVM {
         id: vm
@@ -67,7 +75,11 @@ Rectangle {
             Layout.preferredHeight: 18
         }
         ToolButton {
+            id: syncButton
             objectName: "syncButton"
+            activeFocusOnTab: false
+            KeyNavigation.tab: footer.tabNext
+            KeyNavigation.backtab: footer.tabPrevious
             visible: !vm.syncing
             enabled: vm.canSync
             icon.source: "image://symbol/arrow.triangle.2.circlepath"

@@ -4,6 +4,7 @@
 #include "Views/ViewFixture.hpp"
 
 #include <QDir>
+#include <algorithm>
 
 namespace lyrelle {
 namespace {
@@ -45,7 +46,8 @@ protected:
         auto* parent = menu->property("parent").value<QQuickItem*>();
         const QPointF corner =
             parent->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
-        const QRectF on = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-1, -1, 1, 1);
+        const QRectF on =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-1, -1, 1, 1);
         return on.contains(corner);
     }
     // The item the list or grid `view` shows for `index`.
@@ -101,6 +103,79 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
     EXPECT_EQ(actions.calls,
               std::vector<std::string>{"navigate(album " + pageVM->albums()->albums()[1].id + ")"})
         << "the album under the ring opens, and only that";
+}
+
+// The window opens with the keys in the sidebar. Tab goes on through the page and the toolbar, and
+// only then to the sync button below the sidebar; Shift+Tab (Backtab, as the desktop sends it) the
+// other way.
+TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheToolbar) {
+    showMainWindow();
+    EXPECT_TRUE(find("sidebarList")->hasActiveFocus()) << "the keys go to the sidebar at once";
+    press(Qt::Key_Down);
+    ASSERT_EQ(app.selection()->kind, Kind::albums) << "the arrows move through the sections at once";
+    auto* pageVM = find<AlbumsPageVM>("albumsPageVM");
+    ASSERT_NE(pageVM, nullptr);
+    waitUntil([&] { return pageVM->loaded(); }, "the albums' first load");
+    settle();
+
+    // The named items that have the focus (or hold the item that has it), key after key, until the
+    // sidebar has it again.
+    const auto round = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        std::vector<std::string> names;
+        do {
+            press(key, modifiers);
+            QQuickItem* focus = window->activeFocusItem();
+            while (focus && focus->objectName().isEmpty()) {
+                focus = focus->parentItem();
+            }
+            names.push_back(focus ? focus->objectName().toStdString() : "");
+        } while (names.back() != "sidebarList" && names.size() < 20);
+        return names;
+    };
+    const std::vector<std::string> forward = round(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(forward, (std::vector<std::string>{"albumGrid", "albumSortButton", "downloadedOnlyToggle",
+                                                 "searchField", "syncButton", "sidebarList"}));
+    std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(backward.begin(), backward.end() - 1);
+    EXPECT_EQ(backward, forward);
+
+    // Offline, the sync button cannot be used: Tab and Shift+Tab pass it by.
+    app.setIsOnline(false);
+    settle();
+    ASSERT_FALSE(find("syncButton")->isEnabled());
+    ASSERT_TRUE(tabTo("searchField"));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(find("sidebarList")->hasActiveFocus());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(find("searchField")->hasActiveFocus());
+}
+
+// Alt and the underlined letter of a menu's title open that menu, with its items; Escape gives the
+// keys back to where they were. From the search field too, which types nothing of it.
+TEST_F(KeyboardTest, AltAndTheLetterOfAMenusTitleOpenIt) {
+    showMainWindow();
+    QQuickItem* sidebar = find("sidebarList");
+    ASSERT_TRUE(tabTo("sidebarList"));
+    const std::pair<Qt::Key, QString> menus[] = {{Qt::Key_F, "fileMenu"},
+                                                 {Qt::Key_A, "viewMenu"},
+                                                 {Qt::Key_L, "playbackMenu"},
+                                                 {Qt::Key_B, "libraryMenu"}};
+    for (const auto& [letter, name] : menus) {
+        auto* menu = find<QObject>(name);
+        press(letter, Qt::AltModifier);
+        EXPECT_TRUE(menu->property("opened").toBool()) << name.toStdString();
+        EXPECT_GT(menu->property("count").toInt(), 0) << name.toStdString();
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(menu->property("visible").toBool()) << name.toStdString();
+        EXPECT_TRUE(sidebar->hasActiveFocus()) << name.toStdString();
+    }
+
+    ASSERT_TRUE(tabTo("searchField"));
+    press(Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(find<QObject>("playbackMenu")->property("opened").toBool());
+    EXPECT_EQ(find("searchField")->property("text").toString(), "");
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(find("searchField")->hasActiveFocus());
 }
 
 TEST_F(KeyboardTest, TheArrowsReachNewPlaylistInTheSidebarAndReturnOpensItsAlert) {
@@ -165,7 +240,7 @@ TEST_F(KeyboardTest, TheMenuKeysOpenTheMenuOfTheCardOrRowUnderTheRingAtIt) {
     QQuickItem* card = find(shownAt(find("albumGrid"), 1), "albumCard");
     ASSERT_NE(card, nullptr);
     const std::pair<Qt::Key, Qt::KeyboardModifiers> menuKeys[] = {{Qt::Key_Menu, Qt::NoModifier},
-                                                                   {Qt::Key_F10, Qt::ShiftModifier}};
+                                                                  {Qt::Key_F10, Qt::ShiftModifier}};
     for (const auto& [key, modifiers] : menuKeys) {
         press(key, modifiers);
         EXPECT_TRUE(openAt(find<QObject>(card, "albumMenu"), card)) << key;
