@@ -121,7 +121,7 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
         }
     });
     playback_->start();
-    playbackModel_ = std::make_unique<PlaybackModel>(*playback_);
+    playbackModel_ = std::make_unique<PlaybackModel>(*playback_, *settings_);
     connectivity_->setForcedOffline(settings_->forcedOffline());
     playback_->apply(settings_->audioConfig());
     tickTimer_.setInterval(timings_.tick);

@@ -1,12 +1,13 @@
 #include "Model/PlaybackModel.hpp"
 
 #include "Audio/PlaybackController.hpp"
+#include "Model/AppSettings.hpp"
 
 #include <QPointer>
 
 namespace lyrelle {
 
-PlaybackModel::PlaybackModel(PlaybackController& playback, QObject* parent)
+PlaybackModel::PlaybackModel(PlaybackController& playback, AppSettings& settings, QObject* parent)
     : QObject(parent), playback_(playback) {
     // The player cannot drop an observer: one that outlives this model does nothing.
     playback_.observe([guard = QPointer(this)](PlaybackProperty property) {
@@ -14,6 +15,9 @@ PlaybackModel::PlaybackModel(PlaybackController& playback, QObject* parent)
             guard->announce(property);
         }
     });
+    // Once per change: a drag hands the engine no more settings than the slider reports moves.
+    connect(&settings, &AppSettings::volumeChanged, this,
+            [this, &settings] { playback_.apply(settings.audioConfig()); });
 }
 
 void PlaybackModel::announce(PlaybackProperty property) {

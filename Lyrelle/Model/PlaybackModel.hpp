@@ -5,13 +5,17 @@
 
 namespace lyrelle {
 
+class AppSettings;
 class PlaybackController;
 enum class PlaybackProperty;
 
 // The player as the views observe it: the controller's observed properties, each with its own
 // change signal, and the commands of the player's controls. The controller announces the position
-// and the buffered share at most once per status poll (200 ms), and only when they moved by a
-// visible step, so every signal here is as frequent as the change it announces.
+// and the buffered share from its status poll, at most every 200 ms and only once they moved by more
+// than a small step (besides seeks), so no signal here needs a throttle of its own.
+//
+// Also hands the player the engine settings whenever the volume setting changes, whichever control
+// or command changed it.
 //
 // Threading: main thread only, the thread of the controller's executor, on which it announces its
 // changes.
@@ -39,7 +43,7 @@ class PlaybackModel final : public QObject {
     Q_PROPERTY(double outputSampleRate READ outputSampleRate NOTIFY outputSampleRateChanged)
 
 public:
-    explicit PlaybackModel(PlaybackController& playback, QObject* parent = nullptr);
+    PlaybackModel(PlaybackController& playback, AppSettings& settings, QObject* parent = nullptr);
 
     PlaybackController& controller() const { return playback_; }
 

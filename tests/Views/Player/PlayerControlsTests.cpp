@@ -187,6 +187,55 @@ TEST_F(PlayerControlsTest, TransportButtonsActOnThePlayerAndShowItsModes) {
                                               "off repeat désactivée"}));
 }
 
+TEST_F(PlayerControlsTest, TwoVolumeSlidersFollowOneSettingThatReachesTheEngineSquared) {
+    window = &scene(R"(
+        Window {
+            width: 400; height: 80; color: "white"
+            Column {
+                VolumeSlider { objectName: "first"; sliderWidth: 160 }
+                VolumeSlider { objectName: "second" }
+            }
+        })");
+    AppSettings& settings = app.settings();
+    settings.setVolume(0.8);
+    settle();
+    QQuickItem* slider = find(find("first"), "volumeSlider");
+    QQuickItem* other = find(find("second"), "volumeSlider");
+    const std::size_t before = scripted().applied.size();
+    QSignalSpy changes(&settings, &AppSettings::volumeChanged);
+
+    const QPoint start = slider->mapToScene(QPointF(slider->width() * 0.8, slider->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(window, start - QPoint(step * 12, 0));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(48, 0));
+    settle();
+    const double volume = settings.volume();
+    EXPECT_LT(volume, 0.6);
+    EXPECT_DOUBLE_EQ(other->property("value").toDouble(), volume);
+    ASSERT_GT(changes.count(), 0);
+    EXPECT_EQ(scripted().applied.size() - before, std::size_t(changes.count())) << "once per change";
+    EXPECT_FLOAT_EQ(scripted().applied.back().volume, float(volume * volume));
+}
+
+TEST_F(PlayerControlsTest, SpeakerClickMutesThenRestoresTheDefault) {
+    window = &controls();
+    app.settings().setVolume(0.25);
+    settle();
+    QQuickItem* icon = find("volumeIcon");
+    QQuickItem* symbol = find("volumeSymbol");
+    EXPECT_EQ(symbol->property("name").toString(), "speaker.wave.1.fill");
+    click(icon);
+    EXPECT_EQ(app.settings().volume(), 0);
+    EXPECT_EQ(symbol->property("name").toString(), "speaker.slash.fill");
+    EXPECT_FLOAT_EQ(scripted().applied.back().volume, 0);
+    click(icon);
+    EXPECT_EQ(app.settings().volume(), 0.8);
+    EXPECT_EQ(symbol->property("name").toString(), "speaker.wave.2.fill");
+    EXPECT_FLOAT_EQ(scripted().applied.back().volume, 0.64F);
+}
+
 TEST_F(PlayerControlsTest, LabelsShowTheCatalogueUntilTheDecoderReportsThenWhatItDecoded) {
     window = &controls();
     app.playback().play({track("t0")}, 0, false);
