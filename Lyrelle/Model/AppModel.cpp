@@ -12,6 +12,7 @@
 #include "Model/ExternalArtwork.hpp"
 #include "Model/OpenSession.hpp"
 #include "Model/PasskeySignIn.hpp"
+#include "Model/PlaybackModel.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Platform/Fido2Authenticator.hpp"
 #include "Platform/KeychainCredentialStore.hpp"
@@ -120,6 +121,7 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
         }
     });
     playback_->start();
+    playbackModel_ = std::make_unique<PlaybackModel>(*playback_, *settings_);
     connectivity_->setForcedOffline(settings_->forcedOffline());
     playback_->apply(settings_->audioConfig());
     tickTimer_.setInterval(timings_.tick);

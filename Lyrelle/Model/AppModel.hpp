@@ -55,6 +55,7 @@ class OpenSession;
 class PasskeySignIn;
 class PlaybackController;
 class PlaybackEngine;
+class PlaybackModel;
 class UserDefaults;
 class WorkerPool;
 
@@ -74,6 +75,7 @@ using LiveProgressMap = std::map<std::string, LiveProgress>;
 // destructor stops every thread that could still post to the model before its members go.
 class AppModel final : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("Model/PlaybackModel.hpp")
     Q_PROPERTY(Phase phase READ phase WRITE setPhase NOTIFY phaseChanged)
     Q_PROPERTY(std::optional<lyrelle::Account> account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(bool isOnline READ isOnline WRITE setIsOnline NOTIFY isOnlineChanged)
@@ -111,6 +113,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool signingIn READ signingIn WRITE setSigningIn NOTIFY signingInChanged)
     Q_PROPERTY(
         std::optional<double> moveProgress READ moveProgress WRITE setMoveProgress NOTIFY moveProgressChanged)
+    // The player as the views observe it.
+    Q_PROPERTY(lyrelle::PlaybackModel* playback READ playbackModel CONSTANT)
 
 public:
     // Which root screen shows: a spinner until start-up decides, the welcome screen, the main window.
@@ -210,6 +214,9 @@ public:
     }
     PlaybackController& playback() const {
         return *playback_;
+    }
+    PlaybackModel* playbackModel() const {
+        return playbackModel_.get();
     }
     AudioOutputs& outputs() const {
         return *outputs_;
@@ -562,6 +569,7 @@ private:
     std::unique_ptr<APIClient> api_;
     std::unique_ptr<PlaybackEngine> engine_;
     std::unique_ptr<PlaybackController> playback_;
+    std::unique_ptr<PlaybackModel> playbackModel_;
     std::unique_ptr<AudioOutputs> outputs_;
     std::unique_ptr<CredentialStore> credentials_;
 

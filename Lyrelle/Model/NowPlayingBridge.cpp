@@ -186,9 +186,8 @@ void NowPlayingBridge::setVolume(double volume) {
     if (std::isnan(volume)) {
         return;
     }
-    AppSettings& settings = model_.settings();
-    settings.setVolume(std::clamp(volume, 0.0, 1.0));
-    model_.playback().apply(settings.audioConfig());
+    // The player follows the setting (PlaybackModel).
+    model_.settings().setVolume(std::clamp(volume, 0.0, 1.0));
 }
 
 void NowPlayingBridge::play() {

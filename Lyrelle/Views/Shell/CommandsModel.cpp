@@ -265,11 +265,16 @@ void CommandsModel::run(AppCommand command) {
         player.skip(command == AppCommand::seekForward ? 10.0 : -10.0);
         return;
     case AppCommand::volumeUp:
-    case AppCommand::volumeDown:
-        settings.setVolume(CommandRules::volumeStep(settings.volume(), command == AppCommand::volumeUp));
-        // Also when the volume stood at its bound: the player follows the settings again.
-        player.apply(settings.audioConfig());
+    case AppCommand::volumeDown: {
+        const double before = settings.volume();
+        settings.setVolume(CommandRules::volumeStep(before, command == AppCommand::volumeUp));
+        // A change reaches the player through the setting (PlaybackModel); at its bound the volume
+        // stays, and the player follows the settings again all the same.
+        if (settings.volume() == before) {
+            player.apply(settings.audioConfig());
+        }
         return;
+    }
     case AppCommand::toggleShuffle:
         player.toggleShuffle();
         return;

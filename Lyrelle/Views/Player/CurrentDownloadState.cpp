@@ -1,0 +1,128 @@
+#include "Views/Player/CurrentDownloadState.hpp"
+
+#include "Library/LibraryStore.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/StoreBridge.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
+
+#include <utility>
+
+namespace lyrelle {
+
+CurrentDownloadState::CurrentDownloadState(QObject* parent) : QObject(parent) {}
+
+CurrentDownloadState::~CurrentDownloadState() = default;
+
+void CurrentDownloadState::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    Q_ASSERT_X(!context_, "CurrentDownloadState", "the context is set once");
+    context_ = context;
+    AppModel& app = *context->app();
+    if (!bridge_) {
+        sessionBridge_ = std::make_unique<SessionStoreBridge>(app);
+        bridge_ = sessionBridge_.get();
+    }
+    connect(&app, &AppModel::libraryRevisionChanged, this, &CurrentDownloadState::load);
+    // A session opened or closed with the revision where it stood.
+    connect(&app, &AppModel::phaseChanged, this, [this] {
+        task_.cancel();
+        load();
+    });
+    connect(&app, &AppModel::liveProgressChanged, this, &CurrentDownloadState::follow);
+    emit contextChanged();
+    load();
+}
+
+void CurrentDownloadState::setTrackID(const QString& id) {
+    if (id == trackID_) {
+        return;
+    }
+    trackID_ = id;
+    downloadWaiting_ = false;
+    emit trackIDChanged();
+    load();
+}
+
+QString CurrentDownloadState::kind() const {
+    using Kind = CurrentDownloadRules::Button::Kind;
+    switch (button_.kind) {
+    case Kind::ring:
+        return QStringLiteral("ring");
+    case Kind::downloaded:
+        return QStringLiteral("downloaded");
+    case Kind::offer:
+        return QStringLiteral("offer");
+    case Kind::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+void CurrentDownloadState::load() {
+    if (!context_) {
+        return;
+    }
+    const AppModel& app = *context_->app();
+    task_.start(trackID_ + QLatin1Char('-') + QString::number(app.libraryRevision()),
+                [this, &app](const KeyedTask::Run& run) {
+                    if (!app.session() || trackID_.isEmpty()) {
+                        apply(run.number, std::nullopt);
+                        return;
+                    }
+                    bridge_->fetch(
+                        *this, run.stop,
+                        [id = trackID_.toStdString()](LibraryStore& store) { return store.track(id); },
+                        [number = run.number](CurrentDownloadState& state, std::optional<Track> track) {
+                            state.apply(number, std::move(track));
+                        });
+                });
+}
+
+void CurrentDownloadState::apply(std::uint64_t run, std::optional<Track> track) {
+    // Only the newest load: the store's answers may come back in any order.
+    if (run != task_.runCount()) {
+        return;
+    }
+    track_ = std::move(track);
+    follow();
+    if (std::exchange(downloadWaiting_, false)) {
+        downloadLoaded();
+    }
+}
+
+void CurrentDownloadState::follow() {
+    std::optional<LiveProgress> live;
+    if (context_ && track_) {
+        const LiveProgressMap& running = context_->app()->liveProgress();
+        if (const auto entry = running.find(track_->id); entry != running.end()) {
+            live = entry->second;
+        }
+    }
+    const CurrentDownloadRules::Button button = CurrentDownloadRules::button(track_, live);
+    if (button == button_) {
+        return;
+    }
+    button_ = button;
+    emit buttonChanged();
+}
+
+void CurrentDownloadState::download() {
+    if (!downloadLoaded()) {
+        downloadWaiting_ = !trackID_.isEmpty();
+    }
+}
+
+bool CurrentDownloadState::downloadLoaded() {
+    if (!context_ || !track_ || QString::fromStdString(track_->id) != trackID_) {
+        return false;
+    }
+    if (button_.kind == CurrentDownloadRules::Button::Kind::offer) {
+        context_->actions()->downloadTracks({*track_});
+    }
+    return true;
+}
+
+} // namespace lyrelle
