@@ -198,6 +198,8 @@ Item {
                             ProgressBar {
                                 objectName: "jobProgress"
                                 Layout.fillWidth: true
+                                // A thin bar, as small progress indicators are.
+                                Layout.preferredHeight: 6
                                 visible: row.showsProgress
                                 value: row.progress
                             }
