@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
@@ -53,9 +54,27 @@ std::unique_ptr<icu::Collator> fileManagerCollator() {
     return U_FAILURE(status) ? nullptr : std::move(made);
 }
 
-// The key that orders `path`: made once per path, so that the sort itself compares bytes.
-std::string sortKey(const icu::Collator& collator, const std::filesystem::path& path) {
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(path.native());
+// How many leading bytes every path shares, up to and including a "/": a shared folder orders
+// nothing, so keys are made from what follows it (no collation unit spans a "/").
+std::size_t sharedFolderLength(const std::vector<std::filesystem::path>& paths) {
+    if (paths.empty()) {
+        return 0;
+    }
+    std::string_view shared = paths.front().native();
+    for (const std::filesystem::path& path : paths) {
+        const std::string_view text = path.native();
+        const auto [end, unused] = std::ranges::mismatch(shared, text);
+        shared = shared.substr(0, std::size_t(end - shared.begin()));
+    }
+    const std::size_t slash = shared.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The key that orders `path` from byte `from` on: made once per path, so that the sort itself
+// compares bytes.
+std::string sortKey(const icu::Collator& collator, const std::filesystem::path& path, std::size_t from) {
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(std::string_view(path.native()).substr(from));
     std::string key(256, '\0');
     auto length = collator.getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
     if (length > int32_t(key.size())) {
@@ -105,10 +124,11 @@ void sortImportPaths(std::vector<std::filesystem::path>& paths) {
         std::string key;
         std::filesystem::path path;
     };
+    const std::size_t shared = sharedFolderLength(paths);
     std::vector<Keyed> keyed;
     keyed.reserve(paths.size());
     for (std::filesystem::path& path : paths) {
-        keyed.push_back({sortKey(*collator, path), std::move(path)});
+        keyed.push_back({sortKey(*collator, path, shared), std::move(path)});
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
