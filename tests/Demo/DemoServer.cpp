@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
                 {"duplicateOf", "t0"}, {"trackTitle", "Aube"}});
     pastUpload({{"id", "demo-up-3"}, {"filename", "notes.txt"}, {"sizeBytes", 2048}, {"receivedBytes", 2048},
                 {"status", "error"}, {"errorCode", "unsupported_format"}, {"errorDetail", "not an audio file"}});
+    // New imports of these names end as a duplicate and a refusal; any other file is added.
+    admin.setOutcome("02 Aube.flac", {.status = "duplicate", .errorCode = "same_track", .trackTitle = "Aube"});
+    admin.setOutcome("Bruit.flac", {.status = "error", .errorCode = "unsupported_type"});
     SyncRoutes library(server);
     library.addCatalogue(artists, albums, tracks);
     // The first album on two discs: its last track opens the second.

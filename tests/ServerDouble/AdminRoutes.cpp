@@ -86,26 +86,34 @@ Answer AdminRoutes::State::statusOf(Upload& upload, bool advance) {
         return Answer::json(200, *upload.fixed);
     }
     const auto held = static_cast<std::int64_t>(upload.bytes.size());
-    std::string status = "uploading";
+    Outcome ended{"uploading"};
     if (held >= upload.size) {
-        status = analysis[std::min(upload.analysisStep, analysis.size() - 1)];
-        if (advance) {
-            ++upload.analysisStep;
+        if (const auto scripted = outcomes.find(upload.filename); scripted != outcomes.end()) {
+            ended = scripted->second;
+        } else {
+            ended.status = analysis[std::min(upload.analysisStep, analysis.size() - 1)];
+            if (advance) {
+                ++upload.analysisStep;
+            }
+            const bool named = ended.status == "ready" || ended.status == "duplicate";
+            ended.errorCode = ended.status == "duplicate" ? std::optional<std::string>("same_track")
+                              : ended.status == "error"   ? std::optional<std::string>("unreadable")
+                                                          : std::nullopt;
+            ended.errorDetail = ended.status == "error" ? std::optional<std::string>("no audio stream") : std::nullopt;
+            ended.trackTitle = named ? std::optional<std::string>("Intro") : std::nullopt;
         }
     }
-    const bool named = status == "ready" || status == "duplicate";
+    const auto optional = [](const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); };
     return Answer::json(200, json{{"id", upload.id},
                                   {"filename", upload.filename},
                                   {"sizeBytes", upload.size},
                                   {"receivedBytes", held},
-                                  {"status", status},
-                                  {"errorCode", status == "duplicate" ? json("same_track")
-                                                : status == "error"   ? json("unreadable")
-                                                                      : json(nullptr)},
-                                  {"errorDetail", status == "error" ? json("no audio stream") : json(nullptr)},
-                                  {"trackId", named ? json("t-" + upload.id) : json(nullptr)},
-                                  {"duplicateOf", status == "duplicate" ? json("t0") : json(nullptr)},
-                                  {"trackTitle", named ? json("Intro") : json(nullptr)},
+                                  {"status", ended.status},
+                                  {"errorCode", optional(ended.errorCode)},
+                                  {"errorDetail", optional(ended.errorDetail)},
+                                  {"trackId", ended.trackTitle ? json("t-" + upload.id) : json(nullptr)},
+                                  {"duplicateOf", ended.status == "duplicate" ? json("t0") : json(nullptr)},
+                                  {"trackTitle", optional(ended.trackTitle)},
                                   {"updatedAt", "2025-01-02T03:04:05.678Z"}}
                                  .dump());
 }
@@ -148,7 +156,11 @@ Answer AdminRoutes::State::route(const RecordedRequest& request) {
         upload.filename = body["filename"].get<std::string>();
         upload.size = body["size"].get<std::int64_t>();
         uploads.push_back(upload);
-        return Answer::json(201, json{{"id", upload.id}, {"chunkBytes", chunkBytes}}.dump());
+        Answer answer = Answer::json(201, json{{"id", upload.id}, {"chunkBytes", chunkBytes}}.dump());
+        if (const auto gate = creationGates.find(upload.filename); gate != creationGates.end()) {
+            answer.heldBeforeHead(gate->second);
+        }
+        return answer;
     }
     if (method == "POST" && is({"uploads", "clear"})) {
         std::erase_if(uploads, [&](Upload& upload) {
@@ -170,7 +182,7 @@ Answer AdminRoutes::State::route(const RecordedRequest& request) {
             return acknowledged();
         }
         if (method == "POST" && is({"uploads", "{}", "replace"})) {
-            return acknowledged();
+            return replaceAnswer ? *replaceAnswer : acknowledged();
         }
         if (method == "PATCH" && at.size() == 2) {
             const std::size_t attempt = chunkAttempts++;
@@ -225,6 +237,21 @@ void AdminRoutes::scriptChunk(std::size_t attempt, ChunkScript script) {
 void AdminRoutes::answerStatusReads(Answer answer) {
     std::lock_guard lock(state_->mutex);
     state_->statusAnswer = std::move(answer);
+}
+
+void AdminRoutes::setOutcome(const std::string& filename, Outcome outcome) {
+    std::lock_guard lock(state_->mutex);
+    state_->outcomes[filename] = std::move(outcome);
+}
+
+void AdminRoutes::holdCreation(const std::string& filename, std::shared_ptr<Gate> gate) {
+    std::lock_guard lock(state_->mutex);
+    state_->creationGates[filename] = std::move(gate);
+}
+
+void AdminRoutes::answerReplace(Answer answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->replaceAnswer = std::move(answer);
 }
 
 void AdminRoutes::addUpload(std::string text) {

@@ -26,7 +26,8 @@ namespace lyrelle::test {
 //   PATCH  uploads/{id}?offset=N       appends the body when N is the count held, else 409
 //                                      "offset_mismatch"; 204
 //   GET    uploads/{id}                "uploading" while bytes are missing, then each status of
-//                                      setAnalysis in turn, the last one repeating
+//                                      setAnalysis in turn, the last one repeating, or at once the
+//                                      outcome set for the file's name
 //   POST   uploads/{id}/replace, DELETE uploads/{id}, POST uploads/clear (drops finished ones)
 //   PATCH  tracks, PATCH albums/{id}, PUT albums/{id}/artwork (204), POST tracks/delete,
 //   POST   albums/{id}/delete, POST lyrics/generate: {} (the journal of the double keeps the bodies)
@@ -60,6 +61,19 @@ public:
     void scriptChunk(std::size_t attempt, ChunkScript script);
     // Answers every status read of an upload with `answer` from now on.
     void answerStatusReads(Answer answer);
+    // How the server's analysis ends for the uploads of files named `filename`, from the first
+    // status read once every byte arrived.
+    struct Outcome {
+        std::string status;
+        std::optional<std::string> errorCode = std::nullopt;
+        std::optional<std::string> errorDetail = std::nullopt;
+        std::optional<std::string> trackTitle = std::nullopt;
+    };
+    void setOutcome(const std::string& filename, Outcome outcome);
+    // The creation of each upload of a file named `filename` is answered once `gate` opens.
+    void holdCreation(const std::string& filename, std::shared_ptr<Gate> gate);
+    // Answers the replace requests with `answer` in place of {}.
+    void answerReplace(Answer answer);
     // An upload in the list from the start, as its JSON object.
     void addUpload(std::string json);
 
@@ -90,6 +104,9 @@ private:
         std::size_t chunkAttempts = 0;
         std::vector<Upload> uploads;
         std::optional<Answer> statusAnswer;
+        std::map<std::string, Outcome> outcomes;
+        std::map<std::string, std::shared_ptr<Gate>> creationGates;
+        std::optional<Answer> replaceAnswer;
         int created = 0;
 
         Answer route(const RecordedRequest& request);

@@ -1,6 +1,7 @@
 #include "Views/Common/AppContext.hpp"
 
 #include "Model/AppModel.hpp"
+#include "Views/Admin/ImportService.hpp"
 #include "Views/Artwork/SessionArtworkFiles.hpp"
 #include "Views/Common/ShadowProvider.hpp"
 #include "Views/Common/SymbolProvider.hpp"
@@ -19,7 +20,8 @@ constexpr char contextProperty[] = "lyrelleAppContext";
 AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request,
                        WindowManager* windows)
     : app_(app), actions_(actions), request_(request), windows_(windows),
-      viewSettings_(std::make_unique<ViewSettings>(app.defaults())), artworkFiles_([&app] {
+      viewSettings_(std::make_unique<ViewSettings>(app.defaults())),
+      imports_(std::make_unique<ImportService>(app)), artworkFiles_([&app] {
           auto session = app.session();
           return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;
       }) {}

@@ -14,6 +14,7 @@ class AppActions;
 class AppModel;
 class AppSettings;
 class ArtworkFiles;
+class ImportService;
 class NewPlaylistRequest;
 class ViewSettings;
 class WindowManager;
@@ -60,6 +61,8 @@ public:
     NewPlaylistRequest* request() const { return &request_; }
     WindowManager* windows() const { return windows_; }
     ViewSettings* viewSettings() const { return viewSettings_.get(); }
+    // Where the import panes' uploads run; they go on after a pane is gone.
+    ImportService* imports() const { return imports_.get(); }
     bool animationsEnabled() const { return animationsEnabled_; }
     void setAnimationsEnabled(bool enabled);
     // The artwork files the artwork views load from: the open session's, null without one. Tests put
@@ -77,6 +80,8 @@ private:
     NewPlaylistRequest& request_;
     WindowManager* windows_;
     std::unique_ptr<ViewSettings> viewSettings_;
+    // Stops the uploads that still use the model, so the context must go before the model does.
+    std::unique_ptr<ImportService> imports_;
     bool animationsEnabled_ = true;
     ArtworkFilesSource artworkFiles_;
 };

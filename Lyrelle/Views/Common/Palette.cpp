@@ -18,6 +18,8 @@ QColor Palette::tint(int tint) const {
         return orange;
     case Tint::green:
         return green;
+    case Tint::red:
+        return destructive;
     }
     return text;
 }

@@ -212,9 +212,11 @@ Page {
         z: 100
     }
 
+    // Beneath the content, so that a page's own drop target (the import pane's) takes its drops first.
     DropArea {
         objectName: "fileDropArea"
         anchors.fill: parent
+        z: -1
         onEntered: drag => drag.accepted = drag.hasUrls
         onDropped: drop => {
             vm.drop(drop.urls);
