@@ -20,6 +20,11 @@ std::string sql(std::initializer_list<std::string_view> parts) {
 
 constexpr std::size_t idsPerStatement = 400;
 
+// The rows a list reserves for a limit; a caller's "no limit" reserves no more than a large page.
+std::size_t roomFor(std::int64_t limit) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, 10000));
+}
+
 // "?,?,?" with `count` parameters.
 std::string placeholders(std::size_t count) {
     std::string text;
@@ -47,9 +52,10 @@ std::vector<Track> trackList(LibraryStore& store, const std::string& text, const
         store, [&](SQLiteConnection& db) { return db.query(text, parameters, readTrack); });
 }
 
-std::vector<Album> albumList(LibraryStore& store, const std::string& text, const SQLParameters& parameters) {
+std::vector<Album> albumList(LibraryStore& store, const std::string& text, const SQLParameters& parameters,
+                             std::size_t expectedRows = 0) {
     return readOrEmpty<std::vector<Album>>(store, [&](SQLiteConnection& db) {
-        return db.query(text, parameters, LibraryStore::decodeAlbumRow);
+        return db.query(text, parameters, LibraryStore::decodeAlbumRow, expectedRows);
     });
 }
 
@@ -168,7 +174,7 @@ TrackPage LibraryStore::trackPage(TrackSort sort, bool downloadedOnly, std::int6
     std::vector<SQLValue> parameters = after ? after->keys : std::vector<SQLValue>{};
     parameters.emplace_back(limit);
     return readOrEmpty<TrackPage>(*this, [&](SQLiteConnection& db) {
-        TrackPage page{.tracks = db.query(text, parameters, readTrack), .next = std::nullopt};
+        TrackPage page{.tracks = db.query(text, parameters, readTrack, roomFor(limit)), .next = std::nullopt};
         if (limit > 0 && page.tracks.size() == static_cast<std::size_t>(limit)) {
             // Read in the same hold of the lock as the page, so they are the keys it was ordered by.
             auto last = db.query(sql({"SELECT ", keys, " FROM tracks t WHERE t.id = ?"}),
@@ -234,7 +240,7 @@ std::vector<Track> LibraryStore::albumTracks(std::string_view albumID, bool down
 std::vector<Track> LibraryStore::artistTracks(std::string_view artistID, bool downloadedOnly) {
     const auto text = sql({CatalogueSelects::track, " WHERE t.artist_id = ?",
                            downloadedOnly ? " AND d.state = 'done' " : "",
-                           " ORDER BY al.year DESC, al.title_norm, t.disc_no, t.track_no LIMIT 1000"});
+                           " ORDER BY t.album_year_key DESC, t.album_title_key, t.disc_no, t.track_no LIMIT 1000"});
     return trackList(*this, text, {artistID});
 }
 
@@ -256,7 +262,7 @@ std::vector<std::string> LibraryStore::allTrackIDs() {
 std::vector<Album> LibraryStore::albums(AlbumSort sort, bool downloadedOnly, std::int64_t limit) {
     const auto text = sql({CatalogueSelects::album, downloadedOnly ? " WHERE dl > 0" : "", " ORDER BY ",
                            CatalogueSelects::albumOrder(sort), " LIMIT ?"});
-    return albumList(*this, text, {limit});
+    return albumList(*this, text, {limit}, roomFor(limit));
 }
 
 std::optional<Album> LibraryStore::album(std::string_view id) {

@@ -1,9 +1,9 @@
-#include "Library/CatalogueSelects.hpp"
 #include "Library/LibrarySchema.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Support/CrashingChild.hpp"
 #include "Support/Ids.hpp"
+#include "Support/StaleRows.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
@@ -74,22 +74,6 @@ std::string joinedOrder(TrackSort sort) {
     return {};
 }
 
-// Rows whose stored figures or keys differ from what the joins and counts give.
-std::int64_t staleRows(SQLiteConnection& db) {
-    return *db.scalarInt(
-               "SELECT count(*) FROM albums al WHERE al.track_count IS NOT (SELECT count(*) FROM tracks t "
-               "WHERE t.album_id = al.id) OR al.duration_ms IS NOT (SELECT coalesce(sum(t.duration_ms), 0) "
-               "FROM tracks t WHERE t.album_id = al.id) OR al.downloaded_count IS NOT (SELECT count(*) FROM "
-               "tracks t WHERE t.album_id = al.id AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = "
-               "t.id AND "
-               "d.state = 'done'))") +
-           *db.scalarInt("SELECT count(*) FROM tracks t LEFT JOIN albums al ON al.id = t.album_id "
-                         "LEFT JOIN artists aar ON aar.id = al.artist_id "
-                         "WHERE t.album_artist_key IS NOT coalesce(aar.name_norm, -1e999) "
-                         "OR t.album_year_key IS NOT coalesce(al.year, -1e999) "
-                         "OR t.album_title_key IS NOT coalesce(al.title_norm, -1e999)");
-}
-
 class TrackPagesTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -141,8 +125,10 @@ TEST_F(TrackPagesTest, PagesAfterARowGiveTheOffsetSequenceInTheJoinedOrder) {
                 return keys;
             });
             const Ids joined = store.withConnection([&](SQLiteConnection& db) {
-                return db.query(std::string(CatalogueSelects::track) +
-                                    (downloadedOnly ? " WHERE d.state = 'done'" : "") + " ORDER BY " +
+                return db.query("SELECT t.id FROM tracks t LEFT JOIN albums al ON al.id = t.album_id "
+                                "LEFT JOIN artists aar ON aar.id = al.artist_id "
+                                "LEFT JOIN downloads d ON d.track_id = t.id" +
+                                    std::string(downloadedOnly ? " WHERE d.state = 'done'" : "") + " ORDER BY " +
                                     joinedOrder(sort),
                                 {}, [](const SQLRow& row) { return row.text(0); });
             });
@@ -196,9 +182,15 @@ TEST_F(TrackPagesTest, StoredFiguresAndKeysFollowEveryWrite) {
         "UPDATE tracks SET album_id = 'al1' WHERE id = 't1'",
         "UPDATE tracks SET duration_ms = 4000 WHERE id = 't2'",
         "UPDATE albums SET title_norm = 'aurore', year = 1999 WHERE id = 'al1'",
+        "UPDATE albums SET title = 'Aurore', artwork_id = 'w1' WHERE id = 'al1'",
+        "INSERT INTO albums (id, title, title_norm, year, artwork_id, artist_id, created_at) "
+        "VALUES ('al3', 'Cime', 'cime', 2005, 'w3', 'ar1', 0)",
+        "UPDATE albums SET year = 1990 WHERE id = 'al3'",
         "UPDATE albums SET artist_id = 'ar2' WHERE id = 'al1'",
         "INSERT INTO artists (id, name, name_norm) VALUES ('ar2', 'Anna', 'anna')",
         "UPDATE artists SET name_norm = 'anne' WHERE id = 'ar2'",
+        "UPDATE artists SET name = 'Anne' WHERE id = 'ar2'",
+        "UPDATE tracks SET artist_id = 'ar2' WHERE id = 't2'",
         "UPDATE artists SET id = 'ar3' WHERE id = 'ar2'",
         "UPDATE albums SET id = 'al9' WHERE id = 'al2'",
         // Downloads through their states, and the upsert that queues one again.
@@ -214,11 +206,12 @@ TEST_F(TrackPagesTest, StoredFiguresAndKeysFollowEveryWrite) {
         "DELETE FROM tracks WHERE id = 't3'",
         "DELETE FROM artists WHERE id = 'ar1'",
         "DELETE FROM albums WHERE id = 'al1'",
+        "DELETE FROM albums WHERE id = 'al3'",
     };
     store.transaction([&](SQLiteConnection& db) {
         for (const char* step : steps) {
             db.exec(step);
-            ASSERT_EQ(staleRows(db), 0) << step;
+            ASSERT_EQ(test::staleRows(db), 0) << step;
         }
     });
 }
