@@ -484,6 +484,24 @@ END;
 
 constexpr std::array<std::string_view, 3> scripts = {schemaVersion1, schemaVersion2, schemaVersion3};
 
+// The indexes of the track list's and the album grid's orders, as versions 2 and 3 create them.
+constexpr std::string_view listOrderIndexes =
+    "CREATE INDEX IF NOT EXISTS tracks_order_artist ON tracks (album_artist_key, album_year_key, "
+    "album_title_key, disc_no, track_no_key);"
+    "CREATE INDEX IF NOT EXISTS tracks_order_title ON tracks (title_norm);"
+    "CREATE INDEX IF NOT EXISTS tracks_order_recent ON tracks (newest_key, album_title_key, disc_no, "
+    "track_no_key);"
+    "CREATE INDEX IF NOT EXISTS albums_order_artist ON albums (artist_key, year, title_norm);"
+    "CREATE INDEX IF NOT EXISTS albums_order_title ON albums (title_norm);"
+    "CREATE INDEX IF NOT EXISTS albums_order_year ON albums (year DESC, title_norm);"
+    "CREATE INDEX IF NOT EXISTS albums_order_recent ON albums (created_at DESC, title_norm);";
+
+constexpr std::string_view withoutListOrderIndexes =
+    "DROP INDEX IF EXISTS tracks_order_artist; DROP INDEX IF EXISTS tracks_order_title;"
+    "DROP INDEX IF EXISTS tracks_order_recent; DROP INDEX IF EXISTS albums_order_artist;"
+    "DROP INDEX IF EXISTS albums_order_title; DROP INDEX IF EXISTS albums_order_year;"
+    "DROP INDEX IF EXISTS albums_order_recent;";
+
 constexpr std::string_view emptyCatalogue =
     "DELETE FROM search; DELETE FROM tracks; DELETE FROM albums; "
     "DELETE FROM artists; DELETE FROM kv WHERE key IN ('library.rev', "
@@ -499,6 +517,14 @@ std::string setVersion(std::size_t version) {
 
 std::span<const std::string_view> libraryMigrations() {
     return scripts;
+}
+
+void dropListOrderIndexes(SQLiteConnection& db) {
+    db.exec(withoutListOrderIndexes);
+}
+
+void createListOrderIndexes(SQLiteConnection& db) {
+    db.exec(listOrderIndexes);
 }
 
 void migrate(SQLiteConnection& db, std::span<const std::string_view> migrations,

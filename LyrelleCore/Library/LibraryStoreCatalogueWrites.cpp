@@ -1,4 +1,5 @@
 #include "Library/InsertIDs.hpp"
+#include "Library/LibrarySchema.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Library/TextNorm.hpp"
 
@@ -187,6 +188,12 @@ void applyTombstones(SQLiteConnection& db, const std::vector<WireTombstone>& del
 } // namespace
 
 void LibraryStore::writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelta& delta) {
+    // A pull into an empty catalogue inserts each track at a random place of each order's index: the
+    // indexes are built once after its last page instead (and when the store opens, should the pull
+    // stop before it).
+    if (delta.more && !db.scalarInt("SELECT EXISTS (SELECT 1 FROM tracks)").value_or(1)) {
+        dropListOrderIndexes(db);
+    }
     for (const auto& artist : delta.artists) {
         db.run(upsertArtist, {artist.id, artist.name, TextNorm::norm(artist.name), artist.rev});
     }
@@ -203,6 +210,9 @@ void LibraryStore::writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelt
     }
     reindexSearch(db, idsOf(delta.tracks), idsOf(delta.albums), idsOf(delta.artists));
     db.run(requeueChangedFiles);
+    if (!delta.more) {
+        createListOrderIndexes(db);
+    }
     db.run("INSERT INTO kv (key, value) VALUES ('library.rev', ?) ON CONFLICT(key) DO UPDATE SET value = "
            "excluded.value",
            {decimal(delta.rev)});
