@@ -11,29 +11,28 @@
 // combination of arguments always yields the same text and reuses one cached statement.
 namespace lyrelle::CatalogueSelects {
 
-// 29 columns; what the track shows of its artist and album (names, album title, artwork) is stored
-// on its row, which the schema's triggers keep exact, so the page reads the track's own row, its
-// downloads row (d) and whether it is a favourite.
+// 29 columns, all stored on the track's row and kept exact by the schema's triggers: what it shows
+// of its artist and album (names, album title, artwork), whether it is a favourite and its
+// download's state and file. A page reads nothing but its own rows.
 inline constexpr std::string_view track =
     "SELECT t.id, t.title, t.track_no, t.disc_no, t.duration_ms, t.year, t.codec, t.container, "
     "t.sample_rate, "
     "t.bit_depth, t.channels, t.bitrate,\n"
     "  t.artist_id, t.artist_name, t.album_id, t.album_title, t.album_artist_name, t.album_artwork_id, "
     "t.genre, t.lyrics_state,\n"
-    "  t.asset_id, t.sha256, t.size_bytes, t.mime, t.compat_size, "
-    "EXISTS (SELECT 1 FROM favorite_tracks f WHERE f.track_id = t.id),\n"
-    "  d.state, d.rel_path, t.removed_remote\n"
-    "FROM tracks t LEFT JOIN downloads d ON d.track_id = t.id";
+    "  t.asset_id, t.sha256, t.size_bytes, t.mime, t.compat_size, t.favorite, t.download_state, "
+    "t.download_path, t.removed_remote\n"
+    "FROM tracks t";
 
-// 12 columns; the figures and the artist's name are the album's stored ones, which the schema's
-// triggers keep exact. The last, the number of downloaded tracks, is aliased dl for the
+// 12 columns; the figures, the artist's name and the favourite mark are the album's stored ones,
+// which the schema's triggers keep exact. The last, the number of downloaded tracks, is aliased dl for the
 // downloaded-only filters.
 inline constexpr std::string_view album =
     "SELECT al.id, al.title, al.year, al.artwork_id, al.artist_id, al.artist_name, al.genre, "
     "al.created_at,\n"
     "  al.track_count,\n"
     "  al.duration_ms,\n"
-    "  EXISTS (SELECT 1 FROM favorite_albums f WHERE f.album_id = al.id),\n"
+    "  al.favorite,\n"
     "  al.downloaded_count AS dl\n"
     "FROM albums al";
 

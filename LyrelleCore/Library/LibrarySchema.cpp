@@ -290,9 +290,10 @@ END;
 )sql";
 
 // Version 3 serves the track list, the album grid and the artists page from their own rows: each
-// track carries what it shows of its artist and album (names, album title, artwork), each album its
-// artist's name and sort key, with an index for each order of the grid, and each artist its album
-// count, track count and picture. The triggers of version 2 that kept the keys are replaced by ones
+// track carries what it shows of its artist and album (names, album title, artwork), whether it is
+// a favourite and its download's state and file; each album its artist's name and sort key and
+// whether it is a favourite, with an index for each order of the grid; each artist its album count,
+// track count and picture. The triggers of version 2 that kept the keys are replaced by ones
 // that keep these too. What a row shows of a row that is missing reads as the joins read it: an
 // empty name, no artwork, a NULL key (-1e999 on tracks, as in version 2). Each lookup is an aggregate
 // over the one row an id names, so it answers one row, with those defaults, even when there is none.
@@ -302,10 +303,14 @@ ALTER TABLE artists ADD COLUMN track_count INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE artists ADD COLUMN artwork_id TEXT;
 ALTER TABLE albums ADD COLUMN artist_name TEXT NOT NULL DEFAULT '';
 ALTER TABLE albums ADD COLUMN artist_key TEXT;
+ALTER TABLE albums ADD COLUMN favorite INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE tracks ADD COLUMN artist_name TEXT NOT NULL DEFAULT '';
 ALTER TABLE tracks ADD COLUMN album_title TEXT NOT NULL DEFAULT '';
 ALTER TABLE tracks ADD COLUMN album_artist_name TEXT NOT NULL DEFAULT '';
 ALTER TABLE tracks ADD COLUMN album_artwork_id TEXT;
+ALTER TABLE tracks ADD COLUMN favorite INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tracks ADD COLUMN download_state TEXT;
+ALTER TABLE tracks ADD COLUMN download_path TEXT;
 DROP TRIGGER tracks_inserted;
 DROP TRIGGER tracks_keyed;
 DROP TRIGGER tracks_deleted;
@@ -318,13 +323,16 @@ DROP TRIGGER artists_changed;
 DROP TRIGGER artists_deleted;
 
 UPDATE albums SET (artist_name, artist_key) =
-    (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = albums.artist_id);
+    (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = albums.artist_id),
+    favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = albums.id);
 UPDATE tracks SET
     (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
         (SELECT coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999), coalesce(max(title_norm), -1e999),
                 coalesce(max(title), ''), coalesce(max(artist_name), ''), max(artwork_id)
          FROM albums WHERE id = tracks.album_id),
-    artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = tracks.artist_id);
+    artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = tracks.artist_id),
+    favorite = EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = tracks.id),
+    (download_state, download_path) = (SELECT max(state), max(rel_path) FROM downloads WHERE track_id = tracks.id);
 UPDATE artists SET
     album_count = (SELECT count(*) FROM albums WHERE artist_id = artists.id),
     track_count = (SELECT count(*) FROM tracks WHERE artist_id = artists.id),
@@ -349,6 +357,9 @@ WHEN (NEW.album_artist_key, NEW.album_year_key, NEW.album_title_key, NEW.album_t
             coalesce(max(title), ''), coalesce(max(artist_name), ''), max(artwork_id),
             (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id)
      FROM albums WHERE id = NEW.album_id)
+    OR (NEW.favorite, NEW.download_state, NEW.download_path) IS NOT
+    (SELECT EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id), max(state), max(rel_path)
+     FROM downloads WHERE track_id = NEW.id)
 BEGIN
     UPDATE tracks SET
         (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
@@ -356,7 +367,9 @@ BEGIN
                     coalesce(max(title_norm), -1e999), coalesce(max(title), ''), coalesce(max(artist_name), ''),
                     max(artwork_id)
              FROM albums WHERE id = NEW.album_id),
-        artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id)
+        artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id),
+        favorite = EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id),
+        (download_state, download_path) = (SELECT max(state), max(rel_path) FROM downloads WHERE track_id = NEW.id)
     WHERE rowid = NEW.rowid;
 END;
 CREATE TRIGGER tracks_deleted AFTER DELETE ON tracks BEGIN
@@ -387,6 +400,44 @@ WHEN OLD.id IS NOT NEW.id OR OLD.album_id IS NOT NEW.album_id OR OLD.artist_id I
              FROM albums WHERE id = NEW.album_id),
         artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id)
     WHERE rowid = NEW.rowid AND (OLD.album_id IS NOT NEW.album_id OR OLD.artist_id IS NOT NEW.artist_id);
+    UPDATE tracks SET favorite = EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id),
+        (download_state, download_path) = (SELECT max(state), max(rel_path) FROM downloads WHERE track_id = NEW.id)
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
+END;
+
+CREATE TRIGGER favorite_tracks_inserted AFTER INSERT ON favorite_tracks BEGIN
+    UPDATE tracks SET favorite = 1 WHERE id = NEW.track_id;
+END;
+CREATE TRIGGER favorite_tracks_deleted AFTER DELETE ON favorite_tracks BEGIN
+    UPDATE tracks SET favorite = 0 WHERE id = OLD.track_id;
+END;
+CREATE TRIGGER favorite_tracks_moved AFTER UPDATE OF track_id ON favorite_tracks
+WHEN OLD.track_id IS NOT NEW.track_id BEGIN
+    UPDATE tracks SET favorite = 0 WHERE id = OLD.track_id;
+    UPDATE tracks SET favorite = 1 WHERE id = NEW.track_id;
+END;
+CREATE TRIGGER favorite_albums_inserted AFTER INSERT ON favorite_albums BEGIN
+    UPDATE albums SET favorite = 1 WHERE id = NEW.album_id;
+END;
+CREATE TRIGGER favorite_albums_deleted AFTER DELETE ON favorite_albums BEGIN
+    UPDATE albums SET favorite = 0 WHERE id = OLD.album_id;
+END;
+CREATE TRIGGER favorite_albums_moved AFTER UPDATE OF album_id ON favorite_albums
+WHEN OLD.album_id IS NOT NEW.album_id BEGIN
+    UPDATE albums SET favorite = 0 WHERE id = OLD.album_id;
+    UPDATE albums SET favorite = 1 WHERE id = NEW.album_id;
+END;
+CREATE TRIGGER downloads_shown_inserted AFTER INSERT ON downloads BEGIN
+    UPDATE tracks SET download_state = NEW.state, download_path = NEW.rel_path WHERE id = NEW.track_id;
+END;
+CREATE TRIGGER downloads_shown_deleted AFTER DELETE ON downloads BEGIN
+    UPDATE tracks SET download_state = NULL, download_path = NULL WHERE id = OLD.track_id;
+END;
+CREATE TRIGGER downloads_shown_changed AFTER UPDATE OF track_id, state, rel_path ON downloads
+WHEN (OLD.track_id, OLD.state, OLD.rel_path) IS NOT (NEW.track_id, NEW.state, NEW.rel_path) BEGIN
+    UPDATE tracks SET download_state = NULL, download_path = NULL
+    WHERE id = OLD.track_id AND OLD.track_id IS NOT NEW.track_id;
+    UPDATE tracks SET download_state = NEW.state, download_path = NEW.rel_path WHERE id = NEW.track_id;
 END;
 
 CREATE TRIGGER albums_inserted AFTER INSERT ON albums BEGIN
@@ -396,7 +447,8 @@ CREATE TRIGGER albums_inserted AFTER INSERT ON albums BEGIN
         downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
                         AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done')),
         (artist_name, artist_key) =
-            (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id)
+            (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id),
+        favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = NEW.id)
     WHERE rowid = NEW.rowid;
     UPDATE tracks SET
         (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
@@ -418,7 +470,8 @@ WHEN (OLD.id, OLD.title, OLD.title_norm, OLD.year, OLD.artwork_id, OLD.artist_id
         track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
         duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
         downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
-                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done'))
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done')),
+        favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = NEW.id)
     WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
     UPDATE albums SET (artist_name, artist_key) =
         (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id)

@@ -25,19 +25,22 @@ constexpr std::string_view upsertAlbum =
     "excluded.rev";
 
 // Updated in place, never deleted and inserted again: the track keeps the rowid of its search row.
-// It brings what it shows of its artist (?16) and album (?17) and its album's sort keys, as the
-// schema's triggers would set them; the aggregate reads the album in one lookup and answers one row
+// It brings what it shows of its artist (?16) and album (?17), its album's sort keys, whether it is
+// a favourite and its download's state and file (?1 is the track), as the schema's triggers would
+// set them; the aggregate reads the album in one lookup and answers one row
 // without it.
 constexpr std::string_view upsertTrack =
     "INSERT INTO tracks (id, title, title_norm, track_no, disc_no, duration_ms, year, codec, container, "
     "sample_rate, bit_depth, channels, bitrate, web_playable,\n"
     "  compat_state, artist_id, album_id, genre, lyrics_state, created_at, asset_id, sha256, size_bytes, "
     "mime, compat_size, removed_remote, rev, album_artist_key, album_year_key, album_title_key,\n"
-    "  album_title, album_artist_name, album_artwork_id, artist_name)\n"
+    "  album_title, album_artist_name, album_artwork_id, artist_name, favorite, download_state, download_path)\n"
     "SELECT ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,\n"
     "  coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999), coalesce(max(title_norm), -1e999),\n"
     "  coalesce(max(title), ''), coalesce(max(artist_name), ''), max(artwork_id),\n"
-    "  (SELECT coalesce(max(name), '') FROM artists WHERE id = ?16)\n"
+    "  (SELECT coalesce(max(name), '') FROM artists WHERE id = ?16),\n"
+    "  EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = ?1),\n"
+    "  (SELECT state FROM downloads WHERE track_id = ?1), (SELECT rel_path FROM downloads WHERE track_id = ?1)\n"
     "FROM albums WHERE id = ?17\n"
     "ON CONFLICT(id) DO UPDATE SET title = excluded.title, title_norm = excluded.title_norm, track_no = "
     "excluded.track_no, disc_no = excluded.disc_no,\n"

@@ -154,7 +154,7 @@ Artist LibraryStore::decodeArtistRow(const SQLRow& row) {
 
 std::vector<Track> LibraryStore::tracks(TrackSort sort, bool downloadedOnly, std::int64_t limit,
                                         std::int64_t offset) {
-    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE d.state = 'done' " : "",
+    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE t.download_state = 'done' " : "",
                            " ORDER BY ", CatalogueSelects::trackKeys(sort), " LIMIT ? OFFSET ?"});
     return trackList(*this, text, {limit, offset});
 }
@@ -165,9 +165,8 @@ TrackPage LibraryStore::trackPage(TrackSort sort, bool downloadedOnly, std::int6
         return {};
     }
     const auto keys = CatalogueSelects::trackKeys(sort);
-    // The unary plus keeps SQLite from starting at downloads_state, which would sort every finished
-    // download again for each page: the order's index is walked once over all the pages.
-    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE +d.state = 'done'" : "",
+    // The downloaded-only filter reads the track's own download state as the order's index is walked.
+    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE t.download_state = 'done'" : "",
                            after ? (downloadedOnly ? " AND (" : " WHERE (") : "", after ? keys : "",
                            after ? ") > (" : "", after ? placeholders(after->keys.size()) : "",
                            after ? ")" : "", " ORDER BY ", keys, " LIMIT ?"});
@@ -232,21 +231,21 @@ std::vector<Track> LibraryStore::tracks(std::span<const std::string> ids) {
 
 std::vector<Track> LibraryStore::albumTracks(std::string_view albumID, bool downloadedOnly) {
     const auto text =
-        sql({CatalogueSelects::track, " WHERE t.album_id = ?", downloadedOnly ? " AND d.state = 'done' " : "",
+        sql({CatalogueSelects::track, " WHERE t.album_id = ?", downloadedOnly ? " AND t.download_state = 'done' " : "",
              " ORDER BY t.disc_no, t.track_no IS NULL, t.track_no, t.title_norm"});
     return trackList(*this, text, {albumID});
 }
 
 std::vector<Track> LibraryStore::artistTracks(std::string_view artistID, bool downloadedOnly) {
     const auto text = sql({CatalogueSelects::track, " WHERE t.artist_id = ?",
-                           downloadedOnly ? " AND d.state = 'done' " : "",
+                           downloadedOnly ? " AND t.download_state = 'done' " : "",
                            " ORDER BY t.album_year_key DESC, t.album_title_key, t.disc_no, t.track_no LIMIT 1000"});
     return trackList(*this, text, {artistID});
 }
 
 std::vector<Track> LibraryStore::favoriteTracks(bool downloadedOnly) {
     const auto text = sql({CatalogueSelects::track, " JOIN favorite_tracks fv ON fv.track_id = t.id",
-                           downloadedOnly ? " WHERE d.state = 'done' " : "", " ORDER BY fv.created_at DESC"});
+                           downloadedOnly ? " WHERE t.download_state = 'done' " : "", " ORDER BY fv.created_at DESC"});
     return trackList(*this, text, {});
 }
 

@@ -29,7 +29,8 @@ std::int64_t version(SQLiteConnection& db) {
     return db.scalarInt("PRAGMA user_version").value_or(-1);
 }
 
-// The objects of the second version: the stored keys and figures, their indexes and triggers.
+// The objects of the second version: the stored keys and figures, their indexes and the triggers
+// (which the third version replaces and adds to).
 std::int64_t secondVersionObjects(SQLiteConnection& db) {
     return *db.scalarInt(
                "SELECT count(*) FROM pragma_table_xinfo('tracks') WHERE name LIKE '%\\_key' ESCAPE '\\'") +
@@ -57,7 +58,7 @@ TEST_F(LibraryMigrationTest, FirstVersionStoreGainsItsKeysAndFiguresAndKeepsItsR
     }
     SQLiteConnection db(path);
     EXPECT_EQ(version(db), 3);
-    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 13 + 3);
+    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 22 + 3);
     EXPECT_EQ(test::staleRows(db), 0);
     EXPECT_GT(*db.scalarInt("SELECT sum(downloaded_count) FROM albums"), 0);
 }

@@ -55,7 +55,11 @@ TEST_F(LibrarySchemaTest, FreshFileGetsEveryTableIndexAndTheCurrentVersion) {
               (std::set<std::string>{"tracks_inserted", "tracks_shown", "tracks_deleted", "tracks_moved",
                                      "downloads_inserted", "downloads_deleted", "downloads_changed",
                                      "albums_inserted", "albums_changed", "albums_deleted",
-                                     "artists_inserted", "artists_changed", "artists_deleted"}));
+                                     "artists_inserted", "artists_changed", "artists_deleted",
+                                     "favorite_tracks_inserted", "favorite_tracks_deleted", "favorite_tracks_moved",
+                                     "favorite_albums_inserted", "favorite_albums_deleted", "favorite_albums_moved",
+                                     "downloads_shown_inserted", "downloads_shown_deleted",
+                                     "downloads_shown_changed"}));
     EXPECT_TRUE(names("view").empty());
     EXPECT_EQ(db.scalarText("SELECT sql FROM sqlite_master WHERE name = 'search'"),
               "CREATE VIRTUAL TABLE search USING fts5(title, artist, album, genre, "
@@ -80,7 +84,7 @@ TEST_F(LibrarySchemaTest, ColumnsAreDeclaredAsStored) {
          "artist_id TEXT notnull, genre TEXT, created_at REAL notnull, rev INTEGER notnull default 0, "
          "track_count INTEGER notnull default 0, duration_ms INTEGER notnull default 0, "
          "downloaded_count INTEGER notnull default 0, artist_name TEXT notnull default '', "
-         "artist_key TEXT"},
+         "artist_key TEXT, favorite INTEGER notnull default 0"},
         {"tracks",
          "id TEXT pk, title TEXT notnull, title_norm TEXT notnull, track_no INTEGER, "
          "disc_no INTEGER notnull default 1, duration_ms INTEGER notnull default 0, year INTEGER, "
@@ -92,7 +96,8 @@ TEST_F(LibrarySchemaTest, ColumnsAreDeclaredAsStored) {
          "rev INTEGER notnull default 0, album_artist_key  notnull default -1e999, "
          "album_year_key  notnull default -1e999, album_title_key  notnull default -1e999, "
          "artist_name TEXT notnull default '', album_title TEXT notnull default '', "
-         "album_artist_name TEXT notnull default '', album_artwork_id TEXT"},
+         "album_artist_name TEXT notnull default '', album_artwork_id TEXT, "
+         "favorite INTEGER notnull default 0, download_state TEXT, download_path TEXT"},
         {"playlists", "id TEXT pk, name TEXT notnull, created_at REAL notnull, updated_at REAL notnull, "
                       "base_updated_at TEXT, pending_create INTEGER notnull default 0, "
                       "deleted INTEGER notnull default 0"},

@@ -7,8 +7,8 @@
 namespace lyrelle::test {
 
 // The rows whose stored figures, sort keys or shown names differ from what the joins and counts
-// give: albums (figures, artist's name and key), tracks (album's keys, names and artwork, artist's
-// name) and artists (album and track counts, picture).
+// give: albums (figures, artist's name and key, favourite), tracks (album's keys, names and artwork, artist's
+// name, favourite, download's state and file) and artists (album and track counts, picture).
 std::int64_t staleRows(SQLiteConnection& db);
 
 } // namespace lyrelle::test
