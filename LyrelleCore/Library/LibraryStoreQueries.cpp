@@ -230,22 +230,24 @@ std::vector<Track> LibraryStore::tracks(std::span<const std::string> ids) {
 }
 
 std::vector<Track> LibraryStore::albumTracks(std::string_view albumID, bool downloadedOnly) {
-    const auto text =
-        sql({CatalogueSelects::track, " WHERE t.album_id = ?", downloadedOnly ? " AND t.download_state = 'done' " : "",
-             " ORDER BY t.disc_no, t.track_no IS NULL, t.track_no, t.title_norm"});
+    const auto text = sql({CatalogueSelects::track, " WHERE t.album_id = ?",
+                           downloadedOnly ? " AND t.download_state = 'done' " : "",
+                           " ORDER BY t.disc_no, t.track_no IS NULL, t.track_no, t.title_norm"});
     return trackList(*this, text, {albumID});
 }
 
 std::vector<Track> LibraryStore::artistTracks(std::string_view artistID, bool downloadedOnly) {
-    const auto text = sql({CatalogueSelects::track, " WHERE t.artist_id = ?",
-                           downloadedOnly ? " AND t.download_state = 'done' " : "",
-                           " ORDER BY t.album_year_key DESC, t.album_title_key, t.disc_no, t.track_no LIMIT 1000"});
+    const auto text =
+        sql({CatalogueSelects::track, " WHERE t.artist_id = ?",
+             downloadedOnly ? " AND t.download_state = 'done' " : "",
+             " ORDER BY t.album_year_key DESC, t.album_title_key, t.disc_no, t.track_no LIMIT 1000"});
     return trackList(*this, text, {artistID});
 }
 
 std::vector<Track> LibraryStore::favoriteTracks(bool downloadedOnly) {
-    const auto text = sql({CatalogueSelects::track, " JOIN favorite_tracks fv ON fv.track_id = t.id",
-                           downloadedOnly ? " WHERE t.download_state = 'done' " : "", " ORDER BY fv.created_at DESC"});
+    const auto text =
+        sql({CatalogueSelects::track, " JOIN favorite_tracks fv ON fv.track_id = t.id",
+             downloadedOnly ? " WHERE t.download_state = 'done' " : "", " ORDER BY fv.created_at DESC"});
     return trackList(*this, text, {});
 }
 

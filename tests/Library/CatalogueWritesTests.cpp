@@ -104,9 +104,10 @@ TEST(FirstPull, BuildsTheOrderIndexesAtItsEndOrWhenTheStoreOpensAgain) {
     const test::TempDir dir;
     const auto orderIndexes = [](LibraryStore& store) {
         return store.withConnection([](SQLiteConnection& db) {
-            return db.query("SELECT name || ': ' || sql FROM sqlite_schema WHERE type = 'index' AND name LIKE "
-                            "'%\\_order\\_%' ESCAPE '\\' ORDER BY name",
-                            {}, [](const SQLRow& row) { return row.text(0); });
+            return db.query(
+                "SELECT name || ': ' || sql FROM sqlite_schema WHERE type = 'index' AND name LIKE "
+                "'%\\_order\\_%' ESCAPE '\\' ORDER BY name",
+                {}, [](const SQLRow& row) { return row.text(0); });
         });
     };
     const auto firstOf = [](WireLibraryDelta delta) {
@@ -130,7 +131,8 @@ TEST(FirstPull, BuildsTheOrderIndexesAtItsEndOrWhenTheStoreOpensAgain) {
     other.apply(firstOf(page("catalogue-base.json")));
     other.apply(page("catalogue-two-tracks.json"));
     EXPECT_EQ(orderIndexes(other), built);
-    EXPECT_EQ(other.trackPage(TrackSort::artist, false, 100).tracks, other.tracks(TrackSort::artist, false, 100, 0));
+    EXPECT_EQ(other.trackPage(TrackSort::artist, false, 100).tracks,
+              other.tracks(TrackSort::artist, false, 100, 0));
 }
 
 TEST_F(CatalogueWritesTest, ApplySignalsOnceAfterCommit) {

@@ -68,11 +68,12 @@ TEST_F(LibraryMigrationTest, FirstVersionStoreGainsItsKeysAndFiguresAndKeepsItsR
 TEST_F(LibraryMigrationTest, SecondVersionStoreGainsItsShownNamesAndArtistFigures) {
     writeFirstVersionStore(path, 1000, 2);
     const auto joined = [](SQLiteConnection& db) {
-        return db.query("SELECT t.id, coalesce(ar.name, '') || '|' || coalesce(al.title, '') || '|' || "
-                        "coalesce(aar.name, '') || '|' || coalesce(al.artwork_id, '-') FROM tracks t "
-                        "LEFT JOIN artists ar ON ar.id = t.artist_id LEFT JOIN albums al ON al.id = t.album_id "
-                        "LEFT JOIN artists aar ON aar.id = al.artist_id ORDER BY t.id",
-                        {}, [](const SQLRow& row) { return row.text(0) + "=" + row.text(1); });
+        return db.query(
+            "SELECT t.id, coalesce(ar.name, '') || '|' || coalesce(al.title, '') || '|' || "
+            "coalesce(aar.name, '') || '|' || coalesce(al.artwork_id, '-') FROM tracks t "
+            "LEFT JOIN artists ar ON ar.id = t.artist_id LEFT JOIN albums al ON al.id = t.album_id "
+            "LEFT JOIN artists aar ON aar.id = al.artist_id ORDER BY t.id",
+            {}, [](const SQLRow& row) { return row.text(0) + "=" + row.text(1); });
     };
     const auto before = [&] {
         SQLiteConnection db(path);
@@ -93,7 +94,8 @@ TEST_F(LibraryMigrationTest, SecondVersionStoreGainsItsShownNamesAndArtistFigure
               store.tracks(TrackSort::artist, false, 5000, 0));
     const auto artists = store.artists(false);
     EXPECT_FALSE(artists.empty());
-    EXPECT_TRUE(std::ranges::all_of(artists, [](const Artist& a) { return a.albumCount + a.trackCount > 0; }));
+    EXPECT_TRUE(
+        std::ranges::all_of(artists, [](const Artist& a) { return a.albumCount + a.trackCount > 0; }));
 }
 
 // A first-version store whose rows stop the next script (a unique index that its tracks break) is

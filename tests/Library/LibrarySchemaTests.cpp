@@ -44,22 +44,24 @@ TEST_F(LibrarySchemaTest, FreshFileGetsEveryTableIndexAndTheCurrentVersion) {
               (std::set<std::string>{"artists", "albums", "tracks", "playlists", "playlist_entries",
                                      "favorite_tracks", "favorite_albums", "downloads", "pins", "ops",
                                      "plays", "lyrics", "loudness", "notices", "kv", "search"}));
-    EXPECT_EQ(names("index"),
-              (std::set<std::string>{"albums_artist", "tracks_album", "tracks_artist",
-                                     "playlist_entries_list", "downloads_state", "plays_recent",
-                                     "tracks_order_artist", "tracks_order_title", "tracks_order_recent",
-                                     "albums_order_artist", "albums_order_title", "albums_order_year",
-                                     "albums_order_recent"}));
+    EXPECT_EQ(names("index"), (std::set<std::string>{
+                                  "albums_artist", "tracks_album", "tracks_artist", "playlist_entries_list",
+                                  "downloads_state", "plays_recent", "tracks_order_artist",
+                                  "tracks_order_title", "tracks_order_recent", "albums_order_artist",
+                                  "albums_order_title", "albums_order_year", "albums_order_recent"}));
     // The stored figures, names and sort keys are kept by triggers, one for each kind of write.
     EXPECT_EQ(names("trigger"),
-              (std::set<std::string>{"tracks_inserted", "tracks_shown", "tracks_deleted", "tracks_moved",
-                                     "downloads_inserted", "downloads_deleted", "downloads_changed",
-                                     "albums_inserted", "albums_changed", "albums_deleted",
-                                     "artists_inserted", "artists_changed", "artists_deleted",
-                                     "favorite_tracks_inserted", "favorite_tracks_deleted", "favorite_tracks_moved",
-                                     "favorite_albums_inserted", "favorite_albums_deleted", "favorite_albums_moved",
-                                     "downloads_shown_inserted", "downloads_shown_deleted",
-                                     "downloads_shown_changed"}));
+              (std::set<std::string>{"tracks_inserted",          "tracks_shown",
+                                     "tracks_deleted",           "tracks_moved",
+                                     "downloads_inserted",       "downloads_deleted",
+                                     "downloads_changed",        "albums_inserted",
+                                     "albums_changed",           "albums_deleted",
+                                     "artists_inserted",         "artists_changed",
+                                     "artists_deleted",          "favorite_tracks_inserted",
+                                     "favorite_tracks_deleted",  "favorite_tracks_moved",
+                                     "favorite_albums_inserted", "favorite_albums_deleted",
+                                     "favorite_albums_moved",    "downloads_shown_inserted",
+                                     "downloads_shown_deleted",  "downloads_shown_changed"}));
     EXPECT_TRUE(names("view").empty());
     EXPECT_EQ(db.scalarText("SELECT sql FROM sqlite_master WHERE name = 'search'"),
               "CREATE VIRTUAL TABLE search USING fts5(title, artist, album, genre, "

@@ -128,8 +128,8 @@ TEST_F(TrackPagesTest, PagesAfterARowGiveTheOffsetSequenceInTheJoinedOrder) {
                 return db.query("SELECT t.id FROM tracks t LEFT JOIN albums al ON al.id = t.album_id "
                                 "LEFT JOIN artists aar ON aar.id = al.artist_id "
                                 "LEFT JOIN downloads d ON d.track_id = t.id" +
-                                    std::string(downloadedOnly ? " WHERE d.state = 'done'" : "") + " ORDER BY " +
-                                    joinedOrder(sort),
+                                    std::string(downloadedOnly ? " WHERE d.state = 'done'" : "") +
+                                    " ORDER BY " + joinedOrder(sort),
                                 {}, [](const SQLRow& row) { return row.text(0); });
             });
             const auto keysOf = [&](const Ids& ids) {
@@ -202,7 +202,8 @@ TEST_F(TrackPagesTest, StoredFiguresAndKeysFollowEveryWrite) {
         "ON CONFLICT(track_id) DO UPDATE SET state = 'queued'",
         "UPDATE downloads SET track_id = 't3', state = 'done' WHERE track_id = 't1'",
         "UPDATE downloads SET rel_path = 'a/t3.flac' WHERE track_id = 't3'",
-        "INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) VALUES ('t3', 'done', 'b.flac', 0)",
+        "INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) VALUES ('t3', 'done', "
+        "'b.flac', 0)",
         // Favourites, as the snapshot and the user's marks write them, and a track whose id changes.
         "INSERT INTO favorite_tracks (track_id, created_at) VALUES ('t2', 0), ('t9', 0)",
         "INSERT OR REPLACE INTO favorite_tracks (track_id, created_at) VALUES ('t2', 5)",
@@ -213,7 +214,8 @@ TEST_F(TrackPagesTest, StoredFiguresAndKeysFollowEveryWrite) {
         "INSERT INTO favorite_albums (album_id, created_at) VALUES ('al2', 0), ('al5', 0), ('al7', 0)",
         "INSERT OR REPLACE INTO favorite_albums (album_id, created_at) VALUES ('al2', 1)",
         "UPDATE favorite_albums SET album_id = 'al1' WHERE album_id = 'al5'",
-        "INSERT INTO albums (id, title, title_norm, artist_id, created_at) VALUES ('al7', 'Dune', 'dune', 'ar1', 0)",
+        "INSERT INTO albums (id, title, title_norm, artist_id, created_at) VALUES ('al7', 'Dune', 'dune', "
+        "'ar1', 0)",
         "DELETE FROM favorite_albums WHERE album_id = 'al2'",
         "DELETE FROM downloads WHERE track_id = 't2'",
         // Deletions: a downloaded track, then an artist and an album that tracks still name.
