@@ -2,8 +2,8 @@
 // artists, each against a plain read of the same rows in the same run: for each sort, a page of 200
 // tracks at the top and after 50,000 rows, against reading the same 200 track rows through the
 // order's index alone; the whole album grid for each sort, against reading the 10,000 album rows
-// alone. The jump to row 50,000 (OFFSET) is reported without a target. A query slower than 100 ms
-// prints its query plan.
+// alone; the artists page, against reading the 3,000 artist rows alone. The jump to row 50,000
+// (OFFSET) is reported without a target. A query slower than 100 ms prints its query plan.
 
 #include "BenchReport.hpp"
 #include "Library/CatalogueSelects.hpp"
@@ -23,7 +23,7 @@
 namespace lyrelle {
 namespace {
 
-constexpr int runs = 5;
+constexpr int runs = 15;
 constexpr double slowMs = 100;
 constexpr std::int64_t pageRows = 200;
 constexpr std::int64_t skippedRows = 50000;
@@ -117,6 +117,19 @@ void benchAlbumGrid(LibraryStore& store) {
     }
 }
 
+void benchArtists(LibraryStore& store) {
+    const double reference = bench::medianMilliseconds(runs, [&] {
+        store.withConnection([](SQLiteConnection& db) {
+            return db.query("SELECT a.* FROM artists a ORDER BY a.name_norm", {},
+                            [](const SQLRow& row) { return row.text(0); });
+        });
+    });
+    std::size_t rows = 0;
+    const double value = bench::medianMilliseconds(runs, [&] { rows = store.artists(false).size(); });
+    exitUnless(rows > 2900, "the artists page lost artists");
+    bench::report("artists.all", value, "ms", reference, "ratio <=", 3);
+}
+
 int run() {
     const test::TempDir folder;
     {
@@ -131,6 +144,7 @@ int run() {
                     static_cast<long long>(store.trackCount(false)), static_cast<long long>(buildMs));
         benchTrackPages(store);
         benchAlbumGrid(store);
+        benchArtists(store);
     }
     return 0;
 }

@@ -60,7 +60,7 @@ std::size_t plainSearch(LibraryStore& store, const std::string& word) {
         "10, 4, 3, 1) LIMIT 80";
     const std::string albums =
         std::string(CatalogueSelects::album) +
-        " WHERE (al.title_norm LIKE ?1 ESCAPE '\\' OR aar.name_norm LIKE ?1 ESCAPE "
+        " WHERE (al.title_norm LIKE ?1 ESCAPE '\\' OR al.artist_key LIKE ?1 ESCAPE "
         "'\\') ORDER BY (al.title_norm LIKE ?1 ESCAPE '\\') DESC, al.title_norm LIMIT 24";
     const std::string artists = std::string(CatalogueSelects::artist) +
                                 " WHERE a.name_norm LIKE ? ESCAPE '\\' ORDER BY a.name_norm LIMIT 12";

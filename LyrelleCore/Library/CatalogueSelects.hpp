@@ -11,45 +11,38 @@
 // combination of arguments always yields the same text and reuses one cached statement.
 namespace lyrelle::CatalogueSelects {
 
-// 29 columns; `artistName` is the track's own artist (ar), the album artist and the artwork come from
-// the track's album (al, aar), the download state from its downloads row (d).
+// 29 columns, all stored on the track's row and kept exact by the schema's triggers: what it shows
+// of its artist and album (names, album title, artwork), whether it is a favourite and its
+// download's state and file. A page reads nothing but its own rows.
 inline constexpr std::string_view track =
     "SELECT t.id, t.title, t.track_no, t.disc_no, t.duration_ms, t.year, t.codec, t.container, "
     "t.sample_rate, "
     "t.bit_depth, t.channels, t.bitrate,\n"
-    "  t.artist_id, coalesce(ar.name, ''), t.album_id, coalesce(al.title, ''), coalesce(aar.name, ''), "
-    "al.artwork_id, t.genre, t.lyrics_state,\n"
-    "  t.asset_id, t.sha256, t.size_bytes, t.mime, t.compat_size, "
-    "EXISTS (SELECT 1 FROM favorite_tracks f WHERE f.track_id = t.id),\n"
-    "  d.state, d.rel_path, t.removed_remote\n"
-    "FROM tracks t LEFT JOIN artists ar ON ar.id = t.artist_id LEFT JOIN albums al ON al.id = t.album_id "
-    "LEFT JOIN artists aar ON aar.id = al.artist_id\n"
-    "  LEFT JOIN downloads d ON d.track_id = t.id";
+    "  t.artist_id, t.artist_name, t.album_id, t.album_title, t.album_artist_name, t.album_artwork_id, "
+    "t.genre, t.lyrics_state,\n"
+    "  t.asset_id, t.sha256, t.size_bytes, t.mime, t.compat_size, t.favorite, t.download_state, "
+    "t.download_path, t.removed_remote\n"
+    "FROM tracks t";
 
-// 12 columns; the figures are the album's stored ones, which the schema's triggers keep exact. The
-// last, the number of downloaded tracks, is aliased dl for the downloaded-only filters.
+// 12 columns; the figures, the artist's name and the favourite mark are the album's stored ones,
+// which the schema's triggers keep exact. The last, the number of downloaded tracks, is aliased dl for the
+// downloaded-only filters.
 inline constexpr std::string_view album =
-    "SELECT al.id, al.title, al.year, al.artwork_id, al.artist_id, coalesce(aar.name, ''), al.genre, "
+    "SELECT al.id, al.title, al.year, al.artwork_id, al.artist_id, al.artist_name, al.genre, "
     "al.created_at,\n"
     "  al.track_count,\n"
     "  al.duration_ms,\n"
-    "  EXISTS (SELECT 1 FROM favorite_albums f WHERE f.album_id = al.id),\n"
+    "  al.favorite,\n"
     "  al.downloaded_count AS dl\n"
-    "FROM albums al LEFT JOIN artists aar ON aar.id = al.artist_id";
+    "FROM albums al";
 
-// 5 columns; the picture is the artwork of the artist's album with the highest year among those
-// that have one.
+// 5 columns, all stored on the artist's row: its album and track counts, and the artwork of its
+// album with the highest year among those that have one.
 inline constexpr std::string_view artist =
-    "SELECT a.id, a.name, (SELECT count(*) FROM albums al WHERE al.artist_id = a.id), "
-    "(SELECT count(*) FROM tracks t WHERE t.artist_id = a.id),\n"
-    "  (SELECT al.artwork_id FROM albums al WHERE al.artist_id = a.id AND al.artwork_id IS NOT NULL "
-    "ORDER BY al.year DESC LIMIT 1)\n"
-    "FROM artists a";
+    "SELECT a.id, a.name, a.album_count, a.track_count, a.artwork_id FROM artists a";
 
-// What makes an artist (a) listed: an album or a track of its own.
-inline constexpr std::string_view listedArtist =
-    " WHERE EXISTS (SELECT 1 FROM albums al WHERE al.artist_id = a.id) OR EXISTS (SELECT 1 FROM tracks t "
-    "WHERE t.artist_id = a.id)";
+// What makes an artist (a) listed: an album or a track of its own, as its stored counts say.
+inline constexpr std::string_view listedArtist = " WHERE a.album_count > 0 OR a.track_count > 0";
 
 // The track list's sort keys, as stored on each track (a NULL of the joined album or album artist
 // reads -1e999, which sorts as NULL does), ending with the rowid so that no two rows tie: the index
@@ -85,7 +78,7 @@ constexpr std::size_t trackKeyCount(TrackSort sort) {
 constexpr std::string_view albumOrder(AlbumSort sort) {
     switch (sort) {
     case AlbumSort::artist:
-        return "aar.name_norm, al.year, al.title_norm";
+        return "al.artist_key, al.year, al.title_norm";
     case AlbumSort::title:
         return "al.title_norm";
     case AlbumSort::year:

@@ -289,7 +289,271 @@ CREATE TRIGGER artists_deleted AFTER DELETE ON artists BEGIN
 END;
 )sql";
 
-constexpr std::array<std::string_view, 2> scripts = {schemaVersion1, schemaVersion2};
+// Version 3 serves the track list, the album grid and the artists page from their own rows: each
+// track carries what it shows of its artist and album (names, album title, artwork), whether it is
+// a favourite and its download's state and file; each album its artist's name and sort key and
+// whether it is a favourite, with an index for each order of the grid; each artist its album count,
+// track count and picture. The triggers of version 2 that kept the keys are replaced by ones
+// that keep these too. What a row shows of a row that is missing reads as the joins read it: an
+// empty name, no artwork, a NULL key (-1e999 on tracks, as in version 2). Each lookup is an aggregate
+// over the one row an id names, so it answers one row, with those defaults, even when there is none.
+constexpr std::string_view schemaVersion3 = R"sql(
+ALTER TABLE artists ADD COLUMN album_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE artists ADD COLUMN track_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE artists ADD COLUMN artwork_id TEXT;
+ALTER TABLE albums ADD COLUMN artist_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE albums ADD COLUMN artist_key TEXT;
+ALTER TABLE albums ADD COLUMN favorite INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tracks ADD COLUMN artist_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE tracks ADD COLUMN album_title TEXT NOT NULL DEFAULT '';
+ALTER TABLE tracks ADD COLUMN album_artist_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE tracks ADD COLUMN album_artwork_id TEXT;
+ALTER TABLE tracks ADD COLUMN favorite INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tracks ADD COLUMN download_state TEXT;
+ALTER TABLE tracks ADD COLUMN download_path TEXT;
+DROP TRIGGER tracks_inserted;
+DROP TRIGGER tracks_keyed;
+DROP TRIGGER tracks_deleted;
+DROP TRIGGER tracks_moved;
+DROP TRIGGER albums_inserted;
+DROP TRIGGER albums_changed;
+DROP TRIGGER albums_deleted;
+DROP TRIGGER artists_inserted;
+DROP TRIGGER artists_changed;
+DROP TRIGGER artists_deleted;
+
+UPDATE albums SET (artist_name, artist_key) =
+    (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = albums.artist_id),
+    favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = albums.id);
+UPDATE tracks SET
+    (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
+        (SELECT coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999), coalesce(max(title_norm), -1e999),
+                coalesce(max(title), ''), coalesce(max(artist_name), ''), max(artwork_id)
+         FROM albums WHERE id = tracks.album_id),
+    artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = tracks.artist_id),
+    favorite = EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = tracks.id),
+    (download_state, download_path) = (SELECT max(state), max(rel_path) FROM downloads WHERE track_id = tracks.id);
+UPDATE artists SET
+    album_count = (SELECT count(*) FROM albums WHERE artist_id = artists.id),
+    track_count = (SELECT count(*) FROM tracks WHERE artist_id = artists.id),
+    artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = artists.id AND artwork_id IS NOT NULL
+                  ORDER BY year DESC LIMIT 1);
+CREATE INDEX albums_order_artist ON albums (artist_key, year, title_norm);
+CREATE INDEX albums_order_title ON albums (title_norm);
+CREATE INDEX albums_order_year ON albums (year DESC, title_norm);
+CREATE INDEX albums_order_recent ON albums (created_at DESC, title_norm);
+
+CREATE TRIGGER tracks_inserted AFTER INSERT ON tracks BEGIN
+    UPDATE albums SET track_count = track_count + 1, duration_ms = duration_ms + NEW.duration_ms,
+        downloaded_count = downloaded_count
+            + EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = NEW.id AND d.state = 'done')
+    WHERE id = NEW.album_id;
+    UPDATE artists SET track_count = track_count + 1 WHERE id = NEW.artist_id;
+END;
+CREATE TRIGGER tracks_shown AFTER INSERT ON tracks
+WHEN (NEW.album_artist_key, NEW.album_year_key, NEW.album_title_key, NEW.album_title, NEW.album_artist_name,
+      NEW.album_artwork_id, NEW.artist_name) IS NOT
+    (SELECT coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999), coalesce(max(title_norm), -1e999),
+            coalesce(max(title), ''), coalesce(max(artist_name), ''), max(artwork_id),
+            (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id)
+     FROM albums WHERE id = NEW.album_id)
+    OR (NEW.favorite, NEW.download_state, NEW.download_path) IS NOT
+    (SELECT EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id), max(state), max(rel_path)
+     FROM downloads WHERE track_id = NEW.id)
+BEGIN
+    UPDATE tracks SET
+        (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
+            (SELECT coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999),
+                    coalesce(max(title_norm), -1e999), coalesce(max(title), ''), coalesce(max(artist_name), ''),
+                    max(artwork_id)
+             FROM albums WHERE id = NEW.album_id),
+        artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id),
+        favorite = EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id),
+        (download_state, download_path) = (SELECT max(state), max(rel_path) FROM downloads WHERE track_id = NEW.id)
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tracks_deleted AFTER DELETE ON tracks BEGIN
+    UPDATE albums SET track_count = track_count - 1, duration_ms = duration_ms - OLD.duration_ms,
+        downloaded_count = downloaded_count
+            - EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = OLD.id AND d.state = 'done')
+    WHERE id = OLD.album_id;
+    UPDATE artists SET track_count = track_count - 1 WHERE id = OLD.artist_id;
+END;
+CREATE TRIGGER tracks_moved AFTER UPDATE OF id, album_id, artist_id, duration_ms ON tracks
+WHEN OLD.id IS NOT NEW.id OR OLD.album_id IS NOT NEW.album_id OR OLD.artist_id IS NOT NEW.artist_id
+    OR OLD.duration_ms IS NOT NEW.duration_ms BEGIN
+    UPDATE albums SET track_count = track_count - 1, duration_ms = duration_ms - OLD.duration_ms,
+        downloaded_count = downloaded_count
+            - EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = OLD.id AND d.state = 'done')
+    WHERE id = OLD.album_id;
+    UPDATE albums SET track_count = track_count + 1, duration_ms = duration_ms + NEW.duration_ms,
+        downloaded_count = downloaded_count
+            + EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = NEW.id AND d.state = 'done')
+    WHERE id = NEW.album_id;
+    UPDATE artists SET track_count = track_count - 1 WHERE id = OLD.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE artists SET track_count = track_count + 1 WHERE id = NEW.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE tracks SET
+        (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
+            (SELECT coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999),
+                    coalesce(max(title_norm), -1e999), coalesce(max(title), ''), coalesce(max(artist_name), ''),
+                    max(artwork_id)
+             FROM albums WHERE id = NEW.album_id),
+        artist_name = (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id)
+    WHERE rowid = NEW.rowid AND (OLD.album_id IS NOT NEW.album_id OR OLD.artist_id IS NOT NEW.artist_id);
+    UPDATE tracks SET favorite = EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id),
+        (download_state, download_path) = (SELECT max(state), max(rel_path) FROM downloads WHERE track_id = NEW.id)
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
+END;
+
+CREATE TRIGGER favorite_tracks_inserted AFTER INSERT ON favorite_tracks BEGIN
+    UPDATE tracks SET favorite = 1 WHERE id = NEW.track_id;
+END;
+CREATE TRIGGER favorite_tracks_deleted AFTER DELETE ON favorite_tracks BEGIN
+    UPDATE tracks SET favorite = 0 WHERE id = OLD.track_id;
+END;
+CREATE TRIGGER favorite_tracks_moved AFTER UPDATE OF track_id ON favorite_tracks
+WHEN OLD.track_id IS NOT NEW.track_id BEGIN
+    UPDATE tracks SET favorite = 0 WHERE id = OLD.track_id;
+    UPDATE tracks SET favorite = 1 WHERE id = NEW.track_id;
+END;
+CREATE TRIGGER favorite_albums_inserted AFTER INSERT ON favorite_albums BEGIN
+    UPDATE albums SET favorite = 1 WHERE id = NEW.album_id;
+END;
+CREATE TRIGGER favorite_albums_deleted AFTER DELETE ON favorite_albums BEGIN
+    UPDATE albums SET favorite = 0 WHERE id = OLD.album_id;
+END;
+CREATE TRIGGER favorite_albums_moved AFTER UPDATE OF album_id ON favorite_albums
+WHEN OLD.album_id IS NOT NEW.album_id BEGIN
+    UPDATE albums SET favorite = 0 WHERE id = OLD.album_id;
+    UPDATE albums SET favorite = 1 WHERE id = NEW.album_id;
+END;
+CREATE TRIGGER downloads_shown_inserted AFTER INSERT ON downloads BEGIN
+    UPDATE tracks SET download_state = NEW.state, download_path = NEW.rel_path WHERE id = NEW.track_id;
+END;
+CREATE TRIGGER downloads_shown_deleted AFTER DELETE ON downloads BEGIN
+    UPDATE tracks SET download_state = NULL, download_path = NULL WHERE id = OLD.track_id;
+END;
+CREATE TRIGGER downloads_shown_changed AFTER UPDATE OF track_id, state, rel_path ON downloads
+WHEN (OLD.track_id, OLD.state, OLD.rel_path) IS NOT (NEW.track_id, NEW.state, NEW.rel_path) BEGIN
+    UPDATE tracks SET download_state = NULL, download_path = NULL
+    WHERE id = OLD.track_id AND OLD.track_id IS NOT NEW.track_id;
+    UPDATE tracks SET download_state = NEW.state, download_path = NEW.rel_path WHERE id = NEW.track_id;
+END;
+
+CREATE TRIGGER albums_inserted AFTER INSERT ON albums BEGIN
+    UPDATE albums SET
+        track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
+        duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done')),
+        (artist_name, artist_key) =
+            (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id),
+        favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = NEW.id)
+    WHERE rowid = NEW.rowid;
+    UPDATE tracks SET
+        (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
+            (SELECT coalesce(artist_key, -1e999), coalesce(year, -1e999), title_norm, title, artist_name, artwork_id
+             FROM albums WHERE rowid = NEW.rowid)
+    WHERE album_id = NEW.id;
+    UPDATE artists SET album_count = album_count + 1,
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = NEW.artist_id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE id = NEW.artist_id;
+END;
+CREATE TRIGGER albums_changed AFTER UPDATE OF id, title, title_norm, year, artwork_id, artist_id ON albums
+WHEN (OLD.id, OLD.title, OLD.title_norm, OLD.year, OLD.artwork_id, OLD.artist_id)
+    IS NOT (NEW.id, NEW.title, NEW.title_norm, NEW.year, NEW.artwork_id, NEW.artist_id) BEGIN
+    UPDATE tracks SET album_artist_key = -1e999, album_year_key = -1e999, album_title_key = -1e999,
+        album_title = '', album_artist_name = '', album_artwork_id = NULL
+    WHERE album_id = OLD.id AND OLD.id IS NOT NEW.id;
+    UPDATE albums SET
+        track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
+        duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done')),
+        favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = NEW.id)
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
+    UPDATE albums SET (artist_name, artist_key) =
+        (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id)
+    WHERE rowid = NEW.rowid AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE tracks SET
+        (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
+            (SELECT coalesce(artist_key, -1e999), coalesce(year, -1e999), title_norm, title, artist_name, artwork_id
+             FROM albums WHERE rowid = NEW.rowid)
+    WHERE album_id = NEW.id;
+    UPDATE artists SET album_count = album_count - 1 WHERE id = OLD.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE artists SET album_count = album_count + 1 WHERE id = NEW.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE artists SET
+        artwork_id = (SELECT al.artwork_id FROM albums al WHERE al.artist_id = artists.id
+                      AND al.artwork_id IS NOT NULL ORDER BY al.year DESC LIMIT 1)
+    WHERE id IN (OLD.artist_id, NEW.artist_id);
+END;
+CREATE TRIGGER albums_deleted AFTER DELETE ON albums BEGIN
+    UPDATE tracks SET album_artist_key = -1e999, album_year_key = -1e999, album_title_key = -1e999,
+        album_title = '', album_artist_name = '', album_artwork_id = NULL
+    WHERE album_id = OLD.id;
+    UPDATE artists SET album_count = album_count - 1,
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = OLD.artist_id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE id = OLD.artist_id;
+END;
+
+CREATE TRIGGER artists_inserted AFTER INSERT ON artists BEGIN
+    UPDATE artists SET
+        album_count = (SELECT count(*) FROM albums WHERE artist_id = NEW.id),
+        track_count = (SELECT count(*) FROM tracks WHERE artist_id = NEW.id),
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = NEW.id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE rowid = NEW.rowid;
+    UPDATE albums SET artist_name = NEW.name, artist_key = NEW.name_norm WHERE artist_id = NEW.id;
+    UPDATE tracks SET album_artist_key = NEW.name_norm, album_artist_name = NEW.name
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = NEW.id);
+    UPDATE tracks SET artist_name = NEW.name WHERE artist_id = NEW.id;
+END;
+CREATE TRIGGER artists_changed AFTER UPDATE OF id, name, name_norm ON artists
+WHEN (OLD.id, OLD.name, OLD.name_norm) IS NOT (NEW.id, NEW.name, NEW.name_norm) BEGIN
+    UPDATE albums SET artist_name = '', artist_key = NULL WHERE OLD.id IS NOT NEW.id AND artist_id = OLD.id;
+    UPDATE tracks SET album_artist_key = -1e999, album_artist_name = ''
+    WHERE OLD.id IS NOT NEW.id AND album_id IN (SELECT id FROM albums WHERE artist_id = OLD.id);
+    UPDATE tracks SET artist_name = '' WHERE OLD.id IS NOT NEW.id AND artist_id = OLD.id;
+    UPDATE artists SET
+        album_count = (SELECT count(*) FROM albums WHERE artist_id = NEW.id),
+        track_count = (SELECT count(*) FROM tracks WHERE artist_id = NEW.id),
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = NEW.id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
+    UPDATE albums SET artist_name = NEW.name, artist_key = NEW.name_norm WHERE artist_id = NEW.id;
+    UPDATE tracks SET album_artist_key = NEW.name_norm, album_artist_name = NEW.name
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = NEW.id);
+    UPDATE tracks SET artist_name = NEW.name WHERE artist_id = NEW.id;
+END;
+CREATE TRIGGER artists_deleted AFTER DELETE ON artists BEGIN
+    UPDATE albums SET artist_name = '', artist_key = NULL WHERE artist_id = OLD.id;
+    UPDATE tracks SET album_artist_key = -1e999, album_artist_name = ''
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = OLD.id);
+    UPDATE tracks SET artist_name = '' WHERE artist_id = OLD.id;
+END;
+)sql";
+
+constexpr std::array<std::string_view, 3> scripts = {schemaVersion1, schemaVersion2, schemaVersion3};
+
+// The indexes of the track list's and the album grid's orders, as versions 2 and 3 create them.
+constexpr std::string_view listOrderIndexes =
+    "CREATE INDEX IF NOT EXISTS tracks_order_artist ON tracks (album_artist_key, album_year_key, "
+    "album_title_key, disc_no, track_no_key);"
+    "CREATE INDEX IF NOT EXISTS tracks_order_title ON tracks (title_norm);"
+    "CREATE INDEX IF NOT EXISTS tracks_order_recent ON tracks (newest_key, album_title_key, disc_no, "
+    "track_no_key);"
+    "CREATE INDEX IF NOT EXISTS albums_order_artist ON albums (artist_key, year, title_norm);"
+    "CREATE INDEX IF NOT EXISTS albums_order_title ON albums (title_norm);"
+    "CREATE INDEX IF NOT EXISTS albums_order_year ON albums (year DESC, title_norm);"
+    "CREATE INDEX IF NOT EXISTS albums_order_recent ON albums (created_at DESC, title_norm);";
+
+constexpr std::string_view withoutListOrderIndexes =
+    "DROP INDEX IF EXISTS tracks_order_artist; DROP INDEX IF EXISTS tracks_order_title;"
+    "DROP INDEX IF EXISTS tracks_order_recent; DROP INDEX IF EXISTS albums_order_artist;"
+    "DROP INDEX IF EXISTS albums_order_title; DROP INDEX IF EXISTS albums_order_year;"
+    "DROP INDEX IF EXISTS albums_order_recent;";
 
 constexpr std::string_view emptyCatalogue =
     "DELETE FROM search; DELETE FROM tracks; DELETE FROM albums; "
@@ -306,6 +570,14 @@ std::string setVersion(std::size_t version) {
 
 std::span<const std::string_view> libraryMigrations() {
     return scripts;
+}
+
+void dropListOrderIndexes(SQLiteConnection& db) {
+    db.exec(withoutListOrderIndexes);
+}
+
+void createListOrderIndexes(SQLiteConnection& db) {
+    db.exec(listOrderIndexes);
 }
 
 void migrate(SQLiteConnection& db, std::span<const std::string_view> migrations,

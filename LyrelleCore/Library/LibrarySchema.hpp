@@ -11,7 +11,9 @@ namespace lyrelle {
 // The library database's migrations, oldest first: applying the first N scripts makes version N
 // ("PRAGMA user_version"). Version 1 holds every table, index and the full-text table; version 2 adds
 // the stored sort keys of the track list, their indexes, the albums' stored figures and the triggers
-// that keep both exact.
+// that keep both exact; version 3 adds what each track shows of its artist and album, each album's
+// artist name and key with an index for each order of the album grid, and each artist's figures,
+// kept by the triggers that replace those of version 2.
 std::span<const std::string_view> libraryMigrations();
 
 // Brings a freshly opened database to the current version: the scripts past its version and the new
@@ -25,5 +27,11 @@ std::span<const std::string_view> libraryMigrations();
 // transaction; only tests pass them.
 void migrate(SQLiteConnection& db, std::span<const std::string_view> migrations = libraryMigrations(),
              const std::function<void(std::size_t)>& afterScript = {});
+
+// The indexes of the orders of the track list and the album grid: a first pull drops them while it
+// fills an empty catalogue and creates them once at its end, which costs far less than keeping them
+// row by row. Creating them does nothing where they exist. Both throw SQLiteError.
+void dropListOrderIndexes(SQLiteConnection& db);
+void createListOrderIndexes(SQLiteConnection& db);
 
 } // namespace lyrelle

@@ -67,6 +67,11 @@ LibraryStore::Lock::~Lock() {
 LibraryStore::LibraryStore(std::filesystem::path path)
     : path_(std::move(path)), db_(withPrivateFileCreated(path_)) {
     migrate(db_);
+    try {
+        createListOrderIndexes(db_);
+    } catch (const SQLiteError&) {
+        // A store of a later version keeps the indexes it has; the lists read without them.
+    }
     normaliseSearchIndex(db_);
 }
 

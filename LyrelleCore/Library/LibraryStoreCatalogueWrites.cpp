@@ -1,4 +1,5 @@
 #include "Library/InsertIDs.hpp"
+#include "Library/LibrarySchema.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Library/TextNorm.hpp"
 
@@ -24,17 +25,25 @@ constexpr std::string_view upsertAlbum =
     "excluded.rev";
 
 // Updated in place, never deleted and inserted again: the track keeps the rowid of its search row.
-// It brings its album's sort keys (?17 is the album), as the schema's triggers would set them.
+// It brings what it shows of its artist (?16) and album (?17), its album's sort keys, whether it is
+// a favourite and its download's state and file (?1 is the track), as the schema's triggers would
+// set them; the aggregate reads the album in one lookup and answers one row
+// without it.
 constexpr std::string_view upsertTrack =
     "INSERT INTO tracks (id, title, title_norm, track_no, disc_no, duration_ms, year, codec, container, "
     "sample_rate, bit_depth, channels, bitrate, web_playable,\n"
     "  compat_state, artist_id, album_id, genre, lyrics_state, created_at, asset_id, sha256, size_bytes, "
-    "mime, compat_size, removed_remote, rev, album_artist_key, album_year_key, album_title_key)\n"
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,\n"
-    "  coalesce((SELECT aar.name_norm FROM albums al JOIN artists aar ON aar.id = al.artist_id WHERE al.id = "
-    "?17), -1e999),\n"
-    "  coalesce((SELECT year FROM albums WHERE id = ?17), -1e999), coalesce((SELECT title_norm FROM albums "
-    "WHERE id = ?17), -1e999))\n"
+    "mime, compat_size, removed_remote, rev, album_artist_key, album_year_key, album_title_key,\n"
+    "  album_title, album_artist_name, album_artwork_id, artist_name, favorite, download_state, "
+    "download_path)\n"
+    "SELECT ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,\n"
+    "  coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999), coalesce(max(title_norm), -1e999),\n"
+    "  coalesce(max(title), ''), coalesce(max(artist_name), ''), max(artwork_id),\n"
+    "  (SELECT coalesce(max(name), '') FROM artists WHERE id = ?16),\n"
+    "  EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = ?1),\n"
+    "  (SELECT state FROM downloads WHERE track_id = ?1), (SELECT rel_path FROM downloads WHERE track_id = "
+    "?1)\n"
+    "FROM albums WHERE id = ?17\n"
     "ON CONFLICT(id) DO UPDATE SET title = excluded.title, title_norm = excluded.title_norm, track_no = "
     "excluded.track_no, disc_no = excluded.disc_no,\n"
     "  duration_ms = excluded.duration_ms, year = excluded.year, codec = excluded.codec, container = "
@@ -49,7 +58,9 @@ constexpr std::string_view upsertTrack =
     "  size_bytes = excluded.size_bytes, mime = excluded.mime, compat_size = excluded.compat_size, "
     "removed_remote = 0, rev = excluded.rev,\n"
     "  album_artist_key = excluded.album_artist_key, album_year_key = excluded.album_year_key, "
-    "album_title_key = excluded.album_title_key";
+    "album_title_key = excluded.album_title_key,\n"
+    "  album_title = excluded.album_title, album_artist_name = excluded.album_artist_name, "
+    "album_artwork_id = excluded.album_artwork_id, artist_name = excluded.artist_name";
 
 constexpr std::string_view deleteUnusedAlbum =
     "DELETE FROM albums WHERE id = ? AND NOT EXISTS (SELECT 1 FROM tracks WHERE album_id = ?)";
@@ -182,6 +193,12 @@ void applyTombstones(SQLiteConnection& db, const std::vector<WireTombstone>& del
 } // namespace
 
 void LibraryStore::writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelta& delta) {
+    // A pull into an empty catalogue inserts each track at a random place of each order's index: the
+    // indexes are built once after its last page instead (and when the store opens, should the pull
+    // stop before it).
+    if (delta.more && !db.scalarInt("SELECT EXISTS (SELECT 1 FROM tracks)").value_or(1)) {
+        dropListOrderIndexes(db);
+    }
     for (const auto& artist : delta.artists) {
         db.run(upsertArtist, {artist.id, artist.name, TextNorm::norm(artist.name), artist.rev});
     }
@@ -198,6 +215,9 @@ void LibraryStore::writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelt
     }
     reindexSearch(db, idsOf(delta.tracks), idsOf(delta.albums), idsOf(delta.artists));
     db.run(requeueChangedFiles);
+    if (!delta.more) {
+        createListOrderIndexes(db);
+    }
     db.run("INSERT INTO kv (key, value) VALUES ('library.rev', ?) ON CONFLICT(key) DO UPDATE SET value = "
            "excluded.value",
            {decimal(delta.rev)});

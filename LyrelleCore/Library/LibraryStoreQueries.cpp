@@ -20,6 +20,11 @@ std::string sql(std::initializer_list<std::string_view> parts) {
 
 constexpr std::size_t idsPerStatement = 400;
 
+// The rows a list reserves for a limit; a caller's "no limit" reserves no more than a large page.
+std::size_t roomFor(std::int64_t limit) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, 10000));
+}
+
 // "?,?,?" with `count` parameters.
 std::string placeholders(std::size_t count) {
     std::string text;
@@ -47,9 +52,10 @@ std::vector<Track> trackList(LibraryStore& store, const std::string& text, const
         store, [&](SQLiteConnection& db) { return db.query(text, parameters, readTrack); });
 }
 
-std::vector<Album> albumList(LibraryStore& store, const std::string& text, const SQLParameters& parameters) {
+std::vector<Album> albumList(LibraryStore& store, const std::string& text, const SQLParameters& parameters,
+                             std::size_t expectedRows = 0) {
     return readOrEmpty<std::vector<Album>>(store, [&](SQLiteConnection& db) {
-        return db.query(text, parameters, LibraryStore::decodeAlbumRow);
+        return db.query(text, parameters, LibraryStore::decodeAlbumRow, expectedRows);
     });
 }
 
@@ -148,7 +154,7 @@ Artist LibraryStore::decodeArtistRow(const SQLRow& row) {
 
 std::vector<Track> LibraryStore::tracks(TrackSort sort, bool downloadedOnly, std::int64_t limit,
                                         std::int64_t offset) {
-    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE d.state = 'done' " : "",
+    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE t.download_state = 'done' " : "",
                            " ORDER BY ", CatalogueSelects::trackKeys(sort), " LIMIT ? OFFSET ?"});
     return trackList(*this, text, {limit, offset});
 }
@@ -159,16 +165,15 @@ TrackPage LibraryStore::trackPage(TrackSort sort, bool downloadedOnly, std::int6
         return {};
     }
     const auto keys = CatalogueSelects::trackKeys(sort);
-    // The unary plus keeps SQLite from starting at downloads_state, which would sort every finished
-    // download again for each page: the order's index is walked once over all the pages.
-    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE +d.state = 'done'" : "",
+    // The downloaded-only filter reads the track's own download state as the order's index is walked.
+    const auto text = sql({CatalogueSelects::track, downloadedOnly ? " WHERE t.download_state = 'done'" : "",
                            after ? (downloadedOnly ? " AND (" : " WHERE (") : "", after ? keys : "",
                            after ? ") > (" : "", after ? placeholders(after->keys.size()) : "",
                            after ? ")" : "", " ORDER BY ", keys, " LIMIT ?"});
     std::vector<SQLValue> parameters = after ? after->keys : std::vector<SQLValue>{};
     parameters.emplace_back(limit);
     return readOrEmpty<TrackPage>(*this, [&](SQLiteConnection& db) {
-        TrackPage page{.tracks = db.query(text, parameters, readTrack), .next = std::nullopt};
+        TrackPage page{.tracks = db.query(text, parameters, readTrack, roomFor(limit)), .next = std::nullopt};
         if (limit > 0 && page.tracks.size() == static_cast<std::size_t>(limit)) {
             // Read in the same hold of the lock as the page, so they are the keys it was ordered by.
             auto last = db.query(sql({"SELECT ", keys, " FROM tracks t WHERE t.id = ?"}),
@@ -225,22 +230,24 @@ std::vector<Track> LibraryStore::tracks(std::span<const std::string> ids) {
 }
 
 std::vector<Track> LibraryStore::albumTracks(std::string_view albumID, bool downloadedOnly) {
-    const auto text =
-        sql({CatalogueSelects::track, " WHERE t.album_id = ?", downloadedOnly ? " AND d.state = 'done' " : "",
-             " ORDER BY t.disc_no, t.track_no IS NULL, t.track_no, t.title_norm"});
+    const auto text = sql({CatalogueSelects::track, " WHERE t.album_id = ?",
+                           downloadedOnly ? " AND t.download_state = 'done' " : "",
+                           " ORDER BY t.disc_no, t.track_no IS NULL, t.track_no, t.title_norm"});
     return trackList(*this, text, {albumID});
 }
 
 std::vector<Track> LibraryStore::artistTracks(std::string_view artistID, bool downloadedOnly) {
-    const auto text = sql({CatalogueSelects::track, " WHERE t.artist_id = ?",
-                           downloadedOnly ? " AND d.state = 'done' " : "",
-                           " ORDER BY al.year DESC, al.title_norm, t.disc_no, t.track_no LIMIT 1000"});
+    const auto text =
+        sql({CatalogueSelects::track, " WHERE t.artist_id = ?",
+             downloadedOnly ? " AND t.download_state = 'done' " : "",
+             " ORDER BY t.album_year_key DESC, t.album_title_key, t.disc_no, t.track_no LIMIT 1000"});
     return trackList(*this, text, {artistID});
 }
 
 std::vector<Track> LibraryStore::favoriteTracks(bool downloadedOnly) {
-    const auto text = sql({CatalogueSelects::track, " JOIN favorite_tracks fv ON fv.track_id = t.id",
-                           downloadedOnly ? " WHERE d.state = 'done' " : "", " ORDER BY fv.created_at DESC"});
+    const auto text =
+        sql({CatalogueSelects::track, " JOIN favorite_tracks fv ON fv.track_id = t.id",
+             downloadedOnly ? " WHERE t.download_state = 'done' " : "", " ORDER BY fv.created_at DESC"});
     return trackList(*this, text, {});
 }
 
@@ -256,7 +263,7 @@ std::vector<std::string> LibraryStore::allTrackIDs() {
 std::vector<Album> LibraryStore::albums(AlbumSort sort, bool downloadedOnly, std::int64_t limit) {
     const auto text = sql({CatalogueSelects::album, downloadedOnly ? " WHERE dl > 0" : "", " ORDER BY ",
                            CatalogueSelects::albumOrder(sort), " LIMIT ?"});
-    return albumList(*this, text, {limit});
+    return albumList(*this, text, {limit}, roomFor(limit));
 }
 
 std::optional<Album> LibraryStore::album(std::string_view id) {

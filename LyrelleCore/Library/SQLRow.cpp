@@ -18,6 +18,15 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 } // namespace
 
 std::string repairedUTF8(std::string_view bytes) {
+    // Most texts are ASCII: one pass without branches, which the compiler vectorises, spares them the
+    // decoding below.
+    unsigned char highBits = 0;
+    for (const char byte : bytes) {
+        highBits |= static_cast<unsigned char>(byte);
+    }
+    if (highBits < 0x80) {
+        return std::string(bytes);
+    }
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto length = static_cast<std::int32_t>(bytes.size());
     std::string repaired;

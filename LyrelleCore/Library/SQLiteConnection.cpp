@@ -9,8 +9,9 @@
 namespace lyrelle {
 namespace {
 
-// Read-write, create, serialized ("full mutex"): 0x10006.
-constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+// Read-write, create, multi-thread ("no mutex"): the owner never uses the handle from two threads at
+// once.
+constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 constexpr int busyTimeoutMilliseconds = 5000;
 // Past this many statements the whole cache is finalized before the next one is stored.
 constexpr std::size_t cacheFlushThreshold = 200;

@@ -24,7 +24,8 @@ namespace lyrelle {
 // One open SQLite database with its prepared statements cached by SQL text.
 //
 // Threading: no lock of its own. Its owner calls it from one thread at a time (LibraryStore under
-// its mutex); the handle is opened in SQLite's serialized mode all the same. Nothing here blocks
+// its mutex), so the handle is opened without SQLite's own mutex, which would otherwise be taken
+// and released for every column of every row read. Nothing here blocks
 // beyond SQLite's own busy wait of at most 5 s on a locked database.
 //
 // Every operation except close and lastInsertRowID throws SQLiteError; after close each one throws
@@ -32,7 +33,7 @@ namespace lyrelle {
 // stepping, so flushing the cache can never pull a statement from under a caller.
 class SQLiteConnection {
 public:
-    // Opens or creates the file: read-write, create, full mutex; WAL journal, synchronous NORMAL,
+    // Opens or creates the file: read-write, create, no mutex; WAL journal, synchronous NORMAL,
     // foreign keys off, temporary tables in memory.
     explicit SQLiteConnection(const std::filesystem::path& path);
     ~SQLiteConnection();
@@ -54,11 +55,13 @@ public:
 
     // Every row mapped through `map` (SQLRow -> value), in row order. An exception from `map` stops
     // the stepping and passes on; no row is returned then. `map` may run other statements, but not
-    // the one being stepped (that throws SQLiteError 21 "statement in use").
+    // the one being stepped (that throws SQLiteError 21 "statement in use"). Room for
+    // `expectedRows` is made at once: a large row type would otherwise be moved at each growth.
     template <class Map>
-    auto query(std::string_view sql, SQLParameters parameters, Map&& map)
+    auto query(std::string_view sql, SQLParameters parameters, Map&& map, std::size_t expectedRows = 0)
         -> std::vector<std::invoke_result_t<Map&, const SQLRow&>> {
         std::vector<std::invoke_result_t<Map&, const SQLRow&>> rows;
+        rows.reserve(expectedRows);
         forEachRow(sql, parameters, [&](const SQLRow& row) { rows.push_back(std::invoke(map, row)); });
         return rows;
     }

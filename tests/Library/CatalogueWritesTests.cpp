@@ -98,6 +98,43 @@ TEST_F(CatalogueWritesTest, PageWritesRowsIndexAndRevision) {
     EXPECT_EQ(matching("baroque"), Ids{});
 }
 
+// A first pull builds the indexes of the list orders after its last page; a pull that stops before
+// finds them back when the store opens again, and a pull into a catalogue that has rows keeps them.
+TEST(FirstPull, BuildsTheOrderIndexesAtItsEndOrWhenTheStoreOpensAgain) {
+    const test::TempDir dir;
+    const auto orderIndexes = [](LibraryStore& store) {
+        return store.withConnection([](SQLiteConnection& db) {
+            return db.query(
+                "SELECT name || ': ' || sql FROM sqlite_schema WHERE type = 'index' AND name LIKE "
+                "'%\\_order\\_%' ESCAPE '\\' ORDER BY name",
+                {}, [](const SQLRow& row) { return row.text(0); });
+        });
+    };
+    const auto firstOf = [](WireLibraryDelta delta) {
+        delta.more = true;
+        return delta;
+    };
+    Ids built;
+    {
+        LibraryStore store(dir / "library.sqlite");
+        built = orderIndexes(store);
+        ASSERT_EQ(built.size(), 7u);
+        store.apply(firstOf(page("catalogue-base.json")));
+        EXPECT_EQ(store.trackCount(false), 6);
+    }
+    LibraryStore store(dir / "library.sqlite");
+    EXPECT_EQ(orderIndexes(store), built);
+    store.apply(firstOf(page("catalogue-resend.json")));
+    EXPECT_EQ(orderIndexes(store), built);
+
+    LibraryStore other(dir / "other.sqlite");
+    other.apply(firstOf(page("catalogue-base.json")));
+    other.apply(page("catalogue-two-tracks.json"));
+    EXPECT_EQ(orderIndexes(other), built);
+    EXPECT_EQ(other.trackPage(TrackSort::artist, false, 100).tracks,
+              other.tracks(TrackSort::artist, false, 100, 0));
+}
+
 TEST_F(CatalogueWritesTest, ApplySignalsOnceAfterCommit) {
     auto changes = store.changes();
     store.apply(page("catalogue-resend.json"));

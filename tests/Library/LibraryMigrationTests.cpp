@@ -2,8 +2,10 @@
 #include "Library/LibraryStore.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Support/CrashingChild.hpp"
+#include "Support/StaleRows.hpp"
 #include "Support/TempDir.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -11,11 +13,11 @@
 namespace lyrelle {
 namespace {
 
-// A store as the first version left it, holding a synthetic catalogue of `tracks` tracks, a
-// playlist and the revision its last pull reached.
-void writeFirstVersionStore(const std::filesystem::path& path, std::int64_t tracks) {
+// A store as an earlier version (the first by default) left it, holding a synthetic catalogue of
+// `tracks` tracks, a playlist and the revision its last pull reached.
+void writeFirstVersionStore(const std::filesystem::path& path, std::int64_t tracks, std::size_t version = 1) {
     SQLiteConnection db(path);
-    migrate(db, libraryMigrations().first(1));
+    migrate(db, libraryMigrations().first(version));
     db.transaction([&] {
         test::writeSyntheticCatalogue(db, {.artists = tracks / 30, .albums = tracks / 10, .tracks = tracks});
         db.exec("INSERT INTO playlists (id, name, created_at, updated_at) VALUES ('p1', 'Soir', 0, 0);"
@@ -27,7 +29,8 @@ std::int64_t version(SQLiteConnection& db) {
     return db.scalarInt("PRAGMA user_version").value_or(-1);
 }
 
-// The objects of the second version: the stored keys and figures, their indexes and triggers.
+// The objects of the second version: the stored keys and figures, their indexes and the triggers
+// (which the third version replaces and adds to).
 std::int64_t secondVersionObjects(SQLiteConnection& db) {
     return *db.scalarInt(
                "SELECT count(*) FROM pragma_table_xinfo('tracks') WHERE name LIKE '%\\_key' ESCAPE '\\'") +
@@ -36,16 +39,6 @@ std::int64_t secondVersionObjects(SQLiteConnection& db) {
            *db.scalarInt(
                "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' OR name LIKE 'tracks\\_order\\_%' "
                "ESCAPE '\\'");
-}
-
-// Albums whose stored figures differ from their tracks' count, duration and finished downloads.
-std::int64_t albumsWithStaleFigures(SQLiteConnection& db) {
-    return *db.scalarInt(
-        "SELECT count(*) FROM albums al WHERE al.track_count IS NOT (SELECT count(*) FROM tracks t "
-        "WHERE t.album_id = al.id) OR al.duration_ms IS NOT (SELECT coalesce(sum(t.duration_ms), 0) "
-        "FROM tracks t WHERE t.album_id = al.id) OR al.downloaded_count IS NOT (SELECT count(*) FROM "
-        "tracks t WHERE t.album_id = al.id AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND "
-        "d.state = 'done'))");
 }
 
 class LibraryMigrationTest : public ::testing::Test {
@@ -64,10 +57,45 @@ TEST_F(LibraryMigrationTest, FirstVersionStoreGainsItsKeysAndFiguresAndKeepsItsR
                   store.tracks(TrackSort::artist, false, 5000, 0));
     }
     SQLiteConnection db(path);
-    EXPECT_EQ(version(db), 2);
-    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 13 + 3);
-    EXPECT_EQ(albumsWithStaleFigures(db), 0);
+    EXPECT_EQ(version(db), 3);
+    EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 22 + 3);
+    EXPECT_EQ(test::staleRows(db), 0);
     EXPECT_GT(*db.scalarInt("SELECT sum(downloaded_count) FROM albums"), 0);
+}
+
+// A store of the second version: its tracks gain the names they show, its albums their artist and
+// its artists their figures, and every list reads as the joins read it before.
+TEST_F(LibraryMigrationTest, SecondVersionStoreGainsItsShownNamesAndArtistFigures) {
+    writeFirstVersionStore(path, 1000, 2);
+    const auto joined = [](SQLiteConnection& db) {
+        return db.query(
+            "SELECT t.id, coalesce(ar.name, '') || '|' || coalesce(al.title, '') || '|' || "
+            "coalesce(aar.name, '') || '|' || coalesce(al.artwork_id, '-') FROM tracks t "
+            "LEFT JOIN artists ar ON ar.id = t.artist_id LEFT JOIN albums al ON al.id = t.album_id "
+            "LEFT JOIN artists aar ON aar.id = al.artist_id ORDER BY t.id",
+            {}, [](const SQLRow& row) { return row.text(0) + "=" + row.text(1); });
+    };
+    const auto before = [&] {
+        SQLiteConnection db(path);
+        return joined(db);
+    }();
+    LibraryStore store(path);
+    EXPECT_EQ(store.trackCount(false), 1000);
+    EXPECT_EQ(store.libraryRevision(), 41);
+    const auto shown = store.withConnection([](SQLiteConnection& db) {
+        return db.query("SELECT id, artist_name || '|' || album_title || '|' || album_artist_name || '|' || "
+                        "coalesce(album_artwork_id, '-') FROM tracks ORDER BY id",
+                        {}, [](const SQLRow& row) { return row.text(0) + "=" + row.text(1); });
+    });
+    EXPECT_EQ(shown, before);
+    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 3);
+    EXPECT_EQ(store.withConnection(test::staleRows), 0);
+    EXPECT_EQ(store.trackPage(TrackSort::artist, false, 5000).tracks,
+              store.tracks(TrackSort::artist, false, 5000, 0));
+    const auto artists = store.artists(false);
+    EXPECT_FALSE(artists.empty());
+    EXPECT_TRUE(
+        std::ranges::all_of(artists, [](const Artist& a) { return a.albumCount + a.trackCount > 0; }));
 }
 
 // A first-version store whose rows stop the next script (a unique index that its tracks break) is
@@ -117,8 +145,8 @@ TEST_F(LibraryMigrationTest, KilledMigrationLeavesTheFormerVersion) {
     }
     LibraryStore store(path);
     EXPECT_EQ(store.trackCount(false), 100000);
-    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 2);
-    EXPECT_EQ(store.withConnection(albumsWithStaleFigures), 0);
+    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 3);
+    EXPECT_EQ(store.withConnection(test::staleRows), 0);
 }
 
 } // namespace

@@ -39,21 +39,29 @@ protected:
 
 TEST_F(LibrarySchemaTest, FreshFileGetsEveryTableIndexAndTheCurrentVersion) {
     migrate(db);
-    EXPECT_EQ(version(), 2);
+    EXPECT_EQ(version(), 3);
     EXPECT_EQ(names("table"),
               (std::set<std::string>{"artists", "albums", "tracks", "playlists", "playlist_entries",
                                      "favorite_tracks", "favorite_albums", "downloads", "pins", "ops",
                                      "plays", "lyrics", "loudness", "notices", "kv", "search"}));
-    EXPECT_EQ(names("index"),
-              (std::set<std::string>{"albums_artist", "tracks_album", "tracks_artist",
-                                     "playlist_entries_list", "downloads_state", "plays_recent",
-                                     "tracks_order_artist", "tracks_order_title", "tracks_order_recent"}));
-    // The stored figures and sort keys are kept by triggers, one for each kind of write.
+    EXPECT_EQ(names("index"), (std::set<std::string>{
+                                  "albums_artist", "tracks_album", "tracks_artist", "playlist_entries_list",
+                                  "downloads_state", "plays_recent", "tracks_order_artist",
+                                  "tracks_order_title", "tracks_order_recent", "albums_order_artist",
+                                  "albums_order_title", "albums_order_year", "albums_order_recent"}));
+    // The stored figures, names and sort keys are kept by triggers, one for each kind of write.
     EXPECT_EQ(names("trigger"),
-              (std::set<std::string>{"tracks_inserted", "tracks_keyed", "tracks_deleted", "tracks_moved",
-                                     "downloads_inserted", "downloads_deleted", "downloads_changed",
-                                     "albums_inserted", "albums_changed", "albums_deleted",
-                                     "artists_inserted", "artists_changed", "artists_deleted"}));
+              (std::set<std::string>{"tracks_inserted",          "tracks_shown",
+                                     "tracks_deleted",           "tracks_moved",
+                                     "downloads_inserted",       "downloads_deleted",
+                                     "downloads_changed",        "albums_inserted",
+                                     "albums_changed",           "albums_deleted",
+                                     "artists_inserted",         "artists_changed",
+                                     "artists_deleted",          "favorite_tracks_inserted",
+                                     "favorite_tracks_deleted",  "favorite_tracks_moved",
+                                     "favorite_albums_inserted", "favorite_albums_deleted",
+                                     "favorite_albums_moved",    "downloads_shown_inserted",
+                                     "downloads_shown_deleted",  "downloads_shown_changed"}));
     EXPECT_TRUE(names("view").empty());
     EXPECT_EQ(db.scalarText("SELECT sql FROM sqlite_master WHERE name = 'search'"),
               "CREATE VIRTUAL TABLE search USING fts5(title, artist, album, genre, "
@@ -70,12 +78,15 @@ TEST_F(LibrarySchemaTest, ColumnsAreDeclaredAsStored) {
         const char* table;
         const char* columns;
     } rows[] = {
-        {"artists", "id TEXT pk, name TEXT notnull, name_norm TEXT notnull, rev INTEGER notnull default 0"},
+        {"artists", "id TEXT pk, name TEXT notnull, name_norm TEXT notnull, rev INTEGER notnull default 0, "
+                    "album_count INTEGER notnull default 0, track_count INTEGER notnull default 0, "
+                    "artwork_id TEXT"},
         {"albums",
          "id TEXT pk, title TEXT notnull, title_norm TEXT notnull, year INTEGER, artwork_id TEXT, "
          "artist_id TEXT notnull, genre TEXT, created_at REAL notnull, rev INTEGER notnull default 0, "
          "track_count INTEGER notnull default 0, duration_ms INTEGER notnull default 0, "
-         "downloaded_count INTEGER notnull default 0"},
+         "downloaded_count INTEGER notnull default 0, artist_name TEXT notnull default '', "
+         "artist_key TEXT, favorite INTEGER notnull default 0"},
         {"tracks",
          "id TEXT pk, title TEXT notnull, title_norm TEXT notnull, track_no INTEGER, "
          "disc_no INTEGER notnull default 1, duration_ms INTEGER notnull default 0, year INTEGER, "
@@ -85,7 +96,10 @@ TEST_F(LibrarySchemaTest, ColumnsAreDeclaredAsStored) {
          "created_at REAL notnull, asset_id TEXT, sha256 TEXT, size_bytes INTEGER notnull default 0, "
          "mime TEXT, compat_size INTEGER, removed_remote INTEGER notnull default 0, "
          "rev INTEGER notnull default 0, album_artist_key  notnull default -1e999, "
-         "album_year_key  notnull default -1e999, album_title_key  notnull default -1e999"},
+         "album_year_key  notnull default -1e999, album_title_key  notnull default -1e999, "
+         "artist_name TEXT notnull default '', album_title TEXT notnull default '', "
+         "album_artist_name TEXT notnull default '', album_artwork_id TEXT, "
+         "favorite INTEGER notnull default 0, download_state TEXT, download_path TEXT"},
         {"playlists", "id TEXT pk, name TEXT notnull, created_at REAL notnull, updated_at REAL notnull, "
                       "base_updated_at TEXT, pending_create INTEGER notnull default 0, "
                       "deleted INTEGER notnull default 0"},
@@ -126,13 +140,13 @@ TEST_F(LibrarySchemaTest, SecondMigrationChangesNothing) {
     migrate(reopened);
     EXPECT_EQ(db.scalarInt("PRAGMA schema_version"), schemaCookie);
     EXPECT_EQ(db.scalarText("SELECT value FROM kv"), "7");
-    EXPECT_EQ(version(), 2);
+    EXPECT_EQ(version(), 3);
 }
 
 TEST_F(LibrarySchemaTest, LaterVersionIsLeftAsItIs) {
-    db.exec("PRAGMA user_version = 3; CREATE TABLE future (x)");
+    db.exec("PRAGMA user_version = 4; CREATE TABLE future (x)");
     migrate(db);
-    EXPECT_EQ(version(), 3);
+    EXPECT_EQ(version(), 4);
     EXPECT_EQ(names("table"), std::set<std::string>{"future"});
 }
 
@@ -148,7 +162,7 @@ TEST_F(LibrarySchemaTest, ScriptFailingHalfWayLeavesNothingBehind) {
 
     // The next open tries again.
     migrate(db);
-    EXPECT_EQ(version(), 2);
+    EXPECT_EQ(version(), 3);
 }
 
 TEST_F(LibrarySchemaTest, MigratingAClosedConnectionFails) {

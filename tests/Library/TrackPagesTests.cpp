@@ -1,9 +1,9 @@
-#include "Library/CatalogueSelects.hpp"
 #include "Library/LibrarySchema.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Support/CrashingChild.hpp"
 #include "Support/Ids.hpp"
+#include "Support/StaleRows.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
@@ -74,22 +74,6 @@ std::string joinedOrder(TrackSort sort) {
     return {};
 }
 
-// Rows whose stored figures or keys differ from what the joins and counts give.
-std::int64_t staleRows(SQLiteConnection& db) {
-    return *db.scalarInt(
-               "SELECT count(*) FROM albums al WHERE al.track_count IS NOT (SELECT count(*) FROM tracks t "
-               "WHERE t.album_id = al.id) OR al.duration_ms IS NOT (SELECT coalesce(sum(t.duration_ms), 0) "
-               "FROM tracks t WHERE t.album_id = al.id) OR al.downloaded_count IS NOT (SELECT count(*) FROM "
-               "tracks t WHERE t.album_id = al.id AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = "
-               "t.id AND "
-               "d.state = 'done'))") +
-           *db.scalarInt("SELECT count(*) FROM tracks t LEFT JOIN albums al ON al.id = t.album_id "
-                         "LEFT JOIN artists aar ON aar.id = al.artist_id "
-                         "WHERE t.album_artist_key IS NOT coalesce(aar.name_norm, -1e999) "
-                         "OR t.album_year_key IS NOT coalesce(al.year, -1e999) "
-                         "OR t.album_title_key IS NOT coalesce(al.title_norm, -1e999)");
-}
-
 class TrackPagesTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -141,9 +125,11 @@ TEST_F(TrackPagesTest, PagesAfterARowGiveTheOffsetSequenceInTheJoinedOrder) {
                 return keys;
             });
             const Ids joined = store.withConnection([&](SQLiteConnection& db) {
-                return db.query(std::string(CatalogueSelects::track) +
-                                    (downloadedOnly ? " WHERE d.state = 'done'" : "") + " ORDER BY " +
-                                    joinedOrder(sort),
+                return db.query("SELECT t.id FROM tracks t LEFT JOIN albums al ON al.id = t.album_id "
+                                "LEFT JOIN artists aar ON aar.id = al.artist_id "
+                                "LEFT JOIN downloads d ON d.track_id = t.id" +
+                                    std::string(downloadedOnly ? " WHERE d.state = 'done'" : "") +
+                                    " ORDER BY " + joinedOrder(sort),
                                 {}, [](const SQLRow& row) { return row.text(0); });
             });
             const auto keysOf = [&](const Ids& ids) {
@@ -196,9 +182,15 @@ TEST_F(TrackPagesTest, StoredFiguresAndKeysFollowEveryWrite) {
         "UPDATE tracks SET album_id = 'al1' WHERE id = 't1'",
         "UPDATE tracks SET duration_ms = 4000 WHERE id = 't2'",
         "UPDATE albums SET title_norm = 'aurore', year = 1999 WHERE id = 'al1'",
+        "UPDATE albums SET title = 'Aurore', artwork_id = 'w1' WHERE id = 'al1'",
+        "INSERT INTO albums (id, title, title_norm, year, artwork_id, artist_id, created_at) "
+        "VALUES ('al3', 'Cime', 'cime', 2005, 'w3', 'ar1', 0)",
+        "UPDATE albums SET year = 1990 WHERE id = 'al3'",
         "UPDATE albums SET artist_id = 'ar2' WHERE id = 'al1'",
         "INSERT INTO artists (id, name, name_norm) VALUES ('ar2', 'Anna', 'anna')",
         "UPDATE artists SET name_norm = 'anne' WHERE id = 'ar2'",
+        "UPDATE artists SET name = 'Anne' WHERE id = 'ar2'",
+        "UPDATE tracks SET artist_id = 'ar2' WHERE id = 't2'",
         "UPDATE artists SET id = 'ar3' WHERE id = 'ar2'",
         "UPDATE albums SET id = 'al9' WHERE id = 'al2'",
         // Downloads through their states, and the upsert that queues one again.
@@ -209,16 +201,33 @@ TEST_F(TrackPagesTest, StoredFiguresAndKeysFollowEveryWrite) {
         "INSERT INTO downloads (track_id, state, queued_at) VALUES ('t1', 'queued', 0) "
         "ON CONFLICT(track_id) DO UPDATE SET state = 'queued'",
         "UPDATE downloads SET track_id = 't3', state = 'done' WHERE track_id = 't1'",
+        "UPDATE downloads SET rel_path = 'a/t3.flac' WHERE track_id = 't3'",
+        "INSERT OR REPLACE INTO downloads (track_id, state, rel_path, queued_at) VALUES ('t3', 'done', "
+        "'b.flac', 0)",
+        // Favourites, as the snapshot and the user's marks write them, and a track whose id changes.
+        "INSERT INTO favorite_tracks (track_id, created_at) VALUES ('t2', 0), ('t9', 0)",
+        "INSERT OR REPLACE INTO favorite_tracks (track_id, created_at) VALUES ('t2', 5)",
+        "UPDATE favorite_tracks SET track_id = 't1' WHERE track_id = 't9'",
+        "UPDATE tracks SET id = 't9' WHERE id = 't2'",
+        "UPDATE tracks SET id = 't2' WHERE id = 't9'",
+        "DELETE FROM favorite_tracks WHERE track_id = 't1'",
+        "INSERT INTO favorite_albums (album_id, created_at) VALUES ('al2', 0), ('al5', 0), ('al7', 0)",
+        "INSERT OR REPLACE INTO favorite_albums (album_id, created_at) VALUES ('al2', 1)",
+        "UPDATE favorite_albums SET album_id = 'al1' WHERE album_id = 'al5'",
+        "INSERT INTO albums (id, title, title_norm, artist_id, created_at) VALUES ('al7', 'Dune', 'dune', "
+        "'ar1', 0)",
+        "DELETE FROM favorite_albums WHERE album_id = 'al2'",
         "DELETE FROM downloads WHERE track_id = 't2'",
         // Deletions: a downloaded track, then an artist and an album that tracks still name.
         "DELETE FROM tracks WHERE id = 't3'",
         "DELETE FROM artists WHERE id = 'ar1'",
         "DELETE FROM albums WHERE id = 'al1'",
+        "DELETE FROM albums WHERE id = 'al3'",
     };
     store.transaction([&](SQLiteConnection& db) {
         for (const char* step : steps) {
             db.exec(step);
-            ASSERT_EQ(staleRows(db), 0) << step;
+            ASSERT_EQ(test::staleRows(db), 0) << step;
         }
     });
 }
