@@ -295,8 +295,11 @@ TEST_F(PlayerControlsTest, AClickBetweenTwoLoadsDownloadsTheCurrentTrackNeverThe
     EXPECT_TRUE(offer->isVisible()) << "the last copy stays shown between two loads";
     click(offer);
     EXPECT_TRUE(actions.calls.empty()) << "t0's copy does not download for t1";
-    ASSERT_EQ(held.held.size(), 1u);
-    ASSERT_TRUE(held.answer(0));
+    // A late change of the library's revision may have asked again: only the newest load counts.
+    ASSERT_FALSE(held.held.empty());
+    while (!held.held.empty()) {
+        held.answer(0);
+    }
     settle();
     EXPECT_EQ(actions.calls, std::vector<std::string>{"downloadTracks([t1])"});
 }
