@@ -358,6 +358,9 @@ public:
     void selectOutput(const QString& uid);
     // The chosen device when it is listed; with the system's output chosen, the default device.
     std::optional<OutputDevice> currentOutputDevice() const;
+    // Measures the loudness of up to `limit` downloaded tracks not measured yet, on the session's
+    // workers; nobody waits for it, and closing the session stops it.
+    void analyzeLoudness(std::int64_t limit);
     // Plays the playlist's entries in order, a track listed twice played twice.
     void playPlaylist(const std::string& playlistID, std::optional<bool> shuffle);
     // The player's play hook: stores the play for the next sync, unless the track is a file opened

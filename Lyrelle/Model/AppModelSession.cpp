@@ -320,7 +320,7 @@ void AppModel::startSessionTasks(OpenSession& opened) {
             while (const auto event = events.next(stop)) {
                 DownloadFigures figures{downloads.liveProgress(), downloads.totalBytesPerSecond(),
                                         downloads.activeCount()};
-                postToMain(guard, [this, event = *event, figures = std::move(figures)](OpenSession& target) {
+                postToMain(guard, [this, event = *event, figures = std::move(figures)](OpenSession&) {
                     setLiveProgress(figures.liveProgress);
                     setDownloadSpeed(figures.speed);
                     setActiveDownloads(figures.active);
@@ -332,9 +332,7 @@ void AppModel::startSessionTasks(OpenSession& opened) {
                             notifier_->notifyDownloadsFinished(event.completed);
                         }
                         if (settings_->normalize()) {
-                            target.work->post([session = target.session, stop = target.cancel.get_token()] {
-                                session->analyzeLoudness(loudnessBatch, stop);
-                            });
+                            analyzeLoudness(loudnessBatch);
                         }
                     }
                 });
@@ -363,6 +361,15 @@ void AppModel::startSessionTasks(OpenSession& opened) {
         });
     });
     opened.periodicSync.start();
+}
+
+void AppModel::analyzeLoudness(std::int64_t limit) {
+    if (!open_) {
+        return;
+    }
+    open_->work->post([session = open_->session, stop = open_->cancel.get_token(), limit] {
+        session->analyzeLoudness(limit, stop);
+    });
 }
 
 void AppModel::noteStoreChange(OpenSession& opened) {

@@ -397,6 +397,24 @@ TEST_F(SessionLifecycleTest, DownloadsRunningDryNotifyAndMeasureAsTheSettingsSay
     }
 }
 
+TEST_F(SessionLifecycleTest, AnAnalysisAskedForMeasuresTheDownloadsLeftUnmeasured) {
+    const test::AudioFixture audio =
+        test::makeAudioFixture(folder / "served", {.format = test::FixtureFormat::flac16});
+    std::ifstream file(audio.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    routes.setFile("t0", sha256(audio.path), bytes.size());
+    const test::StreamRoute stream(server, "/api/v1/stream/", "t0", bytes, "\"asset-t0\"");
+    build();
+    model->analyzeLoudness(500); // no session: nothing to do
+    openSynced();
+    LibraryStore& store = model->session()->store();
+    model->session()->enqueueDownloads(std::vector<std::string>{"t0"});
+    waitUntil([&] { return store.downloadedAssetsWithoutLoudness(10).size() == 1; }, "the download ends");
+
+    model->analyzeLoudness(500);
+    waitUntil([&] { return store.loudness("asset-t0").has_value(); }, "the file is measured");
+}
+
 TEST_F(SessionLifecycleTest, APassWithConflictsShowsTheConflictToastOnce) {
     routes.putPlaylist("pl1", "Soirée", {"t0", "t1"});
     routes.putPlaylist("pl2", "Matin", {"t2"});

@@ -102,6 +102,7 @@ public:
                playlistID + ", [" + known.join(", ") + "] -> [" + edited.join(", ") + "]");
         edits.push_back({playlistID, known, edited});
     }
+    void analyzeLoudness(std::int64_t limit) override { record("analyzeLoudness", QString::number(limit)); }
 
     // "[a, b]": the tracks' ids.
     static QString ids(const std::vector<Track>& tracks) {

@@ -100,6 +100,11 @@ public:
     // the known entries it leaves out go, entries added since stay after it; then a sync follows.
     virtual void editPlaylistEntries(const QString& playlistID, const QStringList& known,
                                      const QStringList& edited) = 0;
+
+    // --- The audio settings
+    // Measures the loudness of up to `limit` downloaded tracks not measured yet, in the background;
+    // nothing without a session.
+    virtual void analyzeLoudness(std::int64_t limit) = 0;
 };
 
 } // namespace lyrelle

@@ -65,6 +65,10 @@ void AppModelActions::editPlaylistEntries(const QString& playlistID, const QStri
     model_.editPlaylistEntries(playlistID.toStdString(), standardStrings(known), standardStrings(edited));
 }
 
+void AppModelActions::analyzeLoudness(std::int64_t limit) {
+    model_.analyzeLoudness(limit);
+}
+
 void AppModelActions::performSync() {
     model_.performSync(false);
 }

@@ -25,6 +25,7 @@ public:
     void addTracksToPlaylist(const QString& playlistID, const QStringList& trackIDs) override;
     void editPlaylistEntries(const QString& playlistID, const QStringList& known,
                              const QStringList& edited) override;
+    void analyzeLoudness(std::int64_t limit) override;
     void performSync() override;
     void performFullSync() override;
     void signInWithPasskey() override;

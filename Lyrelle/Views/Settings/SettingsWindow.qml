@@ -2,11 +2,17 @@ import QtQuick
 import QtQuick.Window
 import Lyrelle.Views
 
+// The settings window: one fixed size whichever tab shows.
 Window {
     objectName: "settingsWindow"
     title: "Réglages"
     width: 640
-    height: 480
+    height: 520
+    minimumWidth: 640
+    maximumWidth: 640
+    minimumHeight: 520
+    maximumHeight: 520
+    color: AppPalette.window
 
     SettingsView {
         anchors.fill: parent

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <cstdint>
+#include <memory>
+
+namespace lyrelle {
+
+class AppContext;
+class OutputChoiceModel;
+
+// The audio settings page: the output picker and the device's rates, the texts and enablement of
+// the fidelity and crossfade rows, and the page's reactions. While the page lives, a change of the
+// equaliser, preamp, crossfade or direct-mode setting pushes the engine settings to the player at
+// once, and normalisation switched on with a session open starts a loudness analysis; neither
+// happens when the page is made.
+//
+// Threading: main thread only.
+class AudioSettingsVM : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
+    Q_MOC_INCLUDE("Views/Settings/OutputChoiceModel.hpp")
+    QML_ELEMENT
+    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(lyrelle::OutputChoiceModel* outputs READ outputs CONSTANT)
+    Q_PROPERTY(int chosenOutput READ chosenOutput NOTIFY outputChanged)
+    Q_PROPERTY(bool hasCurrentDevice READ hasCurrentDevice NOTIFY outputChanged)
+    Q_PROPERTY(QString currentRate READ currentRate NOTIFY outputChanged)
+    Q_PROPERTY(QString offeredRates READ offeredRates NOTIFY outputChanged)
+    Q_PROPERTY(bool processingEnabled READ processingEnabled NOTIFY processingEnabledChanged)
+    Q_PROPERTY(QString crossfadeText READ crossfadeText NOTIFY crossfadeTextChanged)
+
+public:
+    // The tracks one switch-on of normalisation measures at most.
+    static constexpr std::int64_t analysisLimit = 500;
+
+    explicit AudioSettingsVM(QObject* parent = nullptr);
+    ~AudioSettingsVM() override;
+
+    AppContext* context() const { return context_; }
+    // Set once.
+    void setContext(AppContext* context);
+
+    OutputChoiceModel* outputs() const { return outputs_.get(); }
+    // The picker's entry for the stored choice; -1 when it names no listed device.
+    int chosenOutput() const;
+    bool hasCurrentDevice() const;
+    // The current device's rate, and the rates it offers; empty without a current device.
+    QString currentRate() const;
+    QString offeredRates() const;
+    // Normalisation and crossfade: off in direct mode.
+    bool processingEnabled() const;
+    QString crossfadeText() const;
+
+    // Moves the player to the picker's entry `option`; the divider does nothing.
+    Q_INVOKABLE void chooseOutput(int option);
+    // Lists the devices afresh, as the page does each time it shows.
+    Q_INVOKABLE void refreshDevices();
+
+signals:
+    void contextChanged();
+    void outputChanged();
+    void processingEnabledChanged();
+    void crossfadeTextChanged();
+
+private:
+    void followDevices();
+    void pushEngineSettings();
+    void followNormalize();
+
+    QPointer<AppContext> context_;
+    std::unique_ptr<OutputChoiceModel> outputs_;
+};
+
+} // namespace lyrelle

@@ -1,0 +1,149 @@
+#include "Views/Settings/EqualiserModel.hpp"
+
+#include "Audio/EngineSettings.hpp"
+#include "Model/AppSettings.hpp"
+#include "Views/Settings/EqualiserRules.hpp"
+#include "Views/Common/AppContext.hpp"
+
+#include <cmath>
+
+namespace lyrelle {
+
+namespace {
+
+QString columnLabel(int column) {
+    return column == 0 ? QStringLiteral("Préampli")
+                       : EqualiserRules::eqBandLabel(EngineSettings::eqFrequencies[std::size_t(column - 1)]);
+}
+
+} // namespace
+
+void EqualiserModel::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    Q_ASSERT_X(!context_, "EqualiserModel", "the context is set once");
+    beginResetModel();
+    context_ = context;
+    for (int column = 0; column < columnCount; ++column) {
+        shown_[std::size_t(column)] = gain(column);
+    }
+    endResetModel();
+    AppSettings* settings = context->settings();
+    connect(settings, &AppSettings::eqGainsChanged, this, &EqualiserModel::followGains);
+    connect(settings, &AppSettings::preampChanged, this, &EqualiserModel::followGains);
+    connect(settings, &AppSettings::eqEnabledChanged, this, &EqualiserModel::enablementChanged);
+    connect(settings, &AppSettings::directModeChanged, this, &EqualiserModel::enablementChanged);
+    emit contextChanged();
+    emit enablementChanged();
+}
+
+bool EqualiserModel::switchEnabled() const {
+    return context_ && !context_->settings()->directMode();
+}
+
+bool EqualiserModel::controlsEnabled() const {
+    return context_ && EqualiserRules::controlsEnabled(context_->settings()->eqEnabled(),
+                                                       context_->settings()->directMode());
+}
+
+double EqualiserModel::sliderRowOpacity() const {
+    return context_ ? EqualiserRules::sliderRowOpacity(context_->settings()->eqEnabled(),
+                                                       context_->settings()->directMode())
+                    : EqualiserRules::dimmedOpacity;
+}
+
+QStringList EqualiserModel::presets() const {
+    QStringList names;
+    for (const AppSettings::EqPreset& preset : AppSettings::eqPresets()) {
+        names.append(preset.name);
+    }
+    return names;
+}
+
+double EqualiserModel::gain(int column) const {
+    if (!context_) {
+        return 0;
+    }
+    const AppSettings& settings = *context_->settings();
+    return column == 0 ? settings.preamp() : settings.eqGains().value(column - 1);
+}
+
+void EqualiserModel::setGain(int column, double decibels) {
+    if (!context_ || column < 0 || column >= columnCount) {
+        return;
+    }
+    AppSettings& settings = *context_->settings();
+    if (column == 0) {
+        settings.setPreamp(decibels);
+        return;
+    }
+    QList<double> gains = settings.eqGains();
+    gains[column - 1] = decibels;
+    settings.setEqGains(gains);
+}
+
+void EqualiserModel::adjust(int column, int steps) {
+    if (column >= 0 && column < columnCount) {
+        setGain(column, EqualiserRules::adjustedGain(gain(column), steps));
+    }
+}
+
+void EqualiserModel::applyPreset(int index) {
+    const auto& presets = AppSettings::eqPresets();
+    if (!context_ || index < 0 || std::size_t(index) >= presets.size()) {
+        return;
+    }
+    const AppSettings::EqPreset& preset = presets[std::size_t(index)];
+    AppSettings& settings = *context_->settings();
+    settings.setEqGains(QList<double>(preset.gains.begin(), preset.gains.end()));
+    settings.setPreamp(preset.preamp);
+}
+
+void EqualiserModel::followGains() {
+    for (int column = 0; column < columnCount; ++column) {
+        const double now = gain(column);
+        double& shown = shown_[std::size_t(column)];
+        // A NaN read twice is no change.
+        if (now != shown && !(std::isnan(now) && std::isnan(shown))) {
+            shown = now;
+            emit dataChanged(index(column), index(column));
+        }
+    }
+}
+
+int EqualiserModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !context_ ? 0 : columnCount;
+}
+
+QVariant EqualiserModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const int column = index.row();
+    const double value = shown_[std::size_t(column)];
+    switch (role) {
+    case labelRole:
+        return columnLabel(column);
+    case gainRole:
+        return value;
+    case gainTextRole:
+        return EqualiserRules::gainText(value);
+    case accessibleNameRole:
+        return QStringLiteral("Bande ") + columnLabel(column);
+    case spokenGainRole:
+        return EqualiserRules::spokenGain(value);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> EqualiserModel::roleNames() const {
+    return {{labelRole, "label"},
+            {gainRole, "gain"},
+            {gainTextRole, "gainText"},
+            {accessibleNameRole, "accessibleName"},
+            {spokenGainRole, "spokenGain"}};
+}
+
+} // namespace lyrelle

@@ -1,0 +1,46 @@
+#include "Views/Settings/OutputChoiceModel.hpp"
+
+namespace lyrelle {
+
+void OutputChoiceModel::setOptions(std::vector<AudioSettingsRules::OutputOption> options) {
+    if (options == options_) {
+        return;
+    }
+    beginResetModel();
+    options_ = std::move(options);
+    endResetModel();
+}
+
+int OutputChoiceModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(options_.size());
+}
+
+QVariant OutputChoiceModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const AudioSettingsRules::OutputOption& option = options_[std::size_t(index.row())];
+    switch (role) {
+    case textRole:
+    case Qt::DisplayRole:
+        return option.text;
+    case dividerRole:
+        return option.divider;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags OutputChoiceModel::flags(const QModelIndex& index) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return Qt::NoItemFlags;
+    }
+    return options_[std::size_t(index.row())].divider ? Qt::NoItemFlags
+                                                      : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QHash<int, QByteArray> OutputChoiceModel::roleNames() const {
+    return {{textRole, "text"}, {dividerRole, "divider"}};
+}
+
+} // namespace lyrelle

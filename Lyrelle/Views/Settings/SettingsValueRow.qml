@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lyrelle.Views
+
+// A labelled row of a settings form: the label, then the value at the trailing edge.
+RowLayout {
+    id: row
+
+    property string label
+    property string value
+
+    Label {
+        Layout.fillWidth: true
+        text: row.label
+    }
+    Label {
+        objectName: row.objectName + "Value"
+        text: row.value
+        color: AppPalette.secondary
+    }
+}
