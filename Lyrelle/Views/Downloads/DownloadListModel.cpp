@@ -3,7 +3,6 @@
 #include "Views/Downloads/DownloadsPageRules.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace lyrelle {
 
@@ -136,6 +135,8 @@ void DownloadListModel::setItems(std::vector<DownloadItem> items) {
 void DownloadListModel::replaceChangedRows(const std::vector<Entry>& made) {
     std::size_t oldAt = 0;
     std::size_t newAt = 0;
+    // Rows inserted less rows removed so far: how far the rows still to walk have moved.
+    std::ptrdiff_t insertedSoFar = 0;
     for (std::size_t at = 0; at < counts_.size(); ++at) {
         const auto section = Section(at);
         const auto sectionEnd = [section](const std::vector<Entry>& rows, std::size_t from) {
@@ -146,15 +147,16 @@ void DownloadListModel::replaceChangedRows(const std::vector<Entry>& made) {
         };
         std::size_t end = sectionEnd(rows_, oldAt);
         const std::size_t newEnd = sectionEnd(made, newAt);
-        // The section's old items still listed.
-        std::unordered_set<std::string_view> kept;
-        for (std::size_t row = oldAt; row < end; ++row) {
-            if (rows_[row].item) {
-                kept.insert(rows_[row].item->trackID);
+        // Where the rows still to walk stood before this load: `rowOf_` still indexes those rows.
+        auto oldRow = std::size_t(std::ptrdiff_t(oldAt) - insertedSoFar);
+        const auto oldRowEnd = std::size_t(std::ptrdiff_t(end) - insertedSoFar);
+        const auto isKept = [&](const Entry& entry) {
+            if (!entry.item) {
+                return true;
             }
-        }
-        const auto isKept = [&kept](const Entry& entry) {
-            return !entry.item || kept.contains(entry.item->trackID);
+            const auto found = rowOf_.find(entry.item->trackID);
+            return found != rowOf_.end() && std::size_t(found->second) >= oldRow &&
+                   std::size_t(found->second) < oldRowEnd;
         };
         // One walk through both: an old row that is not next goes, unless the next new row is not
         // among the old ones: that one comes in first. A row that moved within the section goes
@@ -165,12 +167,10 @@ void DownloadListModel::replaceChangedRows(const std::vector<Entry>& made) {
             if (pos < end && next < newEnd && rows_[pos].sameRow(made[next])) {
                 ++pos;
                 ++next;
+                ++oldRow;
             } else if (pos < end && (next == newEnd || isKept(made[next]))) {
                 std::size_t count = 0;
                 while (pos + count < end && !(next < newEnd && rows_[pos + count].sameRow(made[next]))) {
-                    if (const DownloadItem* item = rows_[pos + count].item) {
-                        kept.erase(item->trackID);
-                    }
                     ++count;
                 }
                 const auto first = rows_.begin() + std::ptrdiff_t(pos);
@@ -179,6 +179,8 @@ void DownloadListModel::replaceChangedRows(const std::vector<Entry>& made) {
                 viewedRow_ = -1;
                 endRemoveRows();
                 end -= count;
+                oldRow += count;
+                insertedSoFar -= std::ptrdiff_t(count);
             } else {
                 std::size_t count = 0;
                 while (next + count < newEnd && (pos == end || !isKept(made[next + count]))) {
@@ -192,6 +194,7 @@ void DownloadListModel::replaceChangedRows(const std::vector<Entry>& made) {
                 pos += count;
                 end += count;
                 next += count;
+                insertedSoFar += std::ptrdiff_t(count);
             }
         }
         oldAt = end;
