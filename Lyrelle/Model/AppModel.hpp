@@ -404,6 +404,16 @@ public:
     void unpinLibrary();
     // Worked out off the main thread; zeros without a session. `done` runs on the main thread.
     void libraryDownloadEstimate(std::function<void(DownloadEstimate)> done);
+    // One download: a running or queued one pauses; a paused or failed one goes back to the queue;
+    // removing it stops its transfer and deletes its row and files.
+    void pauseDownload(const std::string& trackID);
+    void resumeDownload(const std::string& trackID);
+    void removeDownload(const std::string& trackID);
+    // Every failed download goes back to the queue.
+    void retryFailedDownloads();
+    // Stops keeping the whole library, then removes the downloads of `trackIDs` in order: the
+    // library's pin is gone before the first file goes, so nothing queues them again meanwhile.
+    void removeDownloadsUnpinningLibrary(const std::vector<std::string>& trackIDs);
     // Also without a session; the open session's downloads follow, and those of every session
     // opened later.
     void setDownloadsPaused(bool paused);

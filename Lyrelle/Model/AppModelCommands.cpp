@@ -360,6 +360,29 @@ void AppModel::libraryDownloadEstimate(std::function<void(DownloadEstimate)> don
         [done = std::move(done)](AppModel&, const DownloadEstimate& estimate) { done(estimate); });
 }
 
+void AppModel::pauseDownload(const std::string& trackID) {
+    postInOrder([trackID](LibrarySession& session) { session.downloads().pause(trackID); });
+}
+
+void AppModel::resumeDownload(const std::string& trackID) {
+    postInOrder([trackID](LibrarySession& session) { session.downloads().resume(trackID); });
+}
+
+void AppModel::removeDownload(const std::string& trackID) {
+    postInOrder([trackID](LibrarySession& session) { session.downloads().remove(trackID); });
+}
+
+void AppModel::retryFailedDownloads() {
+    postInOrder([](LibrarySession& session) { session.downloads().retryFailed(); });
+}
+
+void AppModel::removeDownloadsUnpinningLibrary(const std::vector<std::string>& trackIDs) {
+    postInOrder([trackIDs](LibrarySession& session) {
+        session.store().setPinned(PinKind::library, "all", false);
+        session.downloads().removeMany(trackIDs);
+    });
+}
+
 void AppModel::setDownloadsPaused(bool paused) {
     if (downloadsPaused_ != paused) {
         downloadsPaused_ = paused;

@@ -104,6 +104,27 @@ public:
     }
     void analyzeLoudness(std::int64_t limit) override { record("analyzeLoudness", QString::number(limit)); }
 
+    void pauseDownload(const QString& trackID) override { record("pauseDownload", trackID); }
+    void resumeDownload(const QString& trackID) override { record("resumeDownload", trackID); }
+    void removeDownload(const QString& trackID) override { record("removeDownload", trackID); }
+    void retryFailedDownloads() override { calls.push_back("retryFailedDownloads"); }
+    void setDownloadsPaused(bool paused) override {
+        record("setDownloadsPaused", paused ? "true" : "false");
+    }
+    void pinLibrary() override { calls.push_back("pinLibrary"); }
+    void unpinLibrary() override { calls.push_back("unpinLibrary"); }
+    void libraryDownloadEstimate(
+        std::function<void(std::int64_t needed, std::int64_t free, std::int64_t tracks)> done) override {
+        calls.push_back("libraryDownloadEstimate");
+        done(estimate.needed, estimate.free, estimate.tracks);
+    }
+    void removeDownloadsUnpinningLibrary(const QStringList& trackIDs) override {
+        record("removeDownloadsUnpinningLibrary", "[" + trackIDs.join(", ") + "]");
+    }
+    void openFolder(const std::filesystem::path& folder) override {
+        record("openFolder", QString::fromStdString(folder.string()));
+    }
+
     // "[a, b]": the tracks' ids.
     static QString ids(const std::vector<Track>& tracks) {
         QStringList listed;
@@ -129,6 +150,12 @@ public:
         QStringList edited;
     };
     std::vector<Edit> edits;
+    // What libraryDownloadEstimate answers at once.
+    struct {
+        std::int64_t needed = 0;
+        std::int64_t free = 0;
+        std::int64_t tracks = 0;
+    } estimate;
     // The list `playShuffled` was last handed, to tell it from a copy.
     const std::vector<Track>* shuffled = nullptr;
 };

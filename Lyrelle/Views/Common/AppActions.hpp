@@ -105,6 +105,27 @@ public:
     // Measures the loudness of up to `limit` downloaded tracks not measured yet, in the background;
     // nothing without a session.
     virtual void analyzeLoudness(std::int64_t limit) = 0;
+
+    // --- The downloads page
+    // One download: pauses it (running or queued), resumes it (paused or failed), or stops it and
+    // deletes its row and files.
+    virtual void pauseDownload(const QString& trackID) = 0;
+    virtual void resumeDownload(const QString& trackID) = 0;
+    virtual void removeDownload(const QString& trackID) = 0;
+    virtual void retryFailedDownloads() = 0;
+    // Pauses every download, or resumes them.
+    virtual void setDownloadsPaused(bool paused) = 0;
+    // Keeps the whole library offline, or stops keeping it (no file goes).
+    virtual void pinLibrary() = 0;
+    virtual void unpinLibrary() = 0;
+    // What keeping the whole library still needs: bytes, free bytes on the library folder's volume,
+    // tracks; zeros without a session.
+    virtual void libraryDownloadEstimate(
+        std::function<void(std::int64_t needed, std::int64_t free, std::int64_t tracks)> done) = 0;
+    // Stops keeping the whole library, then deletes the downloads of `trackIDs`.
+    virtual void removeDownloadsUnpinningLibrary(const QStringList& trackIDs) = 0;
+    // Opens the folder in the file manager.
+    virtual void openFolder(const std::filesystem::path& folder) = 0;
 };
 
 } // namespace lyrelle

@@ -5,6 +5,8 @@
 #include "Model/AppSettings.hpp"
 #include "Server/Connectivity.hpp"
 
+#include <QDesktopServices>
+
 namespace lyrelle {
 
 AppModelActions::AppModelActions(AppModel& model, QObject* parent) : AppActions(parent), model_(model) {}
@@ -167,6 +169,49 @@ void AppModelActions::cancelSignIn() {
 
 void AppModelActions::openVerificationURL(const QString& url) {
     model_.openVerificationURL(url.toStdString());
+}
+
+void AppModelActions::pauseDownload(const QString& trackID) {
+    model_.pauseDownload(trackID.toStdString());
+}
+
+void AppModelActions::resumeDownload(const QString& trackID) {
+    model_.resumeDownload(trackID.toStdString());
+}
+
+void AppModelActions::removeDownload(const QString& trackID) {
+    model_.removeDownload(trackID.toStdString());
+}
+
+void AppModelActions::retryFailedDownloads() {
+    model_.retryFailedDownloads();
+}
+
+void AppModelActions::setDownloadsPaused(bool paused) {
+    model_.setDownloadsPaused(paused);
+}
+
+void AppModelActions::pinLibrary() {
+    model_.pinLibrary();
+}
+
+void AppModelActions::unpinLibrary() {
+    model_.unpinLibrary();
+}
+
+void AppModelActions::libraryDownloadEstimate(
+    std::function<void(std::int64_t needed, std::int64_t free, std::int64_t tracks)> done) {
+    model_.libraryDownloadEstimate([done = std::move(done)](const AppModel::DownloadEstimate& estimate) {
+        done(estimate.needed, estimate.free, estimate.tracks);
+    });
+}
+
+void AppModelActions::removeDownloadsUnpinningLibrary(const QStringList& trackIDs) {
+    model_.removeDownloadsUnpinningLibrary(standardStrings(trackIDs));
+}
+
+void AppModelActions::openFolder(const std::filesystem::path& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
 } // namespace lyrelle

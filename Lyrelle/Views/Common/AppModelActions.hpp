@@ -55,6 +55,18 @@ public:
     void cancelSignIn() override;
     void openVerificationURL(const QString& url) override;
 
+    void pauseDownload(const QString& trackID) override;
+    void resumeDownload(const QString& trackID) override;
+    void removeDownload(const QString& trackID) override;
+    void retryFailedDownloads() override;
+    void setDownloadsPaused(bool paused) override;
+    void pinLibrary() override;
+    void unpinLibrary() override;
+    void libraryDownloadEstimate(
+        std::function<void(std::int64_t needed, std::int64_t free, std::int64_t tracks)> done) override;
+    void removeDownloadsUnpinningLibrary(const QStringList& trackIDs) override;
+    void openFolder(const std::filesystem::path& folder) override;
+
 private:
     AppModel& model_;
     FileRevealer revealer_;

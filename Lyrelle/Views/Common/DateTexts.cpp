@@ -43,6 +43,32 @@ const icu::SimpleDateFormat* dayFormat(const QLocale& locale) {
     return format.get();
 }
 
+// The medium date and short time format of each locale met, made once.
+const icu::DateFormat* dateAndTimeFormat(const QLocale& locale) {
+    thread_local std::map<QString, std::unique_ptr<icu::DateFormat>> formats;
+    auto& format = formats[locale.name()];
+    if (!format) {
+        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
+            icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(locale.name().toLatin1().constData())));
+        if (!made) {
+            return nullptr;
+        }
+        made->setTimeZone(*icu::TimeZone::getGMT());
+        format = std::move(made);
+    }
+    return format.get();
+}
+
+// The zone's wall-clock time as if it were GMT, for the formats above.
+UDate wallClock(Timestamp time, const QTimeZone& zone) {
+    const QDateTime local = inZone(time, zone);
+    return UDate(local.toMSecsSinceEpoch() + qint64(local.offsetFromUtc()) * 1000);
+}
+
+QString fromICU(const icu::UnicodeString& text) {
+    return QString::fromUtf16(text.getBuffer(), text.length());
+}
+
 } // namespace
 
 QLocale frenchLocale() {
@@ -51,15 +77,23 @@ QLocale frenchLocale() {
 }
 
 QString dayHeading(Timestamp time, const QLocale& locale, const QTimeZone& zone) {
-    const QDateTime local = inZone(time, zone);
     const icu::SimpleDateFormat* format = dayFormat(locale);
     if (!format) {
-        return locale.toString(local.date(), QLocale::LongFormat);
+        return locale.toString(inZone(time, zone).date(), QLocale::LongFormat);
     }
-    const auto wallClock = UDate(local.toMSecsSinceEpoch() + qint64(local.offsetFromUtc()) * 1000);
     icu::UnicodeString text;
-    format->format(wallClock, text);
-    return QString::fromUtf16(text.getBuffer(), text.length());
+    format->format(wallClock(time, zone), text);
+    return fromICU(text);
+}
+
+QString dateAndTime(Timestamp time, const QLocale& locale, const QTimeZone& zone) {
+    const icu::DateFormat* format = dateAndTimeFormat(locale);
+    if (!format) {
+        return locale.toString(inZone(time, zone), QLocale::ShortFormat);
+    }
+    icu::UnicodeString text;
+    format->format(wallClock(time, zone), text);
+    return fromICU(text);
 }
 
 QString shortTime(Timestamp time, const QLocale& locale, const QTimeZone& zone) {

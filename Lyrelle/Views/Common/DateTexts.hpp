@@ -19,6 +19,9 @@ QString dayHeading(Timestamp time, const QLocale& locale, const QTimeZone& zone)
 // The hours and minutes as `locale` writes a short time, in `zone`, never with seconds or a date:
 // "14:05" in French, "2:05 PM" in American English.
 QString shortTime(Timestamp time, const QLocale& locale, const QTimeZone& zone);
+// The abbreviated date and the short time as `locale` writes them together, in `zone`: "17 déc.
+// 2026, 14:05" in French, "Dec 17, 2026, 2:05 PM" in American English.
+QString dateAndTime(Timestamp time, const QLocale& locale, const QTimeZone& zone);
 // Whether both fall on the same calendar day in `zone`.
 bool sameDay(Timestamp first, Timestamp second, const QTimeZone& zone);
 
