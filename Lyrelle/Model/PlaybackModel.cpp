@@ -4,6 +4,7 @@
 #include "Model/AppSettings.hpp"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace lyrelle {
 
@@ -53,6 +54,8 @@ void PlaybackModel::announce(PlaybackProperty property) {
         emit outputSampleRateChanged();
         return;
     case PlaybackProperty::message:
+        emit messageChanged();
+        return;
     case PlaybackProperty::settings:
     case PlaybackProperty::revision:
         return;
@@ -75,6 +78,15 @@ bool PlaybackModel::isExternalFile() const {
 
 bool PlaybackModel::shuffle() const {
     return playback_.queue().shuffle();
+}
+
+int PlaybackModel::queueCount() const {
+    return static_cast<int>(playback_.queue().items().size());
+}
+
+int PlaybackModel::upcomingCount() const {
+    const auto count = static_cast<std::int64_t>(playback_.queue().items().size());
+    return static_cast<int>(std::max<std::int64_t>(count - playback_.queue().index() - 1, 0));
 }
 
 QString PlaybackModel::repeatMode() const {
@@ -143,12 +155,21 @@ void PlaybackModel::cycleRepeat() {
     playback_.cycleRepeat();
 }
 
+void PlaybackModel::clearUpcoming() {
+    playback_.clearUpcoming();
+}
+
 void PlaybackModel::seek(double seconds) {
     playback_.seek(seconds);
 }
 
 void PlaybackModel::skip(double seconds) {
     playback_.skip(seconds);
+}
+
+QString PlaybackModel::message() const {
+    const auto& message = playback_.message();
+    return message ? QString::fromStdString(*message) : QString();
 }
 
 } // namespace lyrelle

@@ -27,6 +27,9 @@ class PlaybackModel final : public QObject {
     Q_PROPERTY(QString currentTrackID READ currentTrackID NOTIFY queueChanged)
     Q_PROPERTY(bool isExternalFile READ isExternalFile NOTIFY queueChanged)
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY queueChanged)
+    // Every item, and those after the current one.
+    Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
+    Q_PROPERTY(int upcomingCount READ upcomingCount NOTIFY queueChanged)
     // "off", "all" or "one".
     Q_PROPERTY(QString repeatMode READ repeatMode NOTIFY queueChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -41,6 +44,8 @@ class PlaybackModel final : public QObject {
     Q_PROPERTY(bool hasInfo READ hasInfo NOTIFY infoChanged)
     // Hz; 0 while not read.
     Q_PROPERTY(double outputSampleRate READ outputSampleRate NOTIFY outputSampleRateChanged)
+    // The last playback failure, in French; empty when none.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
 public:
     PlaybackModel(PlaybackController& playback, AppSettings& settings, QObject* parent = nullptr);
@@ -51,6 +56,8 @@ public:
     QString currentTrackID() const;
     bool isExternalFile() const;
     bool shuffle() const;
+    int queueCount() const;
+    int upcomingCount() const;
     QString repeatMode() const;
     bool isPlaying() const;
     bool isBuffering() const;
@@ -61,12 +68,14 @@ public:
     bool isRendition() const;
     bool hasInfo() const;
     double outputSampleRate() const;
+    QString message() const;
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void previous();
     Q_INVOKABLE void next();
     Q_INVOKABLE void toggleShuffle();
     Q_INVOKABLE void cycleRepeat();
+    Q_INVOKABLE void clearUpcoming();
     Q_INVOKABLE void seek(double seconds);
     Q_INVOKABLE void skip(double seconds);
 
@@ -81,6 +90,7 @@ signals:
     void isRenditionChanged();
     void infoChanged();
     void outputSampleRateChanged();
+    void messageChanged();
 
 private:
     void announce(PlaybackProperty property);
