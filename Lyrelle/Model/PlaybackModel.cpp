@@ -4,7 +4,6 @@
 #include "Model/AppSettings.hpp"
 
 #include <QPointer>
-#include <algorithm>
 
 namespace lyrelle {
 
@@ -80,15 +79,6 @@ bool PlaybackModel::shuffle() const {
     return playback_.queue().shuffle();
 }
 
-int PlaybackModel::queueCount() const {
-    return static_cast<int>(playback_.queue().items().size());
-}
-
-int PlaybackModel::upcomingCount() const {
-    const auto count = static_cast<std::int64_t>(playback_.queue().items().size());
-    return static_cast<int>(std::max<std::int64_t>(count - playback_.queue().index() - 1, 0));
-}
-
 QString PlaybackModel::repeatMode() const {
     const std::string_view mode = text(playback_.queue().repeatMode());
     return QString::fromLatin1(mode.data(), qsizetype(mode.size()));
@@ -153,10 +143,6 @@ void PlaybackModel::toggleShuffle() {
 
 void PlaybackModel::cycleRepeat() {
     playback_.cycleRepeat();
-}
-
-void PlaybackModel::clearUpcoming() {
-    playback_.clearUpcoming();
 }
 
 void PlaybackModel::seek(double seconds) {

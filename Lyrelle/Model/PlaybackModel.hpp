@@ -27,9 +27,6 @@ class PlaybackModel final : public QObject {
     Q_PROPERTY(QString currentTrackID READ currentTrackID NOTIFY queueChanged)
     Q_PROPERTY(bool isExternalFile READ isExternalFile NOTIFY queueChanged)
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY queueChanged)
-    // Every item, and those after the current one.
-    Q_PROPERTY(int queueCount READ queueCount NOTIFY queueChanged)
-    Q_PROPERTY(int upcomingCount READ upcomingCount NOTIFY queueChanged)
     // "off", "all" or "one".
     Q_PROPERTY(QString repeatMode READ repeatMode NOTIFY queueChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -56,8 +53,6 @@ public:
     QString currentTrackID() const;
     bool isExternalFile() const;
     bool shuffle() const;
-    int queueCount() const;
-    int upcomingCount() const;
     QString repeatMode() const;
     bool isPlaying() const;
     bool isBuffering() const;
@@ -75,7 +70,6 @@ public:
     Q_INVOKABLE void next();
     Q_INVOKABLE void toggleShuffle();
     Q_INVOKABLE void cycleRepeat();
-    Q_INVOKABLE void clearUpcoming();
     Q_INVOKABLE void seek(double seconds);
     Q_INVOKABLE void skip(double seconds);
 

@@ -7,6 +7,7 @@
 
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
 
 namespace lyrelle {
@@ -158,6 +159,122 @@ TEST_F(PlayerBarTest, PlaybackFailureShowsInOrange) {
     settle();
     EXPECT_TRUE(find("playerMessage")->isVisible());
     EXPECT_FALSE(text("playerMessage").isEmpty());
+}
+
+} // namespace
+} // namespace lyrelle
+
+namespace lyrelle {
+namespace {
+
+// The queue panel in its embedded form over the model's real player.
+class QueueViewTest : public test::SessionViewFixture {
+protected:
+    QueueViewTest() {
+        app.playback().configure(
+            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        window = &scene(R"(
+            Window {
+                width: 360; height: 460; color: "white"
+                QueueView { anchors.fill: parent; embedded: true }
+            })");
+    }
+
+    // t0 ... t4, the third current.
+    void queueFive() {
+        std::vector<Track> tracks;
+        for (const char* id : {"t0", "t1", "t2", "t3", "t4"}) {
+            tracks.push_back(*store().track(id));
+        }
+        app.playback().play(tracks, 2, false);
+        settle();
+    }
+
+    std::vector<QQuickItem*> rows() const {
+        std::vector<QQuickItem*> found;
+        auto* content = find("queueList")->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* item : content->childItems()) {
+            if (item->objectName() == "queueRow") {
+                found.push_back(item);
+            }
+        }
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        return found;
+    }
+
+    std::vector<std::string> queuedTrackIDs() const {
+        std::vector<std::string> ids;
+        for (const QueueItem& item : app.playback().queue().items()) {
+            ids.push_back(item.track.id);
+        }
+        return ids;
+    }
+
+    test::ManualResolver resolver;
+};
+
+TEST_F(QueueViewTest, EmptyThenPlayedCurrentAndUpcomingRows) {
+    EXPECT_TRUE(find("queueEmpty")->isVisible());
+    EXPECT_FALSE(find("queueUpcoming")->isVisible()) << "no footer without items";
+
+    queueFive();
+    EXPECT_FALSE(find("queueEmpty")->isVisible());
+    EXPECT_EQ(find("queueUpcoming")->property("text").toString(), "2 à suivre");
+    const auto shown = rows();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_DOUBLE_EQ(shown[1]->opacity(), 0.45);
+    EXPECT_DOUBLE_EQ(shown[2]->opacity(), 1.0);
+    EXPECT_TRUE(shown[2]->property("isCurrent").toBool());
+
+    app.playback().jump(app.playback().queue().items()[4].id);
+    settle();
+    EXPECT_EQ(find("queueUpcoming")->property("text").toString(), "0 à suivre");
+    EXPECT_FALSE(find("queueClearUpcoming")->isEnabled()) << "nothing after the last item";
+}
+
+TEST_F(QueueViewTest, DoubleClickPlaysAnItemAndTheCurrentRowsMenuOnlyPlays) {
+    queueFive();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centre(*rows()[0]));
+    settle();
+    EXPECT_EQ(app.playback().queue().index(), 0) << "a played item plays again";
+
+    QTest::mouseClick(window, Qt::RightButton, {}, centre(*rows()[0]));
+    settle();
+    EXPECT_TRUE(find("queuePlayNow")->isVisible());
+    EXPECT_FALSE(find("queueRemove")->isVisible()) << "the current item cannot be removed";
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+
+    QTest::mouseClick(window, Qt::RightButton, {}, centre(*rows()[3]));
+    settle();
+    ASSERT_TRUE(find("queueRemove")->isVisible());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find("queueRemove")));
+    settle();
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t1", "t2", "t4"}));
+}
+
+TEST_F(QueueViewTest, DragOfRowThreeAboveRowOneMovesItThereAndAltArrowsMoveTheSelectedRow) {
+    queueFive();
+    QQuickItem* third = rows()[3];
+    const QPoint start = centre(*third);
+    const int step = static_cast<int>(third->height());
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int y = 0; y >= -2 * step; y -= 8) {
+        QTest::mouseMove(window, start + QPoint(0, y));
+    }
+    QTest::mouseMove(window, start + QPoint(0, -2 * step));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, -2 * step));
+    settle();
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t3", "t1", "t2", "t4"}));
+    EXPECT_EQ(app.playback().currentTrack()->id, "t2") << "the current item stays current";
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(*rows()[4]));
+    QTest::keyClick(window, Qt::Key_Up, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t3", "t1", "t4", "t2"}));
+    QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t3", "t1", "t2", "t4"}));
 }
 
 } // namespace
