@@ -131,7 +131,9 @@ void PlayerBarModel::refreshFavorite() {
     // Not cancelled: a newer refresh only makes this one's answer stale.
     bridge_->fetch(
         *this, std::stop_token{}, [id = track_->id](LibraryStore& store) { return store.track(id); },
-        [refresh](PlayerBarModel& model, std::optional<Track> track) { model.apply(refresh, std::move(track)); });
+        [refresh](PlayerBarModel& model, std::optional<Track> track) {
+            model.apply(refresh, std::move(track));
+        });
 }
 
 void PlayerBarModel::apply(std::uint64_t refresh, std::optional<Track> track) {

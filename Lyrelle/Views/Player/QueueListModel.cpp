@@ -36,7 +36,8 @@ void QueueListModel::setContext(AppContext* context) {
     AppModel* app = context->app();
     PlaybackModel* player = app->playbackModel();
     connect(player, &PlaybackModel::queueChanged, this, &QueueListModel::follow);
-    connect(player, &PlaybackModel::isPlayingChanged, this, [this, player] { setPlaying(player->isPlaying()); });
+    connect(player, &PlaybackModel::isPlayingChanged, this,
+            [this, player] { setPlaying(player->isPlaying()); });
     connect(app, &AppModel::isOnlineChanged, this, [this, app] { setOnline(app->isOnline()); });
     connect(app, &AppModel::libraryRevisionChanged, this, &QueueListModel::invalidateAvailability);
     connect(app, &AppModel::activeDownloadsChanged, this, &QueueListModel::invalidateAvailability);
@@ -109,10 +110,14 @@ QVariant QueueListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> QueueListModel::roleNames() const {
-    return {{itemIdRole, "itemId"},           {titleRole, "title"},
-            {artistNameRole, "artistName"},   {artworkIDRole, "artworkID"},
-            {externalKeyRole, "externalKey"}, {durationTextRole, "durationText"},
-            {isCurrentRole, "isCurrent"},     {isPastRole, "isPast"},
+    return {{itemIdRole, "itemId"},
+            {titleRole, "title"},
+            {artistNameRole, "artistName"},
+            {artworkIDRole, "artworkID"},
+            {externalKeyRole, "externalKey"},
+            {durationTextRole, "durationText"},
+            {isCurrentRole, "isCurrent"},
+            {isPastRole, "isPast"},
             {markerRole, "marker"}};
 }
 

@@ -73,7 +73,8 @@ TEST_F(PlayerBarTest, SubtitleKeepsOnlyTheNonEmptyParts) {
         std::string album;
         QString shown;
     };
-    for (const Case& c : {Case{"", "", ""}, Case{"A", "", "A"}, Case{"", "B", "B"}, Case{"A", "B", "A — B"}}) {
+    for (const Case& c :
+         {Case{"", "", ""}, Case{"A", "", "A"}, Case{"", "B", "B"}, Case{"A", "B", "A — B"}}) {
         Track one = track("t0");
         one.id = "unknown";
         one.artistName = c.artist;

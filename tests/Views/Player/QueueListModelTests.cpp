@@ -42,7 +42,10 @@ TEST(QueueListModelTest, EditsReachTheRowsAsInsertsRemovesAndMovesNeverAReset) {
         std::function<void(AudioQueue&)> edit;
     };
     const std::vector<Case> cases{
-        {"append", [](AudioQueue& q) { q.append({track("x"), track("y")}); }},
+        {"append",
+         [](AudioQueue& q) {
+             q.append({track("x"), track("y")});
+         }},
         {"play next", [](AudioQueue& q) { q.playNext({track("a")}); }},
         {"remove before current", [](AudioQueue& q) { q.remove(q.items()[0].id); }},
         {"remove after current", [](AudioQueue& q) { q.remove(q.items()[4].id); }},
@@ -52,7 +55,10 @@ TEST(QueueListModelTest, EditsReachTheRowsAsInsertsRemovesAndMovesNeverAReset) {
         {"move up", [](AudioQueue& q) { q.move(4, 1); }},
         {"clear upcoming", [](AudioQueue& q) { q.clearUpcoming(); }},
         {"jump", [](AudioQueue& q) { q.jump(std::int64_t{5}); }},
-        {"replace", [](AudioQueue& q) { q.set({track("n"), track("m")}, 1, false); }},
+        {"replace",
+         [](AudioQueue& q) {
+             q.set({track("n"), track("m")}, 1, false);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +105,8 @@ TEST(QueueListModelTest, UpcomingCountAndMarkers) {
     model.apply(queue.items(), queue.index());
     EXPECT_EQ(model.upcomingCount(), 0) << "the last item is current";
     model.setPlaying(true);
-    EXPECT_EQ(rowsOf(model), (std::vector<std::string>{"a past ", "b past ", "c current speaker.wave.2.fill"}));
+    EXPECT_EQ(rowsOf(model),
+              (std::vector<std::string>{"a past ", "b past ", "c current speaker.wave.2.fill"}));
 
     // Offline only, for the tracks not on this computer; asked once per track until invalidated.
     int asked = 0;
@@ -111,7 +118,8 @@ TEST(QueueListModelTest, UpcomingCountAndMarkers) {
     EXPECT_EQ(asked, 0);
     model.setOnline(false);
     model.setPlaying(false);
-    EXPECT_EQ(rowsOf(model), (std::vector<std::string>{"a past ", "b past icloud.slash", "c current speaker.fill"}));
+    EXPECT_EQ(rowsOf(model),
+              (std::vector<std::string>{"a past ", "b past icloud.slash", "c current speaker.fill"}));
     rowsOf(model);
     EXPECT_EQ(asked, 2);
 }
