@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lyrelle {
@@ -137,6 +138,16 @@ void QueueListModel::apply(std::vector<QueueItem> items, std::int64_t index) {
     const int rows = count();
     const int upcoming = upcomingCount();
     const std::int64_t oldIndex = index_;
+    if (movesNeeded(items) > maxMoves) {
+        // A new order of many rows (shuffle): one reset costs less than row moves by the thousand.
+        beginResetModel();
+        items_ = std::move(items);
+        index_ = index;
+        endResetModel();
+        emit countChanged();
+        emit currentChanged();
+        return;
+    }
     removeMissing(items);
     reorder(items);
     insertNew(items);
@@ -159,6 +170,31 @@ void QueueListModel::apply(std::vector<QueueItem> items, std::int64_t index) {
     if (currentItemID() != current || index_ != oldIndex) {
         emit currentChanged();
     }
+}
+
+std::size_t QueueListModel::movesNeeded(const std::vector<QueueItem>& items) const {
+    std::unordered_map<std::string, std::size_t> rows;
+    rows.reserve(items_.size());
+    for (std::size_t row = 0; row < items_.size(); ++row) {
+        rows.emplace(items_[row].id, row);
+    }
+    // The kept rows that need no move are the longest run of them already in the new order.
+    std::vector<std::size_t> tails;
+    std::size_t kept = 0;
+    for (const QueueItem& item : items) {
+        const auto found = rows.find(item.id);
+        if (found == rows.end()) {
+            continue;
+        }
+        ++kept;
+        const auto place = std::lower_bound(tails.begin(), tails.end(), found->second);
+        if (place == tails.end()) {
+            tails.push_back(found->second);
+        } else {
+            *place = found->second;
+        }
+    }
+    return kept - tails.size();
 }
 
 void QueueListModel::removeMissing(const std::vector<QueueItem>& items) {

@@ -85,11 +85,16 @@ signals:
 private:
     void follow();
     void followSession();
+    // How many rows the reorder to `items` would move.
+    std::size_t movesNeeded(const std::vector<QueueItem>& items) const;
     void removeMissing(const std::vector<QueueItem>& items);
     void reorder(const std::vector<QueueItem>& items);
     void insertNew(const std::vector<QueueItem>& items);
     void markersChanged();
     QString marker(int row) const;
+
+    // Beyond this many row moves, the rows are replaced at once.
+    static constexpr std::size_t maxMoves = 32;
 
     QPointer<AppContext> context_;
     std::vector<QueueItem> items_;

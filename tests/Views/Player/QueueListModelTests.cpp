@@ -81,6 +81,26 @@ TEST(QueueListModelTest, EditsReachTheRowsAsInsertsRemovesAndMovesNeverAReset) {
     }
 }
 
+TEST(QueueListModelTest, ANewOrderOfManyRowsIsOneResetThatShowsTheNewOrder) {
+    std::vector<Track> tracks;
+    for (int n = 0; n < 200; ++n) {
+        tracks.push_back(track(std::to_string(n)));
+    }
+    std::uint64_t seed = 7;
+    AudioQueue queue([&] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; });
+    queue.set(tracks, 0, false);
+    QueueListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.apply(queue.items(), queue.index());
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    queue.setShuffle(true);
+    model.apply(queue.items(), queue.index());
+    QueueListModel fresh;
+    fresh.apply(queue.items(), queue.index());
+    EXPECT_EQ(rowsOf(model, true), rowsOf(fresh, true));
+    EXPECT_EQ(resets.count(), 1);
+}
+
 TEST(QueueListModelTest, AMoveIsOneRowMoveAndKeepsTheOtherRows) {
     AudioQueue queue;
     queue.set({track("a"), track("b"), track("c"), track("d")}, 0, false);
