@@ -53,6 +53,8 @@ void PlaybackModel::announce(PlaybackProperty property) {
         emit outputSampleRateChanged();
         return;
     case PlaybackProperty::message:
+        emit messageChanged();
+        return;
     case PlaybackProperty::settings:
     case PlaybackProperty::revision:
         return;
@@ -149,6 +151,11 @@ void PlaybackModel::seek(double seconds) {
 
 void PlaybackModel::skip(double seconds) {
     playback_.skip(seconds);
+}
+
+QString PlaybackModel::message() const {
+    const auto& message = playback_.message();
+    return message ? QString::fromStdString(*message) : QString();
 }
 
 } // namespace lyrelle

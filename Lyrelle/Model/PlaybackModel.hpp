@@ -41,6 +41,8 @@ class PlaybackModel final : public QObject {
     Q_PROPERTY(bool hasInfo READ hasInfo NOTIFY infoChanged)
     // Hz; 0 while not read.
     Q_PROPERTY(double outputSampleRate READ outputSampleRate NOTIFY outputSampleRateChanged)
+    // The last playback failure, in French; empty when none.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
 public:
     PlaybackModel(PlaybackController& playback, AppSettings& settings, QObject* parent = nullptr);
@@ -61,6 +63,7 @@ public:
     bool isRendition() const;
     bool hasInfo() const;
     double outputSampleRate() const;
+    QString message() const;
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void previous();
@@ -81,6 +84,7 @@ signals:
     void isRenditionChanged();
     void infoChanged();
     void outputSampleRateChanged();
+    void messageChanged();
 
 private:
     void announce(PlaybackProperty property);

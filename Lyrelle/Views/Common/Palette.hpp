@@ -22,6 +22,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor quaternary MEMBER quaternary CONSTANT)
     Q_PROPERTY(QColor accent MEMBER accent CONSTANT)
     Q_PROPERTY(QColor orange MEMBER orange CONSTANT)
+    Q_PROPERTY(QColor pink MEMBER pink CONSTANT)
     Q_PROPERTY(QColor green MEMBER green CONSTANT)
     Q_PROPERTY(QColor destructive MEMBER destructive CONSTANT)
     Q_PROPERTY(QColor barMaterial MEMBER barMaterial CONSTANT)
@@ -43,6 +44,7 @@ public:
     const QColor quaternary{0x3c, 0x3c, 0x43, 0x2d};
     const QColor accent{0x00, 0x7a, 0xff};
     const QColor orange{0xff, 0x95, 0x00};
+    const QColor pink{0xff, 0x2d, 0x55};
     const QColor green{0x34, 0xc7, 0x59};
     // Menu items and buttons that delete.
     const QColor destructive{0xff, 0x3b, 0x30};

@@ -1,5 +1,6 @@
 #include "Views/Player/PlayerControlRules.hpp"
 
+#include "Library/Format.hpp"
 #include "Views/Player/SeekBarRules.hpp"
 #include "Views/Player/TransportRules.hpp"
 #include "Views/Player/VolumeRules.hpp"
@@ -36,6 +37,10 @@ QVariantMap PlayerControlRules::transport(bool isPlaying, bool isBuffering, bool
         {QStringLiteral("repeatAccent"), shown.repeatAccent},
         {QStringLiteral("repeatValue"), shown.repeatValue},
     };
+}
+
+QString PlayerControlRules::time(double seconds) {
+    return QString::fromStdString(Format::duration(seconds));
 }
 
 QString PlayerControlRules::volumeSymbol(double volume) {

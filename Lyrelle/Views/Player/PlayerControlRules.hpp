@@ -23,6 +23,8 @@ public:
     Q_INVOKABLE static double playedWidth(double shownPosition, double duration, double width);
     Q_INVOKABLE static bool showsBuffered(const QString& sourceKind, double bufferedFraction);
     Q_INVOKABLE static QString seekValue(double shownPosition, double duration);
+    // A position or a length in seconds, as the player's times show it.
+    Q_INVOKABLE static QString time(double seconds);
 
     // The transport buttons (TransportRules), by the fields' names; `repeatMode` by its text.
     Q_INVOKABLE static QVariantMap transport(bool isPlaying, bool isBuffering, bool shuffle,

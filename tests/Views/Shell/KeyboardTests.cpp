@@ -133,10 +133,11 @@ TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheT
         return names;
     };
     const std::vector<std::string> forward = round(Qt::Key_Tab, Qt::NoModifier);
-    // The player bar's volume: its other controls wait for a current track.
-    EXPECT_EQ(forward, (std::vector<std::string>{"albumGrid", "volumeSlider", "albumSortButton",
-                                                 "downloadedOnlyToggle", "searchField", "syncButton",
-                                                 "sidebarList"}));
+    // The player bar's queue and mini player buttons and its volume: its other controls wait for a
+    // current track.
+    EXPECT_EQ(forward, (std::vector<std::string>{"albumGrid", "playerQueueButton", "playerMiniButton",
+                                                 "volumeSlider", "albumSortButton", "downloadedOnlyToggle",
+                                                 "searchField", "syncButton", "sidebarList"}));
     std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
     std::reverse(backward.begin(), backward.end() - 1);
     EXPECT_EQ(backward, forward);

@@ -89,8 +89,12 @@ TEST_F(MainWindowTest, TheWindowHasItsSizesAndOneMiniPlayerThatReadsTheSameModel
     EXPECT_EQ(mini->minimumWidth(), mini->maximumWidth()) << "sized by its content";
     app.settings().setVolume(0.25);
     settle();
-    EXPECT_DOUBLE_EQ(find(mini, "miniPlayerView")->property("volume").toDouble(), 0.25);
-    EXPECT_DOUBLE_EQ(find("playerBar")->property("volume").toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(find(mini, "volumeSlider")->property("value").toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(
+        find("playerVolume")->findChild<QQuickItem*>("volumeSlider")->property("value").toDouble(), 0.25);
+    EXPECT_EQ(find(mini, "miniTitle")->property("text").toString(), "Aucun titre");
+    EXPECT_EQ(find(mini, "miniArtist")->property("text").toString(), " ") << "the line keeps its height";
+    EXPECT_FALSE(find(mini, "miniTransport")->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheDetailRootFollowsTheSearchTextAndTheSelection) {

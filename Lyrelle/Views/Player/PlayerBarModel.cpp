@@ -1,0 +1,156 @@
+#include "Views/Player/PlayerBarModel.hpp"
+
+#include "Audio/PlaybackController.hpp"
+#include "Library/LibraryStore.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/PlaybackModel.hpp"
+#include "Model/StoreBridge.hpp"
+#include "Views/Common/AppActions.hpp"
+#include "Views/Common/AppContext.hpp"
+
+#include <utility>
+
+namespace lyrelle {
+
+namespace {
+
+QString text(const std::optional<std::string>& value) {
+    return value ? QString::fromStdString(*value) : QString();
+}
+
+} // namespace
+
+PlayerBarModel::PlayerBarModel(QObject* parent) : QObject(parent) {}
+
+PlayerBarModel::~PlayerBarModel() = default;
+
+void PlayerBarModel::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    Q_ASSERT_X(!context_, "PlayerBarModel", "the context is set once");
+    context_ = context;
+    menu_.setContext(context);
+    AppModel& app = *context->app();
+    if (!bridge_) {
+        sessionBridge_ = std::make_unique<SessionStoreBridge>(app);
+        bridge_ = sessionBridge_.get();
+    }
+    connect(app.playbackModel(), &PlaybackModel::queueChanged, this, &PlayerBarModel::follow);
+    connect(&app, &AppModel::libraryRevisionChanged, this, &PlayerBarModel::follow);
+    // A session opened or closed with the revision where it stood.
+    connect(&app, &AppModel::phaseChanged, this, [this] {
+        refreshKey_.clear();
+        follow();
+    });
+    emit contextChanged();
+    follow();
+}
+
+QString PlayerBarModel::title() const {
+    return track_ ? QString::fromStdString(track_->title) : QStringLiteral("Aucun titre");
+}
+
+QString PlayerBarModel::subtitle() const {
+    if (!track_) {
+        return QStringLiteral("Choisissez un album pour commencer");
+    }
+    QStringList parts;
+    for (const std::string* part : {&track_->artistName, &track_->albumTitle}) {
+        if (!part->empty()) {
+            parts.append(QString::fromStdString(*part));
+        }
+    }
+    return parts.join(QStringLiteral(" — "));
+}
+
+QString PlayerBarModel::artistLine() const {
+    return track_ ? QString::fromStdString(track_->artistName) : QStringLiteral(" ");
+}
+
+QString PlayerBarModel::artworkID() const {
+    return track_ ? text(track_->artworkID) : QString();
+}
+
+QString PlayerBarModel::externalKey() const {
+    return track_ && track_->externalFileURL ? QString::fromStdString(track_->id) : QString();
+}
+
+QString PlayerBarModel::heartTooltip() const {
+    return heartFilled_ ? QStringLiteral("Retirer des favoris") : QStringLiteral("Ajouter aux favoris");
+}
+
+void PlayerBarModel::toggleFavorite() {
+    if (!context_ || !showHeart()) {
+        return;
+    }
+    context_->actions()->toggleFavorite(*track_);
+    refreshFavorite();
+}
+
+void PlayerBarModel::toggleNowPlaying() {
+    if (!context_ || !track_) {
+        return;
+    }
+    AppModel& app = *context_->app();
+    app.setShowNowPlaying(!app.showNowPlaying());
+}
+
+QVariantList PlayerBarModel::menu() {
+    if (!track_) {
+        return {};
+    }
+    return menu_.open({*track_});
+}
+
+void PlayerBarModel::trigger(int entry, int child) {
+    menu_.trigger(entry, child);
+}
+
+void PlayerBarModel::follow() {
+    const Track* current = context_->app()->playback().currentTrack();
+    std::optional<Track> track = current ? std::optional<Track>(*current) : std::nullopt;
+    if (track != track_) {
+        track_ = std::move(track);
+        emit trackChanged();
+    }
+    const QString key = (track_ ? QString::fromStdString(track_->id) : QString()) + QLatin1Char('-') +
+                        QString::number(context_->app()->libraryRevision());
+    if (key != refreshKey_) {
+        refreshKey_ = key;
+        refreshFavorite();
+    }
+}
+
+void PlayerBarModel::refreshFavorite() {
+    const std::uint64_t refresh = ++refreshes_;
+    if (!track_ || !context_->app()->session()) {
+        setHeart(false);
+        return;
+    }
+    // Not cancelled: a newer refresh only makes this one's answer stale.
+    bridge_->fetch(
+        *this, std::stop_token{}, [id = track_->id](LibraryStore& store) { return store.track(id); },
+        [refresh](PlayerBarModel& model, std::optional<Track> track) {
+            model.apply(refresh, std::move(track));
+        });
+}
+
+void PlayerBarModel::apply(std::uint64_t refresh, std::optional<Track> track) {
+    if (refresh != refreshes_ || !track) {
+        return;
+    }
+    setHeart(track->favorite);
+    // The queue's copy carries the store's flag and metadata for every other player view.
+    context_->app()->playback().refreshTracks({*track});
+}
+
+void PlayerBarModel::setHeart(bool filled) {
+    if (filled == heartFilled_) {
+        return;
+    }
+    heartFilled_ = filled;
+    emit heartChanged();
+}
+
+} // namespace lyrelle
