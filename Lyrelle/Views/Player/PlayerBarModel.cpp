@@ -40,7 +40,7 @@ void PlayerBarModel::setContext(AppContext* context) {
     connect(&app, &AppModel::libraryRevisionChanged, this, &PlayerBarModel::follow);
     // A session opened or closed with the revision where it stood.
     connect(&app, &AppModel::phaseChanged, this, [this] {
-        refreshKey_.clear();
+        refresh_.cancel();
         follow();
     });
     emit contextChanged();
@@ -85,6 +85,7 @@ void PlayerBarModel::toggleFavorite() {
         return;
     }
     context_->actions()->toggleFavorite(*track_);
+    refresh_.cancel();
     refreshFavorite();
 }
 
@@ -114,30 +115,29 @@ void PlayerBarModel::follow() {
         track_ = std::move(track);
         emit trackChanged();
     }
-    const QString key = (track_ ? QString::fromStdString(track_->id) : QString()) + QLatin1Char('-') +
-                        QString::number(context_->app()->libraryRevision());
-    if (key != refreshKey_) {
-        refreshKey_ = key;
-        refreshFavorite();
-    }
+    refreshFavorite();
 }
 
+// Reads the current track's flag again, unless a read for this track and revision already runs.
 void PlayerBarModel::refreshFavorite() {
-    const std::uint64_t refresh = ++refreshes_;
-    if (!track_ || !context_->app()->session()) {
-        setHeart(false);
-        return;
-    }
-    // Not cancelled: a newer refresh only makes this one's answer stale.
-    bridge_->fetch(
-        *this, std::stop_token{}, [id = track_->id](LibraryStore& store) { return store.track(id); },
-        [refresh](PlayerBarModel& model, std::optional<Track> track) {
-            model.apply(refresh, std::move(track));
-        });
+    const QString key = (track_ ? QString::fromStdString(track_->id) : QString()) + QLatin1Char('-') +
+                        QString::number(context_->app()->libraryRevision());
+    refresh_.start(key, [this](const KeyedTask::Run& run) {
+        if (!track_ || !context_->app()->session()) {
+            setHeart(false);
+            return;
+        }
+        // Not cancelled: a newer refresh only makes this one's answer stale.
+        bridge_->fetch(
+            *this, std::stop_token{}, [id = track_->id](LibraryStore& store) { return store.track(id); },
+            [number = run.number](PlayerBarModel& model, std::optional<Track> track) {
+                model.apply(number, std::move(track));
+            });
+    });
 }
 
 void PlayerBarModel::apply(std::uint64_t refresh, std::optional<Track> track) {
-    if (refresh != refreshes_ || !track) {
+    if (refresh != refresh_.runCount() || !track) {
         return;
     }
     setHeart(track->favorite);

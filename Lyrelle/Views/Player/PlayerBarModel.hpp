@@ -12,6 +12,7 @@
 // moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
 #ifndef Q_MOC_RUN
 #include "Library/Track.hpp"
+#include "Model/KeyedTask.hpp"
 #include "Views/Tracks/TrackMenuController.hpp"
 #endif
 
@@ -91,10 +92,8 @@ private:
     std::unique_ptr<StoreBridge> sessionBridge_;
     StoreBridge* bridge_ = nullptr;
     std::optional<Track> track_;
-    // Track id and library revision of the last refresh the bar started by itself.
-    QString refreshKey_;
-    // Counts refreshes; an answer applies only when no later refresh started.
-    std::uint64_t refreshes_ = 0;
+    // Keyed by track id and library revision; an answer applies only when no later refresh started.
+    KeyedTask refresh_;
     bool heartFilled_ = false;
     TrackMenuController menu_;
 };
