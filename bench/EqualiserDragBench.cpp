@@ -100,14 +100,17 @@ int main(int argc, char* argv[]) {
     });
 
     // The audio page's view model pushes the engine settings; the equaliser's rows write them.
+    // The plain slider sits in the same window, so that both drags pay for the same scene.
     const auto equaliser = makeWindow(engine, "AudioSettingsVM { context: AppContext }\n"
-                                              "EqualiserSection { anchors.fill: parent }");
-    const auto plain = makeWindow(engine, "Slider { objectName: \"slider\"; property real number\n"
-                                          "  orientation: Qt.Vertical; width: 22; height: 96\n"
-                                          "  from: -12; to: 12; value: number; onMoved: number = value }");
+                                              "EqualiserSection { anchors.left: parent.left; anchors.right: plain.left }\n"
+                                              "Slider { id: plain; objectName: \"plainSlider\"; property real number\n"
+                                              "  anchors.right: parent.right; y: 100\n"
+                                              "  orientation: Qt.Vertical; width: 22; height: 96\n"
+                                              "  from: -12; to: 12; value: number; onMoved: number = value }");
+    const auto& plain = equaliser;
     QQuickItem* column = namedItem(equaliser->contentItem(), u"eqColumn5");
     QQuickItem* band = column ? namedItem(column, u"slider") : nullptr;
-    QQuickItem* slider = namedItem(plain->contentItem(), u"slider");
+    QQuickItem* slider = namedItem(plain->contentItem(), u"plainSlider");
     if (!band || !slider) {
         qFatal("no slider to drag");
     }

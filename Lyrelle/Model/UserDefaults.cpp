@@ -42,6 +42,32 @@ std::optional<double> parseNumber(const QString& text) {
 
 } // namespace
 
+UserDefaults::UserDefaults(QSettings& settings) : settings_(settings) {
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(saveDelay);
+    QObject::connect(&saveTimer_, &QTimer::timeout, [this] { save(); });
+}
+
+UserDefaults::~UserDefaults() {
+    save();
+    settings_.sync();
+}
+
+void UserDefaults::save() {
+    saveTimer_.stop();
+    for (const auto& [key, text] : unsaved_) {
+        settings_.setValue(key, text);
+    }
+    unsaved_.clear();
+}
+
+void UserDefaults::change(const QString& key, const QString& text) {
+    unsaved_[key] = text;
+    if (!saveTimer_.isActive()) {
+        saveTimer_.start();
+    }
+}
+
 void UserDefaults::registerDefault(const QString& key, double value) {
     registered_[key] = numberText(value);
 }
@@ -57,6 +83,9 @@ void UserDefaults::registerDefault(const QString& key, bool value) {
 std::optional<QString> UserDefaults::stored(const QString& key) const {
     if (const auto argument = arguments_.find(key); argument != arguments_.end()) {
         return argument->second;
+    }
+    if (const auto change = unsaved_.find(key); change != unsaved_.end()) {
+        return change->second;
     }
     const QVariant value = settings_.value(key);
     if (value.typeId() != QMetaType::QString) {
@@ -99,21 +128,13 @@ std::optional<bool> UserDefaults::flag(const QString& key) const {
     });
 }
 
-void UserDefaults::setString(const QString& key, const QString& value) {
-    settings_.setValue(key, value);
-}
+void UserDefaults::setString(const QString& key, const QString& value) { change(key, value); }
 
-void UserDefaults::setNumber(const QString& key, double value) {
-    settings_.setValue(key, numberText(value));
-}
+void UserDefaults::setNumber(const QString& key, double value) { change(key, numberText(value)); }
 
-void UserDefaults::setInteger(const QString& key, std::int64_t value) {
-    settings_.setValue(key, numberText(value));
-}
+void UserDefaults::setInteger(const QString& key, std::int64_t value) { change(key, numberText(value)); }
 
-void UserDefaults::setFlag(const QString& key, bool value) {
-    settings_.setValue(key, flagText(value));
-}
+void UserDefaults::setFlag(const QString& key, bool value) { change(key, flagText(value)); }
 
 void UserDefaults::adoptArguments(const QStringList& arguments, const QStringList& keys) {
     for (const QString& argument : arguments) {

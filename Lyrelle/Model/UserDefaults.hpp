@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,11 +19,18 @@ namespace lyrelle {
 // exactly such a value, or a value of another kind, reads as absent, and the registered default
 // answers instead.
 //
+// Changes reach the settings file together, `saveDelay` after the first unsaved one and when this
+// object goes: a slider dragged changes its setting at every step, and the file would otherwise be
+// rewritten at each. Reads see unsaved changes at once.
+//
 // Threading: main thread only.
 class UserDefaults {
 public:
+    static constexpr std::chrono::milliseconds saveDelay{500};
+
     // `settings` must outlive this object.
-    explicit UserDefaults(QSettings& settings) : settings_(settings) {}
+    explicit UserDefaults(QSettings& settings);
+    ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -44,13 +53,19 @@ public:
     // of that key ahead of the settings file; it is never written. Other arguments are left alone.
     void adoptArguments(const QStringList& arguments, const QStringList& keys);
 
+    // Hands the unsaved changes to the settings file now.
+    void save();
+
 private:
     std::optional<QString> stored(const QString& key) const;
+    void change(const QString& key, const QString& text);
     template <class T, class Parse> std::optional<T> read(const QString& key, Parse parse) const;
 
     QSettings& settings_;
     std::map<QString, QString> registered_;
     std::map<QString, QString> arguments_;
+    std::map<QString, QString> unsaved_;
+    QTimer saveTimer_;
 };
 
 } // namespace lyrelle

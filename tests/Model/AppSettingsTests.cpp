@@ -1,14 +1,20 @@
 #include "Model/AppSettings.hpp"
 #include "Model/ServerURLRule.hpp"
 #include "Model/UserDefaults.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/TempDir.hpp"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
+#include <string>
 
 namespace lyrelle {
 namespace {
@@ -21,10 +27,18 @@ protected:
         return std::make_unique<AppSettings>(defaults);
     }
     void store(const char* key, const QString& text) { settings.setValue(QString::fromLatin1(key), text); }
-    QVariant stored(const char* key) { return settings.value(QString::fromLatin1(key)); }
+    QVariant stored(const char* key) {
+        defaults.save();
+        return settings.value(QString::fromLatin1(key));
+    }
+    // The file as another process reads it.
+    QVariant inFile(const char* key) const {
+        return QSettings(file, QSettings::IniFormat).value(QString::fromLatin1(key));
+    }
 
     test::TempDir folder;
-    QSettings settings{QString::fromStdString((folder / "Lyrelle.conf").string()), QSettings::IniFormat};
+    QString file = QString::fromStdString((folder / "Lyrelle.conf").string());
+    QSettings settings{file, QSettings::IniFormat};
     UserDefaults defaults{settings};
 };
 
@@ -47,7 +61,7 @@ TEST_F(AppSettingsTest, AFreshFileReadsTheDefaults) {
     EXPECT_FLOAT_EQ(fresh->audioConfig().volume, 0.64F);
     // Registered defaults answer other readers of the same file too.
     EXPECT_EQ(defaults.integer(QStringLiteral("maxConcurrentDownloads")), 3);
-    EXPECT_FALSE(settings.contains(QStringLiteral("volume")));
+    EXPECT_FALSE(stored("volume").isValid());
 }
 
 struct StoredCase {
@@ -125,6 +139,41 @@ TEST_F(AppSettingsTest, AnAssignedValueIsWrittenAsItIsAndClampedWhenReadAgain) {
     EXPECT_EQ(next->eqGains(), gains({0.5, -1.25, 0, 0, 0, 0, 0, 0, 0, 12}));
 }
 
+TEST_F(AppSettingsTest, ChangesReachTheFileTogetherShortlyAfterAndWhenTheDefaultsGo) {
+    auto current = read();
+    // The volumes the file on disk held, step after step of a dragged slider.
+    std::set<std::string> written;
+    QElapsedTimer dragging;
+    dragging.start();
+    for (int step = 1; step <= 60; ++step) {
+        current->setVolume(step / 100.0);
+        QCoreApplication::processEvents();
+        std::ifstream text(file.toStdString());
+        for (std::string line; std::getline(text, line);) {
+            if (line.starts_with("volume=")) {
+                written.insert(line);
+            }
+        }
+    }
+    EXPECT_EQ(current->volume(), 0.6) << "read before it is written";
+    EXPECT_LE(qint64(written.size()), 1 + dragging.elapsed() / UserDefaults::saveDelay.count())
+        << "written at most once per delay, not at each step";
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            return inFile("volume") == QStringLiteral("0.6");
+        },
+        std::chrono::seconds(30)));
+
+    const QString other = QString::fromStdString((folder / "Other.conf").string());
+    {
+        QSettings otherSettings(other, QSettings::IniFormat);
+        UserDefaults otherDefaults(otherSettings);
+        otherDefaults.setFlag(QStringLiteral("directMode"), true);
+    }
+    EXPECT_EQ(QSettings(other, QSettings::IniFormat).value(QStringLiteral("directMode")), QStringLiteral("true"));
+}
+
 TEST_F(AppSettingsTest, AnEqualAssignmentWritesAgainAndAnnouncesNothing) {
     auto current = read();
     current->setVolume(0.5);
@@ -135,6 +184,7 @@ TEST_F(AppSettingsTest, AnEqualAssignmentWritesAgainAndAnnouncesNothing) {
     QSignalSpy eqGains(current.get(), &AppSettings::eqGainsChanged);
     QSignalSpy device(current.get(), &AppSettings::outputDeviceUIDChanged);
     QSignalSpy direct(current.get(), &AppSettings::directModeChanged);
+    defaults.save();
     settings.clear();
 
     current->setVolume(0.5);
@@ -142,6 +192,7 @@ TEST_F(AppSettingsTest, AnEqualAssignmentWritesAgainAndAnnouncesNothing) {
     current->setOutputDeviceUID(QStringLiteral("usb-dac"));
     current->setDirectMode(true);
     EXPECT_EQ(volume.count() + eqGains.count() + device.count() + direct.count(), 0);
+    defaults.save();
     for (const char* key : {"volume", "eqGains", "outputDeviceUID", "directMode"}) {
         EXPECT_TRUE(settings.contains(QString::fromLatin1(key))) << key;
     }
@@ -229,7 +280,7 @@ TEST_F(AppSettingsTest, APublicHostOverPlainHttpIsRefusedAndTheAddressKept) {
     ASSERT_TRUE(refusal);
     EXPECT_TRUE(refusal->contains(QStringLiteral("https://")));
     EXPECT_EQ(current->serverURL(), AppSettings::defaultServerURL());
-    EXPECT_FALSE(settings.contains(QStringLiteral("serverURL")));
+    EXPECT_FALSE(stored("serverURL").isValid());
     EXPECT_TRUE(current->setServerURL(QUrl(QStringLiteral("ftp://music.example.org/"))));
 
     EXPECT_FALSE(current->setServerURL(QUrl(QStringLiteral("https://music.example.org/"))));

@@ -9,21 +9,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace lyrelle {
 
 namespace {
 
-std::unordered_set<std::string> idsOf(const std::vector<QueueItem>& items) {
-    std::unordered_set<std::string> ids;
-    ids.reserve(items.size());
-    for (const QueueItem& item : items) {
-        ids.insert(item.id);
-    }
-    return ids;
+bool sameOrder(const std::vector<std::unique_ptr<QueueItem>>& rows, const std::vector<QueueItem>& items) {
+    return std::ranges::equal(rows, items, {}, [](const auto& row) -> const std::string& { return row->id; },
+                              &QueueItem::id);
 }
 
 } // namespace
@@ -68,7 +65,7 @@ int QueueListModel::currentRow() const {
 
 QString QueueListModel::currentItemID() const {
     const int row = currentRow();
-    return row < 0 ? QString() : QString::fromStdString(items_[static_cast<std::size_t>(row)].id);
+    return row < 0 ? QString() : QString::fromStdString(items_[static_cast<std::size_t>(row)]->id);
 }
 
 int QueueListModel::upcomingCount() const {
@@ -84,7 +81,7 @@ QVariant QueueListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const int row = index.row();
-    const QueueItem& item = items_[static_cast<std::size_t>(row)];
+    const QueueItem& item = *items_[static_cast<std::size_t>(row)];
     const Track& track = item.track;
     switch (role) {
     case itemIdRole:
@@ -127,7 +124,7 @@ QString QueueListModel::marker(int row) const {
         return playing_ ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.fill");
     }
     // Asked only offline, and only for the rows drawn.
-    if (!online_ && !availability_.isAvailable(items_[static_cast<std::size_t>(row)].track)) {
+    if (!online_ && !availability_.isAvailable(items_[static_cast<std::size_t>(row)]->track)) {
         return QStringLiteral("icloud.slash");
     }
     return {};
@@ -138,24 +135,33 @@ void QueueListModel::apply(std::vector<QueueItem> items, std::int64_t index) {
     const int rows = count();
     const int upcoming = upcomingCount();
     const std::int64_t oldIndex = index_;
-    if (movesNeeded(items) > maxMoves) {
+    // The same items in the same order, their contents aside, is the common case (a track's change).
+    const bool reshaping = !sameOrder(items_, items);
+    const Plan plan = reshaping ? this->plan(items) : Plan{};
+    if (plan.moves > maxMoves) {
         // A new order of many rows (shuffle): one reset costs less than row moves by the thousand.
         beginResetModel();
-        items_ = std::move(items);
+        items_.clear();
+        items_.reserve(items.size());
+        for (QueueItem& item : items) {
+            items_.push_back(std::make_unique<QueueItem>(std::move(item)));
+        }
         index_ = index;
         endResetModel();
         emit countChanged();
         emit currentChanged();
         return;
     }
-    removeMissing(items);
-    reorder(items);
-    insertNew(items);
+    if (reshaping) {
+        removeMissing(plan.keptRows);
+        reorder(items, plan.present);
+        insertNew(items, plan.present);
+    }
     const bool reshaped = count() != rows || currentItemID() != current;
     // The rows now stand in the queue's order: only their contents may differ.
     for (std::size_t row = 0; row < items.size(); ++row) {
-        if (!(items_[row].track == items[row].track)) {
-            items_[row].track = std::move(items[row].track);
+        if (!(items_[row]->track == items[row].track)) {
+            items_[row]->track = std::move(items[row].track);
             const QModelIndex changed = this->index(static_cast<int>(row));
             emit dataChanged(changed, changed);
         }
@@ -172,21 +178,41 @@ void QueueListModel::apply(std::vector<QueueItem> items, std::int64_t index) {
     }
 }
 
-std::size_t QueueListModel::movesNeeded(const std::vector<QueueItem>& items) const {
-    std::unordered_map<std::string, std::size_t> rows;
-    rows.reserve(items_.size());
-    for (std::size_t row = 0; row < items_.size(); ++row) {
-        rows.emplace(items_[row].id, row);
+QueueListModel::Plan QueueListModel::plan(const std::vector<QueueItem>& items) const {
+    const auto sameID = [&](std::size_t row, std::size_t at) { return items_[row]->id == items[at].id; };
+    // An edit touches a span of the queue: what stands before and after it stays where it is.
+    const std::size_t shorter = std::min(items_.size(), items.size());
+    std::size_t head = 0;
+    while (head < shorter && sameID(head, head)) {
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < shorter - head && sameID(items_.size() - 1 - tail, items.size() - 1 - tail)) {
+        ++tail;
+    }
+    Plan made;
+    made.keptRows.assign(items_.size(), true);
+    made.present.assign(items.size(), true);
+    // Views of the rows' ids (nothing moves the rows while they are used), in one arena rather
+    // than an allocation per row.
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::unordered_map<std::string_view, std::size_t> rows(&arena);
+    rows.reserve(items_.size() - head - tail);
+    for (std::size_t row = head; row < items_.size() - tail; ++row) {
+        rows.emplace(items_[row]->id, row);
+        made.keptRows[row] = false;
     }
     // The kept rows that need no move are the longest run of them already in the new order.
     std::vector<std::size_t> tails;
     std::size_t kept = 0;
-    for (const QueueItem& item : items) {
-        const auto found = rows.find(item.id);
+    for (std::size_t at = head; at < items.size() - tail; ++at) {
+        const auto found = rows.find(items[at].id);
         if (found == rows.end()) {
+            made.present[at] = false;
             continue;
         }
         ++kept;
+        made.keptRows[found->second] = true;
         const auto place = std::lower_bound(tails.begin(), tails.end(), found->second);
         if (place == tails.end()) {
             tails.push_back(found->second);
@@ -194,20 +220,20 @@ std::size_t QueueListModel::movesNeeded(const std::vector<QueueItem>& items) con
             *place = found->second;
         }
     }
-    return kept - tails.size();
+    made.moves = kept - tails.size();
+    return made;
 }
 
-void QueueListModel::removeMissing(const std::vector<QueueItem>& items) {
-    const std::unordered_set<std::string> kept = idsOf(items);
-    // From the end, one call per run of removed rows.
+void QueueListModel::removeMissing(const std::vector<bool>& keptRows) {
+    // From the end, one call per run of removed rows: the rows before a run keep their numbers.
     int last = count() - 1;
     while (last >= 0) {
-        if (kept.contains(items_[static_cast<std::size_t>(last)].id)) {
+        if (keptRows[static_cast<std::size_t>(last)]) {
             --last;
             continue;
         }
         int first = last;
-        while (first > 0 && !kept.contains(items_[static_cast<std::size_t>(first - 1)].id)) {
+        while (first > 0 && !keptRows[static_cast<std::size_t>(first - 1)]) {
             --first;
         }
         beginRemoveRows({}, first, last);
@@ -217,26 +243,25 @@ void QueueListModel::removeMissing(const std::vector<QueueItem>& items) {
     }
 }
 
-void QueueListModel::reorder(const std::vector<QueueItem>& items) {
-    const std::unordered_set<std::string> present = idsOf(items_);
+void QueueListModel::reorder(const std::vector<QueueItem>& items, const std::vector<bool>& present) {
     std::vector<const std::string*> target;
     target.reserve(items_.size());
-    for (const QueueItem& item : items) {
-        if (present.contains(item.id)) {
-            target.push_back(&item.id);
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        if (present[at]) {
+            target.push_back(&items[at].id);
         }
     }
     const auto at = [this](std::size_t row) { return items_.begin() + static_cast<std::ptrdiff_t>(row); };
     std::size_t row = 0;
     while (row < items_.size()) {
-        if (items_[row].id == *target[row]) {
+        if (items_[row]->id == *target[row]) {
             ++row;
             continue;
         }
-        if (row + 1 < items_.size() && items_[row + 1].id == *target[row]) {
+        if (row + 1 < items_.size() && items_[row + 1]->id == *target[row]) {
             // This row went down: it goes where the queue has it now.
             const auto goes = std::find_if(target.begin() + static_cast<std::ptrdiff_t>(row), target.end(),
-                                           [&](const std::string* id) { return *id == items_[row].id; });
+                                           [&](const std::string* id) { return *id == items_[row]->id; });
             const auto to = static_cast<std::size_t>(goes - target.begin());
             beginMoveRows({}, static_cast<int>(row), static_cast<int>(row), {}, static_cast<int>(to + 1));
             std::rotate(at(row), at(row + 1), at(to + 1));
@@ -244,7 +269,7 @@ void QueueListModel::reorder(const std::vector<QueueItem>& items) {
         } else {
             // The row the queue has here came up from below.
             const auto comes = std::find_if(at(row + 1), items_.end(),
-                                            [&](const QueueItem& item) { return item.id == *target[row]; });
+                                            [&](const auto& item) { return item->id == *target[row]; });
             const auto from = static_cast<std::size_t>(comes - items_.begin());
             beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(row));
             std::rotate(at(row), at(from), at(from + 1));
@@ -254,22 +279,25 @@ void QueueListModel::reorder(const std::vector<QueueItem>& items) {
     }
 }
 
-void QueueListModel::insertNew(const std::vector<QueueItem>& items) {
-    const std::unordered_set<std::string> present = idsOf(items_);
+void QueueListModel::insertNew(const std::vector<QueueItem>& items, const std::vector<bool>& present) {
     std::size_t row = 0;
     while (row < items.size()) {
-        if (present.contains(items[row].id)) {
+        if (present[row]) {
             ++row;
             continue;
         }
         std::size_t end = row + 1;
-        while (end < items.size() && !present.contains(items[end].id)) {
+        while (end < items.size() && !present[end]) {
             ++end;
         }
         beginInsertRows({}, static_cast<int>(row), static_cast<int>(end - 1));
-        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(row),
-                      items.begin() + static_cast<std::ptrdiff_t>(row),
-                      items.begin() + static_cast<std::ptrdiff_t>(end));
+        std::vector<std::unique_ptr<QueueItem>> inserted;
+        inserted.reserve(end - row);
+        for (std::size_t at = row; at < end; ++at) {
+            inserted.push_back(std::make_unique<QueueItem>(items[at]));
+        }
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(inserted.begin()),
+                      std::make_move_iterator(inserted.end()));
         endInsertRows();
         row = end;
     }
@@ -316,13 +344,13 @@ void QueueListModel::invalidateAvailability() {
 
 void QueueListModel::play(int row) {
     if (context_ && row >= 0 && row < count()) {
-        context_->app()->playback().jump(items_[static_cast<std::size_t>(row)].id);
+        context_->app()->playback().jump(items_[static_cast<std::size_t>(row)]->id);
     }
 }
 
 void QueueListModel::remove(int row) {
     if (context_ && row >= 0 && row < count()) {
-        context_->app()->playback().removeFromQueue(items_[static_cast<std::size_t>(row)].id);
+        context_->app()->playback().removeFromQueue(items_[static_cast<std::size_t>(row)]->id);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
@@ -85,11 +86,17 @@ signals:
 private:
     void follow();
     void followSession();
-    // How many rows the reorder to `items` would move.
-    std::size_t movesNeeded(const std::vector<QueueItem>& items) const;
-    void removeMissing(const std::vector<QueueItem>& items);
-    void reorder(const std::vector<QueueItem>& items);
-    void insertNew(const std::vector<QueueItem>& items);
+    // Which rows `items` keeps, which of `items` the rows already hold, and how many rows the
+    // reorder to `items` would move.
+    struct Plan {
+        std::vector<bool> keptRows;
+        std::vector<bool> present;
+        std::size_t moves = 0;
+    };
+    Plan plan(const std::vector<QueueItem>& items) const;
+    void removeMissing(const std::vector<bool>& keptRows);
+    void reorder(const std::vector<QueueItem>& items, const std::vector<bool>& present);
+    void insertNew(const std::vector<QueueItem>& items, const std::vector<bool>& present);
     void markersChanged();
     QString marker(int row) const;
 
@@ -97,7 +104,8 @@ private:
     static constexpr std::size_t maxMoves = 32;
 
     QPointer<AppContext> context_;
-    std::vector<QueueItem> items_;
+    // One allocation per row, so that a reorder or a removal moves pointers, not whole tracks.
+    std::vector<std::unique_ptr<QueueItem>> items_;
     std::int64_t index_ = -1;
     bool online_ = true;
     bool playing_ = false;
