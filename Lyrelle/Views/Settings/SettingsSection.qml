@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lyrelle.Views
 
-// A section of a settings form: its plain-text header above a rounded group holding its rows.
+// A section of a settings form: its plain-text header, if it has a title, above a rounded group
+// holding its rows.
 ColumnLayout {
     id: section
 
@@ -14,6 +15,7 @@ ColumnLayout {
 
     Label {
         Layout.leftMargin: 4
+        visible: text !== ""
         text: section.title
         font.pixelSize: Typography.headline
         font.weight: Font.DemiBold

@@ -50,9 +50,7 @@ ColumnLayout {
         Placeholder {
             label: "Stockage"
         }
-        Placeholder {
-            label: "Raccourcis"
-        }
+        ShortcutSettings {}
         Placeholder {
             label: "Compte"
         }

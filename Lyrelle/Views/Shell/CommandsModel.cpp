@@ -206,6 +206,16 @@ QHash<int, QByteArray> CommandsModel::roleNames() const {
             {actionIdRole, "actionId"},   {sequenceRole, "sequence"}, {shortcutTextRole, "shortcutText"}};
 }
 
+std::vector<CommandsModel::FixedShortcut> CommandsModel::fixedShortcuts() {
+    std::vector<FixedShortcut> fixed;
+    for (const Entry& entry : entries()) {
+        if (entry.fixedShortcut) {
+            fixed.push_back({QString::fromUtf8(entry.title), *entry.fixedShortcut});
+        }
+    }
+    return fixed;
+}
+
 QStringList CommandsModel::audioNameFilters() {
     QStringList patterns;
     for (const QString& extension : AppModel::openableAudioExtensions()) {
