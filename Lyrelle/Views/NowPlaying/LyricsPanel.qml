@@ -21,6 +21,8 @@ Item {
 
     // Scrolls so that row `index` sits in the middle, as far as the lines reach.
     function centre(index) {
+        // Lines that just replaced others are not placed yet.
+        column.forceLayout();
         const row = rows.itemAt(index);
         if (!row) {
             return;

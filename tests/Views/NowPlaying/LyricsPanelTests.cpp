@@ -81,24 +81,24 @@ protected:
 TEST_F(LyricsPanelTest, TheLineSungIsHighlightedFollowedAndAClickSeeksToALine) {
     answerLyrics("t0", lyricsAnswer({"Un", "Deux", "Trois", "Quatre", "Cinq", "Six", "Sept", "Huit"}));
     play();
-    report(10.9); // "Trois" is sung before the lines show
+    report(25.9); // "Six" is sung before the lines show
     window = &panel(200);
     waitUntil([&] { return shownLines().size() == 8; }, "the lines show");
     EXPECT_FALSE(spinning());
     auto* scroller = find("lyricsLines");
     const auto opacities = [&] {
         std::vector<double> seen;
-        for (int at = 0; at < 4; ++at) {
+        for (int at = 4; at < 7; ++at) {
             seen.push_back(find("lyricLine" + QString::number(at))->opacity());
         }
         return seen;
     };
-    EXPECT_EQ(opacities(), (std::vector<double>{0.35, 0.35, 1, 0.55}));
-    EXPECT_DOUBLE_EQ(find("lyricLine2")->scale(), 1.03);
-    EXPECT_DOUBLE_EQ(find("lyricLine3")->scale(), 1);
+    EXPECT_EQ(opacities(), (std::vector<double>{0.35, 1, 0.55}));
+    EXPECT_DOUBLE_EQ(find("lyricLine5")->scale(), 1.03);
+    EXPECT_DOUBLE_EQ(find("lyricLine6")->scale(), 1);
     EXPECT_EQ(scroller->property("contentY").toDouble(), 0) << "no scroll when the lines first show";
 
-    // The next line: brought to the centre.
+    // Another line: brought to the centre.
     report(14.86);
     QQuickItem* fourth = find("lyricLine3");
     const double middle = fourth->mapToItem(scroller, QPointF(0, fourth->height() / 2)).y();
@@ -111,6 +111,26 @@ TEST_F(LyricsPanelTest, TheLineSungIsHighlightedFollowedAndAClickSeeksToALine) {
     report(20);
     EXPECT_DOUBLE_EQ(find("lyricLine4")->opacity(), 1);
     EXPECT_DOUBLE_EQ(find("lyricLine3")->opacity(), 0.35);
+}
+
+TEST_F(LyricsPanelTest, LinesThatReplaceLinesBringTheLineSungToTheCentre) {
+    answerLyrics("t0", lyricsAnswer({"Court", "Bref"}));
+    auto gate = std::make_shared<test::Gate>();
+    answerLyrics(
+        "t1",
+        lyricsAnswer({"Un", "Deux", "Trois", "Quatre", "Cinq", "Six", "Sept", "Huit"}).heldBeforeHead(gate));
+    play();
+    report(0);
+    window = &panel(200);
+    waitUntil([&] { return shownLines().size() == 2; }, "t0's lines show");
+    next();
+    report(25.9); // t1's "Six"
+    ASSERT_TRUE(gate->waitForWaiters(1, std::chrono::seconds(20)));
+    gate->open();
+    waitUntil([&] { return shownLines().size() == 8; }, "t1's lines show");
+    QQuickItem* scroller = find("lyricsLines");
+    QQuickItem* sixth = find("lyricLine5");
+    EXPECT_NEAR(sixth->mapToItem(scroller, QPointF(0, sixth->height() / 2)).y(), scroller->height() / 2, 1);
 }
 
 TEST_F(LyricsPanelTest, BeforeTheFirstLineEveryLineIsDimmedAlike) {
