@@ -56,6 +56,8 @@ void PlaybackModel::announce(PlaybackProperty property) {
         emit messageChanged();
         return;
     case PlaybackProperty::settings:
+        emit engineSettingsChanged();
+        return;
     case PlaybackProperty::revision:
         return;
     }

@@ -85,6 +85,8 @@ signals:
     void infoChanged();
     void outputSampleRateChanged();
     void messageChanged();
+    // The engine settings in force changed (PlaybackController::settings).
+    void engineSettingsChanged();
 
 private:
     void announce(PlaybackProperty property);

@@ -7,7 +7,8 @@
 // then serves until its standard input closes. With --hold-sign-in, the server confirms the session
 // only after five seconds, so that the application's start-up can be seen. With --slow-download
 // <track id> (repeatable), that track's audio trickles over about half a minute, so that a download
-// can be seen under way.
+// can be seen under way. One track, "t2" ("Été nuit n° 2", which the screenshots play), has
+// synchronised lyrics paced to its eight seconds, so that the lyrics panel can be seen following it.
 
 #include "Base/Timestamp.hpp"
 #include "ServerDouble/AdminRoutes.hpp"
@@ -148,6 +149,19 @@ int main(int argc, char** argv) {
     for (const auto& [track, at] : plays) {
         library.addPlay("demo-play-" + std::to_string(++played), track, iso(Timestamp{double(at)}));
     }
+    // Synchronised lyrics for t2; the other tracks have none (the route answers 404).
+    nlohmann::json lines = nlohmann::json::array();
+    const std::pair<int, const char*> sung[] = {
+        {0, "Le jour se lève sur la ville endormie"},     {1300, "Les rues s’éveillent au pas des passants"},
+        {2600, "Une fenêtre s’ouvre, un air de radio"},   {3900, "Et la lumière glisse le long des toits"},
+        {5200, "Je garde en moi le calme de la nuit"},    {6500, "Jusqu’à ce que l’aube me rende au bruit"},
+    };
+    for (std::size_t line = 0; line < std::size(sung); ++line) {
+        const int end = line + 1 < std::size(sung) ? sung[line + 1].first - 100 : 8000;
+        lines.push_back({{"t", sung[line].first}, {"e", end}, {"text", sung[line].second}});
+    }
+    server.on("GET", "/api/v1/library/tracks/t2/lyrics",
+              Answer::json(200, nlohmann::json{{"state", "ready"}, {"language", "fr"}, {"lines", lines}}.dump()));
     ArtRoute art(server);
     for (int album = 0; album < albums; ++album) {
         art.answer("art-al" + std::to_string(album), Answer::text(200, cover(album), "image/jpeg"));

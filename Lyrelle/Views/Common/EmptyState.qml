@@ -14,6 +14,9 @@ Item {
     // The button shows only with both a title and an action.
     property string actionTitle
     property var action: null
+    // A page drawn dark passes lighter ones; the title takes the palette's text colour.
+    property color symbolColor: AppPalette.tertiary
+    property color messageColor: AppPalette.secondary
 
     implicitWidth: column.implicitWidth + 80
     implicitHeight: column.implicitHeight + 80
@@ -27,7 +30,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: state.symbol
             size: 44
-            color: AppPalette.tertiary
+            color: state.symbolColor
         }
         Label {
             objectName: "emptyTitle"
@@ -43,7 +46,7 @@ Item {
             visible: state.message !== ""
             text: state.message
             font.pixelSize: Typography.callout
-            color: AppPalette.secondary
+            color: state.messageColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

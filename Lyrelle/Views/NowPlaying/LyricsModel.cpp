@@ -1,0 +1,142 @@
+#include "Views/NowPlaying/LyricsModel.hpp"
+
+#include "Audio/PlaybackController.hpp"
+#include "Model/AppModel.hpp"
+#include "Model/PlaybackModel.hpp"
+#include "Session/LibrarySession.hpp"
+#include "Views/Common/AppContext.hpp"
+#include "Views/NowPlaying/LyricsRules.hpp"
+
+#include <QVariantMap>
+#include <utility>
+
+namespace lyrelle {
+
+LyricsModel::LyricsModel(QObject* parent) : QObject(parent) {}
+
+LyricsModel::~LyricsModel() = default;
+
+void LyricsModel::setContext(AppContext* context) {
+    if (context == context_) {
+        return;
+    }
+    Q_ASSERT_X(!context_, "LyricsModel", "the context is set once");
+    context_ = context;
+    AppModel& app = *context->app();
+    connect(app.playbackModel(), &PlaybackModel::queueChanged, this, &LyricsModel::load);
+    connect(app.playbackModel(), &PlaybackModel::positionChanged, this, [this] { updateCurrentLine(true); });
+    // Opening or closing a session asks again, for the same track too.
+    connect(&app, &AppModel::phaseChanged, this, [this] {
+        load_.cancel();
+        load();
+    });
+    connect(&app, &AppModel::isOnlineChanged, this, &LyricsModel::emptyStateChanged);
+    emit contextChanged();
+    // The message depends on the connection, read from the context.
+    emit emptyStateChanged();
+    load();
+}
+
+bool LyricsModel::hasLines() const {
+    return LyricsRules::hasLines(lyrics_);
+}
+
+QVariantList LyricsModel::lines() const {
+    QVariantList lines;
+    if (!hasLines()) {
+        return lines;
+    }
+    for (const LyricLine& line : lyrics_->lines) {
+        lines.append(QVariantMap{{QStringLiteral("t"), qint64(line.t)},
+                                 {QStringLiteral("text"), QString::fromStdString(line.text)}});
+    }
+    return lines;
+}
+
+QString LyricsModel::emptyTitle() const {
+    return LyricsRules::emptyStateFor(lyrics_, context_ && context_->app()->isOnline()).title;
+}
+
+QString LyricsModel::emptyMessage() const {
+    return LyricsRules::emptyStateFor(lyrics_, context_ && context_->app()->isOnline()).message;
+}
+
+void LyricsModel::seekToLine(int index) {
+    if (!context_ || !hasLines() || index < 0 || index >= int(lyrics_->lines.size())) {
+        return;
+    }
+    context_->app()->playbackModel()->seek(double(lyrics_->lines[std::size_t(index)].t) / 1000);
+}
+
+void LyricsModel::load() {
+    AppModel& app = *context_->app();
+    const Track* current = app.playback().currentTrack();
+    load_.start(
+        current ? QString::fromStdString(current->id) : QString(), [this, &app](const KeyedTask::Run& run) {
+            const Track* track = app.playback().currentTrack();
+            if (!track || !app.session()) {
+                setLyrics(std::nullopt);
+                setLoading(false);
+                return;
+            }
+            // The lines shown stay until the answer comes: no spinner over them.
+            setLoading(!lyrics_);
+            // On the session's read thread, behind the page reads: a superseded run still waiting there
+            // never asks the server.
+            app.readStore(run.stop,
+                          [session = std::weak_ptr(app.session()), track = *track, guard = QPointer(this),
+                           number = run.number](LibraryStore&) -> std::function<void()> {
+                              const std::shared_ptr<LibrarySession> open = session.lock();
+                              std::optional<Lyrics> lyrics = open ? open->lyrics(track) : std::nullopt;
+                              return [guard, number, lyrics = std::move(lyrics)]() mutable {
+                                  if (guard) {
+                                      guard->apply(number, std::move(lyrics));
+                                  }
+                              };
+                          });
+        });
+}
+
+void LyricsModel::apply(std::uint64_t run, std::optional<Lyrics> lyrics) {
+    // An answer for a track that is no longer current never replaces the current track's lines.
+    if (run != load_.runCount()) {
+        return;
+    }
+    setLyrics(std::move(lyrics));
+    setLoading(false);
+}
+
+void LyricsModel::setLyrics(std::optional<Lyrics> lyrics) {
+    if (lyrics == lyrics_) {
+        return;
+    }
+    const bool wereShown = hasLines();
+    lyrics_ = std::move(lyrics);
+    emit lyricsChanged();
+    emit emptyStateChanged();
+    // Lines that replace lines are followed; lines that appear are not scrolled to.
+    updateCurrentLine(wereShown);
+}
+
+void LyricsModel::setLoading(bool loading) {
+    if (loading == loading_) {
+        return;
+    }
+    loading_ = loading;
+    emit loadingChanged();
+}
+
+void LyricsModel::updateCurrentLine(bool follows) {
+    const int index =
+        hasLines() ? LyricsRules::currentLine(lyrics_->lines, context_->app()->playback().position()) : -1;
+    if (index == currentIndex_) {
+        return;
+    }
+    currentIndex_ = index;
+    emit currentIndexChanged();
+    if (follows && index >= 0) {
+        emit follow(index);
+    }
+}
+
+} // namespace lyrelle

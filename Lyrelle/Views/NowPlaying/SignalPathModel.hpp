@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <filesystem>
+#include <optional>
+
+// moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
+#ifndef Q_MOC_RUN
+#include "Views/NowPlaying/SignalPath.hpp"
+#endif
+
+namespace lyrelle {
+
+class AppContext;
+
+// The signal-path panel's sections and summary, built again whenever what they tell changes: the
+// track, the decoder's information, the source, the received share, the output's rate and device,
+// the engine settings and the audio settings. Where the downloaded original lies is looked up on the
+// disk only when the track, the library or the session changes, not on every tick of a stream.
+//
+// Threading: main thread only.
+class SignalPathModel : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
+    QML_ELEMENT
+    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY changed)
+    // One map per section: "title" and "rows", each row a map of "label" and "value".
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+
+public:
+    explicit SignalPathModel(QObject* parent = nullptr);
+    ~SignalPathModel() override;
+
+    AppContext* context() const { return context_; }
+    void setContext(AppContext* context);
+    bool hasTrack() const { return !path_.sections.empty(); }
+    QVariantList sections() const;
+    QString summary() const { return path_.summary; }
+
+signals:
+    void contextChanged();
+    void changed();
+
+private:
+    void locate();
+    void rebuild();
+
+    QPointer<AppContext> context_;
+    std::optional<std::filesystem::path> localFile_;
+    SignalPath path_;
+};
+
+} // namespace lyrelle
