@@ -101,21 +101,17 @@ Item {
                         size: 14
                         color: AppPalette.tint(uploadRow.modelData.tint)
                     }
+                    // Takes the room left, its text at the leading edge: the spacer before the detail.
                     Label {
                         objectName: "uploadFileName"
                         Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
                         text: uploadRow.modelData.fileName
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                     }
-                    Item {
-                        Layout.fillWidth: true
-                    }
                     Label {
                         objectName: "uploadDetail"
-                        Layout.maximumWidth: implicitWidth
-                        Layout.fillWidth: true
+                        Layout.maximumWidth: uploadRow.width * 0.4
                         text: uploadRow.modelData.detail
                         color: AppPalette.secondary
                         font.pixelSize: Typography.caption

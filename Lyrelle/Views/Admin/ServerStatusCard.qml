@@ -13,7 +13,8 @@ Rectangle {
 
     implicitHeight: Math.max(130, column.implicitHeight + 28)
     radius: 12
-    color: Qt.alpha(AppPalette.quaternary, 0.5)
+    // The quaternary fill at half its own opacity.
+    color: Qt.rgba(AppPalette.quaternary.r, AppPalette.quaternary.g, AppPalette.quaternary.b, AppPalette.quaternary.a * 0.5)
 
     ColumnLayout {
         id: column
