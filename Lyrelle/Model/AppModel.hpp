@@ -269,6 +269,10 @@ public:
     const Clock& clock() const {
         return clock_;
     }
+    // Paces the views' periodic refreshes.
+    const Sleeper& sleeper() const {
+        return sleeper_;
+    }
     qint64 pendingChanges() const {
         return pendingChanges_;
     }

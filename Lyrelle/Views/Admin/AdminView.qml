@@ -81,9 +81,6 @@ Item {
     Component {
         id: serverPane
 
-        Placeholder {
-            objectName: "serverPane"
-            label: "Serveur"
-        }
+        AdminServerView {}
     }
 }
