@@ -205,19 +205,20 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
-                    RowLayout {
+                    // A positioner: it follows its pieces' widths as the track changes.
+                    Row {
                         objectName: "nowPlayingArtistRow"
                         visible: model.hasTrack
                         Layout.alignment: Qt.AlignHCenter
-                        Layout.maximumWidth: left.width
                         spacing: 5
 
+                        // As wide as its text, up to half the column; a longer text is cut.
                         component TitleButton: ToolButton {
                             id: titleButton
                             flat: true
                             padding: 0
-                            Layout.fillWidth: implicitWidth > 0
-                            Layout.maximumWidth: implicitWidth
+                            implicitWidth: contentItem.implicitWidth
+                            implicitHeight: contentItem.implicitHeight
                             background: null
                             contentItem: Label {
                                 text: titleButton.text
@@ -230,6 +231,7 @@ Item {
 
                         TitleButton {
                             objectName: "nowPlayingArtist"
+                            width: Math.min(implicitWidth, (left.width - 30) / 2)
                             text: model.artistName
                             onClicked: model.openArtist()
                         }
@@ -242,6 +244,7 @@ Item {
                         }
                         TitleButton {
                             objectName: "nowPlayingAlbum"
+                            width: Math.min(implicitWidth, (left.width - 30) / 2)
                             visible: model.albumTitle !== ""
                             text: model.albumTitle
                             onClicked: model.openAlbum()

@@ -33,7 +33,11 @@ public:
     std::optional<fs::path> imageURL(const std::string&, int) override {
         std::unique_lock lock(mutex_);
         ++fetches_;
-        onMainThread_ = onMainThread_ || QThread::currentThread() == QCoreApplication::instance()->thread();
+        // Held there, a fetch would hang the test instead of failing it.
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            onMainThread_ = true;
+            return picture_;
+        }
         released_.wait(lock, [&] { return open_; });
         return picture_;
     }
@@ -187,6 +191,11 @@ TEST_F(NowPlayingTest, ArtistAndAlbumButtonsOpenTheirPageAndClose) {
     play({t0});
     open();
     EXPECT_TRUE(shown("nowPlayingAlbumDash"));
+    for (const char* name : {"nowPlayingArtist", "nowPlayingAlbum"}) {
+        QQuickItem* button = find(name);
+        EXPECT_EQ(button->width(), button->implicitWidth())
+            << name << " as wide as its text, neither cut nor padded";
+    }
     click("nowPlayingArtist");
     EXPECT_FALSE(app.showNowPlaying());
     ASSERT_FALSE(app.path().isEmpty());
