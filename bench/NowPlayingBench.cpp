@@ -2,7 +2,8 @@
 // whose blurred backdrop was made before (the backdrop cache's hit, as on every opening after the
 // first for that cover). The reference is the same panel, made the same way, whose backdrop layer
 // is hidden before that frame: what the backdrop adds is its image drawn over the window. Medians of
-// alternated rounds after a warm-up, in the same run. Headless: offscreen platform, software renderer.
+// alternated rounds after a warm-up, in the same run. Then the making of a backdrop from a 640-pixel
+// cover, on a worker. Headless: offscreen platform, software renderer.
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "Audio/PlaybackController.hpp"
@@ -10,6 +11,7 @@
 #include "Model/ExternalArtwork.hpp"
 #include "ModelBench.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/NowPlaying/BackdropImage.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QBuffer>
@@ -24,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <future>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Lyrelle_ViewsPlugin)
@@ -67,6 +70,8 @@ double firstFrame(QQmlComponent& panel, QQuickWindow& shown, bool flat) {
     panel.completeCreate();
     if (flat) {
         named(item, "backdrop")->setVisible(false);
+    } else if (named(item, "backdropImage")->property("status").toInt() != 1) {
+        qFatal("the backdrop is not drawn on the first frame");
     }
     (void)shown.grabWindow();
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
@@ -92,9 +97,9 @@ int main(int argc, char* argv[]) {
     views.model.playback().restore(PlaybackSnapshot{.trackIDs = {"opened"}},
                                    {Track{.id = "opened",
                                           .title = "Titre",
+                                          .durationMs = 245'000,
                                           .artistName = "Artiste",
                                           .albumTitle = "Album",
-                                          .durationMs = 245'000,
                                           .externalFileURL = "/music/opened.flac"}});
 
     QQuickWindow shown;
@@ -122,5 +127,12 @@ int main(int argc, char* argv[]) {
     }
     bench::report("now-playing panel's first frame over its blurred cover", bench::median(blurred), "ms",
                   bench::median(flat), "ratio <=", 1.5);
+
+    // The making itself, on a worker as in the panel, from a decoded 640-pixel cover.
+    const QImage picture = QImage::fromData(cover());
+    const double making = std::async(std::launch::async, [&] {
+                              return bench::medianMilliseconds(rounds, [&] { (void)makeBackdrop(picture); });
+                          }).get();
+    bench::report("backdrop made from a 640-pixel cover", making, "ms", 0, "<=", 20);
     return 0;
 }
