@@ -205,49 +205,56 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
-                    // A positioner: it follows its pieces' widths as the track changes.
-                    Row {
-                        objectName: "nowPlayingArtistRow"
+                    // A positioner centred by anchors: it follows its pieces' widths as the track
+                    // changes, which a layout left it out of step with.
+                    Item {
+                        Layout.fillWidth: true
+                        implicitHeight: artistRow.implicitHeight
                         visible: model.hasTrack
-                        Layout.alignment: Qt.AlignHCenter
-                        spacing: 5
 
-                        // As wide as its text, up to half the column; a longer text is cut.
-                        component TitleButton: ToolButton {
-                            id: titleButton
-                            flat: true
-                            padding: 0
-                            implicitWidth: contentItem.implicitWidth
-                            implicitHeight: contentItem.implicitHeight
-                            background: null
-                            contentItem: Label {
-                                text: titleButton.text
+                        Row {
+                            id: artistRow
+                            objectName: "nowPlayingArtistRow"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            spacing: 5
+
+                            // As wide as its text, up to half the column; a longer text is cut.
+                            component TitleButton: ToolButton {
+                                id: titleButton
+                                flat: true
+                                padding: 0
+                                implicitWidth: contentItem.implicitWidth
+                                implicitHeight: contentItem.implicitHeight
+                                background: null
+                                contentItem: Label {
+                                    text: titleButton.text
+                                    color: Qt.rgba(1, 1, 1, 0.75)
+                                    font.pixelSize: Typography.title3
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                            }
+
+                            TitleButton {
+                                objectName: "nowPlayingArtist"
+                                width: Math.min(implicitWidth, (left.width - 30) / 2)
+                                text: model.artistName
+                                onClicked: model.openArtist()
+                            }
+                            Label {
+                                objectName: "nowPlayingAlbumDash"
+                                visible: model.albumTitle !== ""
+                                text: "—"
                                 color: Qt.rgba(1, 1, 1, 0.75)
                                 font.pixelSize: Typography.title3
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
                             }
-                        }
-
-                        TitleButton {
-                            objectName: "nowPlayingArtist"
-                            width: Math.min(implicitWidth, (left.width - 30) / 2)
-                            text: model.artistName
-                            onClicked: model.openArtist()
-                        }
-                        Label {
-                            objectName: "nowPlayingAlbumDash"
-                            visible: model.albumTitle !== ""
-                            text: "—"
-                            color: Qt.rgba(1, 1, 1, 0.75)
-                            font.pixelSize: Typography.title3
-                        }
-                        TitleButton {
-                            objectName: "nowPlayingAlbum"
-                            width: Math.min(implicitWidth, (left.width - 30) / 2)
-                            visible: model.albumTitle !== ""
-                            text: model.albumTitle
-                            onClicked: model.openAlbum()
+                            TitleButton {
+                                objectName: "nowPlayingAlbum"
+                                width: Math.min(implicitWidth, (left.width - 30) / 2)
+                                visible: model.albumTitle !== ""
+                                text: model.albumTitle
+                                onClicked: model.openAlbum()
+                            }
                         }
                     }
                 }

@@ -196,6 +196,8 @@ TEST_F(NowPlayingTest, ArtistAndAlbumButtonsOpenTheirPageAndClose) {
         EXPECT_EQ(button->width(), button->implicitWidth())
             << name << " as wide as its text, neither cut nor padded";
     }
+    EXPECT_NEAR(centre(*find("nowPlayingArtistRow")).x(), centre(*find("nowPlayingTitle")).x(), 1)
+        << "centred under the title";
     click("nowPlayingArtist");
     EXPECT_FALSE(app.showNowPlaying());
     ASSERT_FALSE(app.path().isEmpty());
