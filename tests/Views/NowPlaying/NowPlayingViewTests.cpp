@@ -233,6 +233,34 @@ TEST_F(NowPlayingTest, AnUnknownStoredSideShowsTheQueueAndTheChoiceOutlivesThePa
     EXPECT_EQ(ViewSettings(app.defaults()).nowPlayingPanel(), "queue") << "what the next launch reads";
 }
 
+TEST_F(NowPlayingTest, EachSideChosenIsStoredMadeAfreshAndShownAgainOnReopen) {
+    play({track("t0")});
+    open();
+    struct Case {
+        const char* segment;
+        const char* stored;
+        const char* shown;
+    };
+    QQuickItem* before = nullptr;
+    for (const Case& c :
+         {Case{"sideLyrics", "lyrics", "lyricsPanel"}, Case{"sideInfo", "info", "signalPathPanel"},
+          Case{"sideQueue", "queue", "queueView"}, Case{"sideLyrics", "lyrics", "lyricsPanel"}}) {
+        click(c.segment);
+        EXPECT_EQ(app.defaults().string(QStringLiteral("nowPlayingPanel")), c.stored);
+        auto* side = find("sidePanel")->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(side) << c.segment;
+        EXPECT_EQ(side->objectName(), c.shown);
+        EXPECT_NE(side, before) << "a new panel for each choice";
+        EXPECT_EQ(side->width(), 380);
+        before = side;
+    }
+    app.setShowNowPlaying(false);
+    settle();
+    open();
+    EXPECT_EQ(find("sidePicker")->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(find("sidePanel")->property("item").value<QQuickItem*>()->objectName(), "lyricsPanel");
+}
+
 TEST_F(NowPlayingTest, TheBackdropIsMadeOffTheMainThreadOnceForEachCover) {
     Track covered = track("t0");
     covered.id = "covered";
