@@ -6,6 +6,7 @@
 #include "Views/Common/ShadowProvider.hpp"
 #include "Views/Common/SymbolProvider.hpp"
 #include "Views/Common/ViewSettings.hpp"
+#include "Views/NowPlaying/BackdropProvider.hpp"
 
 #include <QQmlEngine>
 
@@ -34,6 +35,7 @@ void AppContext::install(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
     engine.addImageProvider(QStringLiteral("shadow"), new ShadowProvider);
+    engine.addImageProvider(QStringLiteral("backdrop"), new BackdropProvider);
 }
 
 AppContext* AppContext::create(QQmlEngine* engine, QJSEngine*) {

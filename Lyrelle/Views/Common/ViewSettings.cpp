@@ -8,13 +8,15 @@ namespace {
 
 const QString albumSortKey = QStringLiteral("albumSort");
 const QString trackSortKey = QStringLiteral("trackSort");
+const QString nowPlayingPanelKey = QStringLiteral("nowPlayingPanel");
 
 } // namespace
 
 ViewSettings::ViewSettings(UserDefaults& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults),
       albumSort_(defaults.string(albumSortKey).value_or(QStringLiteral("artist"))),
-      trackSort_(defaults.string(trackSortKey).value_or(QStringLiteral("artist"))) {}
+      trackSort_(defaults.string(trackSortKey).value_or(QStringLiteral("artist"))),
+      nowPlayingPanel_(defaults.string(nowPlayingPanelKey).value_or(QStringLiteral("queue"))) {}
 
 void ViewSettings::setAlbumSort(const QString& raw) {
     defaults_.setString(albumSortKey, raw);
@@ -29,6 +31,14 @@ void ViewSettings::setTrackSort(const QString& raw) {
     if (raw != trackSort_) {
         trackSort_ = raw;
         emit trackSortChanged();
+    }
+}
+
+void ViewSettings::setNowPlayingPanel(const QString& raw) {
+    defaults_.setString(nowPlayingPanelKey, raw);
+    if (raw != nowPlayingPanel_) {
+        nowPlayingPanel_ = raw;
+        emit nowPlayingPanelChanged();
     }
 }
 

@@ -18,6 +18,9 @@ class ViewSettings final : public QObject {
     Q_PROPERTY(QString albumSort READ albumSort WRITE setAlbumSort NOTIFY albumSortChanged)
     // The tracks page's order, as the raw value of a track sort; "artist" until chosen.
     Q_PROPERTY(QString trackSort READ trackSort WRITE setTrackSort NOTIFY trackSortChanged)
+    // The now-playing panel's side column, as stored ("queue" until chosen); NowPlayingRules reads it.
+    Q_PROPERTY(
+        QString nowPlayingPanel READ nowPlayingPanel WRITE setNowPlayingPanel NOTIFY nowPlayingPanelChanged)
 
 public:
     // `defaults` must outlive the settings.
@@ -27,15 +30,19 @@ public:
     void setAlbumSort(const QString& raw);
     const QString& trackSort() const { return trackSort_; }
     void setTrackSort(const QString& raw);
+    const QString& nowPlayingPanel() const { return nowPlayingPanel_; }
+    void setNowPlayingPanel(const QString& raw);
 
 signals:
     void albumSortChanged();
     void trackSortChanged();
+    void nowPlayingPanelChanged();
 
 private:
     UserDefaults& defaults_;
     QString albumSort_;
     QString trackSort_;
+    QString nowPlayingPanel_;
 };
 
 } // namespace lyrelle

@@ -6,6 +6,8 @@ import Lyrelle.Views
 // downloads it; nothing before its first load or without a session.
 Item {
     id: button
+    // Drawn in the dark scheme whatever the desktop's (DarkPalette's colours, not AppPalette's).
+    property bool dark: false
 
     property string trackID
 
@@ -31,8 +33,8 @@ Item {
         height: 14
         visible: state.kind === "ring"
         fraction: state.fraction
-        trackColor: AppPalette.quaternary
-        arcColor: AppPalette.accent
+        trackColor: button.dark ? DarkPalette.quaternary : AppPalette.quaternary
+        arcColor: button.dark ? DarkPalette.accent : AppPalette.accent
     }
     SymbolImage {
         objectName: "currentDownloadMark"
@@ -40,7 +42,7 @@ Item {
         visible: state.kind === "downloaded"
         name: "arrow.down.circle.fill"
         size: 14
-        color: AppPalette.secondary
+        color: button.dark ? DarkPalette.secondary : AppPalette.secondary
     }
     ToolButton {
         objectName: "currentDownloadOffer"
@@ -53,7 +55,7 @@ Item {
         contentItem: SymbolImage {
             name: "arrow.down.circle"
             size: 14
-            color: AppPalette.secondary
+            color: button.dark ? DarkPalette.secondary : AppPalette.secondary
         }
     }
 }

@@ -10,6 +10,8 @@ import Lyrelle.Views
 ColumnLayout {
     id: queue
     objectName: "queueView"
+    // Drawn in the dark scheme whatever the desktop's (DarkPalette's colours, not AppPalette's).
+    property bool dark: false
 
     property bool embedded: false
 
@@ -48,10 +50,12 @@ ColumnLayout {
         visible: !queue.embedded
         Layout.fillWidth: true
         implicitHeight: 1
-        color: AppPalette.separator
+        color: queue.dark ? DarkPalette.separator : AppPalette.separator
     }
     EmptyState {
         objectName: "queueEmpty"
+        symbolColor: queue.dark ? DarkPalette.tertiary : AppPalette.tertiary
+        messageColor: queue.dark ? DarkPalette.secondary : AppPalette.secondary
         Layout.fillWidth: true
         Layout.fillHeight: true
         visible: rows.count === 0
@@ -139,7 +143,7 @@ ColumnLayout {
             Rectangle {
                 anchors.fill: parent
                 visible: row.ListView.isCurrentItem
-                color: AppPalette.selection
+                color: queue.dark ? DarkPalette.selection : AppPalette.selection
             }
             MouseArea {
                 anchors.fill: parent
@@ -194,7 +198,7 @@ ColumnLayout {
                         objectName: "queueRowTitle"
                         Layout.fillWidth: true
                         text: row.title
-                        color: row.isCurrent ? AppPalette.accent : AppPalette.text
+                        color: row.isCurrent ? (queue.dark ? DarkPalette.accent : AppPalette.accent) : (queue.dark ? DarkPalette.text : AppPalette.text)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -202,7 +206,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: row.artistName
                         font.pixelSize: Typography.caption
-                        color: AppPalette.secondary
+                        color: queue.dark ? DarkPalette.secondary : AppPalette.secondary
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -213,7 +217,7 @@ ColumnLayout {
                     visible: row.marker !== ""
                     name: row.marker
                     size: 12
-                    color: row.isCurrent ? AppPalette.accent : AppPalette.tertiary
+                    color: row.isCurrent ? (queue.dark ? DarkPalette.accent : AppPalette.accent) : (queue.dark ? DarkPalette.tertiary : AppPalette.tertiary)
                     ToolTip.text: "Non téléchargé : sera passé hors ligne"
                     ToolTip.visible: markerHover.hovered && row.marker === "icloud.slash"
 
@@ -224,7 +228,7 @@ ColumnLayout {
                 Label {
                     text: row.durationText
                     font.pixelSize: Typography.caption
-                    color: AppPalette.secondary
+                    color: queue.dark ? DarkPalette.secondary : AppPalette.secondary
                 }
             }
         }
@@ -233,7 +237,7 @@ ColumnLayout {
         visible: queue.embedded && rows.count > 0
         Layout.fillWidth: true
         implicitHeight: 1
-        color: AppPalette.separator
+        color: queue.dark ? DarkPalette.separator : AppPalette.separator
     }
     RowLayout {
         visible: queue.embedded && rows.count > 0
@@ -244,7 +248,7 @@ ColumnLayout {
             objectName: "queueUpcoming"
             text: rows.upcomingCount + " à suivre"
             font.pixelSize: Typography.caption
-            color: AppPalette.secondary
+            color: queue.dark ? DarkPalette.secondary : AppPalette.secondary
         }
         Item {
             Layout.fillWidth: true
@@ -278,7 +282,7 @@ ColumnLayout {
             onTriggered: rows.remove(rowMenu.row)
             contentItem: Label {
                 text: "Retirer de la file"
-                color: AppPalette.destructive
+                color: queue.dark ? DarkPalette.destructive : AppPalette.destructive
                 leftPadding: 8
             }
         }

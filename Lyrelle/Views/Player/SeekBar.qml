@@ -6,6 +6,8 @@ import Lyrelle.Views
 // 14-pixel band takes the pointer, whatever the drawn bar's height.
 Item {
     id: bar
+    // Drawn in the dark scheme whatever the desktop's (DarkPalette's colours, not AppPalette's).
+    property bool dark: false
 
     // The drawn bar's thickness.
     property real barHeight: 4
@@ -47,7 +49,7 @@ Item {
             width: parent.width
             height: parent.height
             radius: height / 2
-            color: AppPalette.text
+            color: bar.dark ? DarkPalette.text : AppPalette.text
             opacity: 0.12
         }
         Rectangle {
@@ -56,7 +58,7 @@ Item {
             width: bar.player.bufferedFraction * parent.width
             height: parent.height
             radius: height / 2
-            color: AppPalette.text
+            color: bar.dark ? DarkPalette.text : AppPalette.text
             opacity: 0.14
         }
         Rectangle {
@@ -64,7 +66,7 @@ Item {
             width: bar.playedWidth
             height: parent.height
             radius: height / 2
-            color: bar.highlighted ? AppPalette.accent : AppPalette.text
+            color: bar.highlighted ? (bar.dark ? DarkPalette.accent : AppPalette.accent) : (bar.dark ? DarkPalette.text : AppPalette.text)
             opacity: bar.highlighted ? 1 : 0.55
         }
         Item {

@@ -5,6 +5,10 @@ import Lyrelle.Views
 
 // Where the current track plays from; nothing while nothing is loaded.
 RowLayout {
+    id: source
+    // Drawn in the dark scheme whatever the desktop's (DarkPalette's colours, not AppPalette's).
+    property bool dark: false
+
     spacing: 3
     visible: labels.sourceTitle !== ""
 
@@ -16,12 +20,12 @@ RowLayout {
         objectName: "sourceSymbol"
         name: labels.sourceSymbol
         size: Typography.caption
-        color: AppPalette.secondary
+        color: source.dark ? DarkPalette.secondary : AppPalette.secondary
     }
     Label {
         objectName: "sourceTitle"
         text: labels.sourceTitle
         font.pixelSize: Typography.caption
-        color: AppPalette.secondary
+        color: source.dark ? DarkPalette.secondary : AppPalette.secondary
     }
 }

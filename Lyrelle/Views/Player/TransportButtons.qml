@@ -7,6 +7,8 @@ import Lyrelle.Views
 // row is disabled while no track is current.
 RowLayout {
     id: row
+    // Drawn in the dark scheme whatever the desktop's (DarkPalette's colours, not AppPalette's).
+    property bool dark: false
 
     // The now-playing panel's form; the player bar and the mini player use the small one.
     property bool large: false
@@ -49,7 +51,7 @@ RowLayout {
         objectName: "shuffleButton"
         symbol: "shuffle"
         symbolSize: row.large ? 16 : 12
-        tint: row.shown.shuffleAccent ? AppPalette.accent : AppPalette.secondary
+        tint: row.shown.shuffleAccent ? (row.dark ? DarkPalette.accent : AppPalette.accent) : (row.dark ? DarkPalette.secondary : AppPalette.secondary)
         help: "Lecture aléatoire"
         Accessible.description: row.shown.shuffleValue
         onClicked: row.player.toggleShuffle()
@@ -57,6 +59,7 @@ RowLayout {
     TransportButton {
         objectName: "previousButton"
         symbol: "backward.fill"
+        tint: row.dark ? DarkPalette.text : AppPalette.text
         symbolSize: row.large ? 22 : 15
         help: "Précédent"
         Accessible.name: "Piste précédente"
@@ -90,6 +93,7 @@ RowLayout {
                 anchors.centerIn: parent
                 visible: !row.shown.showsSpinner
                 name: row.shown.playSymbol
+                color: row.dark ? DarkPalette.text : AppPalette.text
                 size: row.large ? 34 : 22
                 opacity: play.enabled ? 1 : 0.35
             }
@@ -98,6 +102,7 @@ RowLayout {
     TransportButton {
         objectName: "nextButton"
         symbol: "forward.fill"
+        tint: row.dark ? DarkPalette.text : AppPalette.text
         symbolSize: row.large ? 22 : 15
         help: "Suivant"
         Accessible.name: "Piste suivante"
@@ -107,7 +112,7 @@ RowLayout {
         objectName: "repeatButton"
         symbol: row.shown.repeatSymbol
         symbolSize: row.large ? 16 : 12
-        tint: row.shown.repeatAccent ? AppPalette.accent : AppPalette.secondary
+        tint: row.shown.repeatAccent ? (row.dark ? DarkPalette.accent : AppPalette.accent) : (row.dark ? DarkPalette.secondary : AppPalette.secondary)
         help: "Répétition"
         Accessible.description: row.shown.repeatValue
         onClicked: row.player.cycleRepeat()

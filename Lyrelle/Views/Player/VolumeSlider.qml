@@ -7,6 +7,8 @@ import Lyrelle.Views
 // the default level. The player follows every change of the setting (PlaybackModel).
 RowLayout {
     id: volume
+    // Drawn in the dark scheme whatever the desktop's (DarkPalette's colours, not AppPalette's).
+    property bool dark: false
 
     property real sliderWidth: 90
 
@@ -25,7 +27,7 @@ RowLayout {
             anchors.centerIn: parent
             size: 11
             name: PlayerControlRules.volumeSymbol(volume.settings.volume)
-            color: AppPalette.secondary
+            color: volume.dark ? DarkPalette.secondary : AppPalette.secondary
         }
         TapHandler {
             onTapped: volume.settings.volume = PlayerControlRules.toggledMute(volume.settings.volume)
