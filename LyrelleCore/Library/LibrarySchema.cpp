@@ -535,7 +535,227 @@ CREATE TRIGGER artists_deleted AFTER DELETE ON artists BEGIN
 END;
 )sql";
 
-constexpr std::array<std::string_view, 3> scripts = {schemaVersion1, schemaVersion2, schemaVersion3};
+// Version 4 leaves alone the rows that a write would not change. A sync pass sends again rows that
+// the store already holds as they are: rewriting each one, and each index over its columns, with
+// the triggers rewriting what it shows elsewhere, made a pass of 1,000 unchanged tracks cost five
+// times what it did in version 2. The catalogue's upserts update a row only when a value differs
+// (their DO UPDATE has a WHERE), and each trigger's UPDATE writes only rows whose stored value
+// differs from the one it would set.
+constexpr std::string_view schemaVersion4 = R"sql(
+DROP TRIGGER tracks_moved;
+DROP TRIGGER favorite_tracks_inserted;
+DROP TRIGGER favorite_tracks_deleted;
+DROP TRIGGER favorite_tracks_moved;
+DROP TRIGGER favorite_albums_inserted;
+DROP TRIGGER favorite_albums_deleted;
+DROP TRIGGER favorite_albums_moved;
+DROP TRIGGER downloads_shown_inserted;
+DROP TRIGGER downloads_shown_deleted;
+DROP TRIGGER downloads_shown_changed;
+DROP TRIGGER albums_inserted;
+DROP TRIGGER albums_changed;
+DROP TRIGGER albums_deleted;
+DROP TRIGGER artists_inserted;
+DROP TRIGGER artists_changed;
+DROP TRIGGER artists_deleted;
+
+CREATE TRIGGER tracks_moved AFTER UPDATE OF id, album_id, artist_id, duration_ms ON tracks
+WHEN OLD.id IS NOT NEW.id OR OLD.album_id IS NOT NEW.album_id OR OLD.artist_id IS NOT NEW.artist_id
+    OR OLD.duration_ms IS NOT NEW.duration_ms BEGIN
+    UPDATE albums SET track_count = track_count - 1, duration_ms = duration_ms - OLD.duration_ms,
+        downloaded_count = downloaded_count
+            - EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = OLD.id AND d.state = 'done')
+    WHERE id = OLD.album_id;
+    UPDATE albums SET track_count = track_count + 1, duration_ms = duration_ms + NEW.duration_ms,
+        downloaded_count = downloaded_count
+            + EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = NEW.id AND d.state = 'done')
+    WHERE id = NEW.album_id;
+    UPDATE artists SET track_count = track_count - 1 WHERE id = OLD.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE artists SET track_count = track_count + 1 WHERE id = NEW.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE tracks SET
+        (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id,
+         artist_name) =
+            (SELECT coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999),
+                    coalesce(max(title_norm), -1e999), coalesce(max(title), ''), coalesce(max(artist_name), ''),
+                    max(artwork_id), (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id)
+             FROM albums WHERE id = NEW.album_id)
+    WHERE rowid = NEW.rowid AND (OLD.album_id IS NOT NEW.album_id OR OLD.artist_id IS NOT NEW.artist_id)
+        AND (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id,
+             artist_name) IS NOT
+            (SELECT coalesce(max(artist_key), -1e999), coalesce(max(year), -1e999),
+                    coalesce(max(title_norm), -1e999), coalesce(max(title), ''), coalesce(max(artist_name), ''),
+                    max(artwork_id), (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id)
+             FROM albums WHERE id = NEW.album_id);
+    UPDATE tracks SET (favorite, download_state, download_path) =
+        (SELECT EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id), max(state), max(rel_path)
+         FROM downloads WHERE track_id = NEW.id)
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id AND (favorite, download_state, download_path) IS NOT
+        (SELECT EXISTS (SELECT 1 FROM favorite_tracks WHERE track_id = NEW.id), max(state), max(rel_path)
+         FROM downloads WHERE track_id = NEW.id);
+END;
+
+CREATE TRIGGER favorite_tracks_inserted AFTER INSERT ON favorite_tracks BEGIN
+    UPDATE tracks SET favorite = 1 WHERE id = NEW.track_id AND favorite IS NOT 1;
+END;
+CREATE TRIGGER favorite_tracks_deleted AFTER DELETE ON favorite_tracks BEGIN
+    UPDATE tracks SET favorite = 0 WHERE id = OLD.track_id AND favorite IS NOT 0;
+END;
+CREATE TRIGGER favorite_tracks_moved AFTER UPDATE OF track_id ON favorite_tracks
+WHEN OLD.track_id IS NOT NEW.track_id BEGIN
+    UPDATE tracks SET favorite = 0 WHERE id = OLD.track_id AND favorite IS NOT 0;
+    UPDATE tracks SET favorite = 1 WHERE id = NEW.track_id AND favorite IS NOT 1;
+END;
+CREATE TRIGGER favorite_albums_inserted AFTER INSERT ON favorite_albums BEGIN
+    UPDATE albums SET favorite = 1 WHERE id = NEW.album_id AND favorite IS NOT 1;
+END;
+CREATE TRIGGER favorite_albums_deleted AFTER DELETE ON favorite_albums BEGIN
+    UPDATE albums SET favorite = 0 WHERE id = OLD.album_id AND favorite IS NOT 0;
+END;
+CREATE TRIGGER favorite_albums_moved AFTER UPDATE OF album_id ON favorite_albums
+WHEN OLD.album_id IS NOT NEW.album_id BEGIN
+    UPDATE albums SET favorite = 0 WHERE id = OLD.album_id AND favorite IS NOT 0;
+    UPDATE albums SET favorite = 1 WHERE id = NEW.album_id AND favorite IS NOT 1;
+END;
+CREATE TRIGGER downloads_shown_inserted AFTER INSERT ON downloads BEGIN
+    UPDATE tracks SET download_state = NEW.state, download_path = NEW.rel_path
+    WHERE id = NEW.track_id AND (download_state, download_path) IS NOT (NEW.state, NEW.rel_path);
+END;
+CREATE TRIGGER downloads_shown_deleted AFTER DELETE ON downloads BEGIN
+    UPDATE tracks SET download_state = NULL, download_path = NULL
+    WHERE id = OLD.track_id AND (download_state, download_path) IS NOT (NULL, NULL);
+END;
+CREATE TRIGGER downloads_shown_changed AFTER UPDATE OF track_id, state, rel_path ON downloads
+WHEN (OLD.track_id, OLD.state, OLD.rel_path) IS NOT (NEW.track_id, NEW.state, NEW.rel_path) BEGIN
+    UPDATE tracks SET download_state = NULL, download_path = NULL
+    WHERE id = OLD.track_id AND OLD.track_id IS NOT NEW.track_id
+        AND (download_state, download_path) IS NOT (NULL, NULL);
+    UPDATE tracks SET download_state = NEW.state, download_path = NEW.rel_path
+    WHERE id = NEW.track_id AND (download_state, download_path) IS NOT (NEW.state, NEW.rel_path);
+END;
+
+CREATE TRIGGER albums_inserted AFTER INSERT ON albums BEGIN
+    UPDATE albums SET
+        track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
+        duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done')),
+        (artist_name, artist_key) =
+            (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id),
+        favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = NEW.id)
+    WHERE rowid = NEW.rowid AND (track_count, duration_ms, downloaded_count, artist_name, artist_key, favorite) IS NOT
+        ((SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
+         (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
+         (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+          AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done')),
+         (SELECT coalesce(max(name), '') FROM artists WHERE id = NEW.artist_id),
+         (SELECT max(name_norm) FROM artists WHERE id = NEW.artist_id),
+         EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = NEW.id));
+    UPDATE tracks SET
+        (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
+            (SELECT coalesce(artist_key, -1e999), coalesce(year, -1e999), title_norm, title, artist_name, artwork_id
+             FROM albums WHERE rowid = NEW.rowid)
+    WHERE album_id = NEW.id
+        AND (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) IS NOT
+            (SELECT coalesce(artist_key, -1e999), coalesce(year, -1e999), title_norm, title, artist_name, artwork_id
+             FROM albums WHERE rowid = NEW.rowid);
+    UPDATE artists SET album_count = album_count + 1,
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = NEW.artist_id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE id = NEW.artist_id;
+END;
+CREATE TRIGGER albums_changed AFTER UPDATE OF id, title, title_norm, year, artwork_id, artist_id ON albums
+WHEN (OLD.id, OLD.title, OLD.title_norm, OLD.year, OLD.artwork_id, OLD.artist_id)
+    IS NOT (NEW.id, NEW.title, NEW.title_norm, NEW.year, NEW.artwork_id, NEW.artist_id) BEGIN
+    UPDATE tracks SET album_artist_key = -1e999, album_year_key = -1e999, album_title_key = -1e999,
+        album_title = '', album_artist_name = '', album_artwork_id = NULL
+    WHERE album_id = OLD.id AND OLD.id IS NOT NEW.id;
+    UPDATE albums SET
+        track_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id),
+        duration_ms = (SELECT coalesce(sum(t.duration_ms), 0) FROM tracks t WHERE t.album_id = NEW.id),
+        downloaded_count = (SELECT count(*) FROM tracks t WHERE t.album_id = NEW.id
+                        AND EXISTS (SELECT 1 FROM downloads d WHERE d.track_id = t.id AND d.state = 'done')),
+        favorite = EXISTS (SELECT 1 FROM favorite_albums WHERE album_id = NEW.id)
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
+    UPDATE albums SET (artist_name, artist_key) =
+        (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id)
+    WHERE rowid = NEW.rowid AND OLD.artist_id IS NOT NEW.artist_id AND (artist_name, artist_key) IS NOT
+        (SELECT coalesce(max(name), ''), max(name_norm) FROM artists WHERE id = NEW.artist_id);
+    UPDATE tracks SET
+        (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) =
+            (SELECT coalesce(artist_key, -1e999), coalesce(year, -1e999), title_norm, title, artist_name, artwork_id
+             FROM albums WHERE rowid = NEW.rowid)
+    WHERE album_id = NEW.id
+        AND (album_artist_key, album_year_key, album_title_key, album_title, album_artist_name, album_artwork_id) IS NOT
+            (SELECT coalesce(artist_key, -1e999), coalesce(year, -1e999), title_norm, title, artist_name, artwork_id
+             FROM albums WHERE rowid = NEW.rowid);
+    UPDATE artists SET album_count = album_count - 1 WHERE id = OLD.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE artists SET album_count = album_count + 1 WHERE id = NEW.artist_id AND OLD.artist_id IS NOT NEW.artist_id;
+    UPDATE artists SET
+        artwork_id = (SELECT al.artwork_id FROM albums al WHERE al.artist_id = artists.id
+                      AND al.artwork_id IS NOT NULL ORDER BY al.year DESC LIMIT 1)
+    WHERE id IN (OLD.artist_id, NEW.artist_id) AND artwork_id IS NOT
+        (SELECT al.artwork_id FROM albums al WHERE al.artist_id = artists.id
+         AND al.artwork_id IS NOT NULL ORDER BY al.year DESC LIMIT 1);
+END;
+CREATE TRIGGER albums_deleted AFTER DELETE ON albums BEGIN
+    UPDATE tracks SET album_artist_key = -1e999, album_year_key = -1e999, album_title_key = -1e999,
+        album_title = '', album_artist_name = '', album_artwork_id = NULL
+    WHERE album_id = OLD.id;
+    UPDATE artists SET album_count = album_count - 1,
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = OLD.artist_id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE id = OLD.artist_id;
+END;
+
+CREATE TRIGGER artists_inserted AFTER INSERT ON artists BEGIN
+    UPDATE artists SET
+        album_count = (SELECT count(*) FROM albums WHERE artist_id = NEW.id),
+        track_count = (SELECT count(*) FROM tracks WHERE artist_id = NEW.id),
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = NEW.id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE rowid = NEW.rowid AND (album_count, track_count, artwork_id) IS NOT
+        ((SELECT count(*) FROM albums WHERE artist_id = NEW.id),
+         (SELECT count(*) FROM tracks WHERE artist_id = NEW.id),
+         (SELECT artwork_id FROM albums WHERE artist_id = NEW.id AND artwork_id IS NOT NULL
+          ORDER BY year DESC LIMIT 1));
+    UPDATE albums SET artist_name = NEW.name, artist_key = NEW.name_norm
+    WHERE artist_id = NEW.id AND (artist_name, artist_key) IS NOT (NEW.name, NEW.name_norm);
+    UPDATE tracks SET album_artist_key = NEW.name_norm, album_artist_name = NEW.name
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = NEW.id)
+        AND (album_artist_key, album_artist_name) IS NOT (NEW.name_norm, NEW.name);
+    UPDATE tracks SET artist_name = NEW.name WHERE artist_id = NEW.id AND artist_name IS NOT NEW.name;
+END;
+CREATE TRIGGER artists_changed AFTER UPDATE OF id, name, name_norm ON artists
+WHEN (OLD.id, OLD.name, OLD.name_norm) IS NOT (NEW.id, NEW.name, NEW.name_norm) BEGIN
+    UPDATE albums SET artist_name = '', artist_key = NULL WHERE OLD.id IS NOT NEW.id AND artist_id = OLD.id;
+    UPDATE tracks SET album_artist_key = -1e999, album_artist_name = ''
+    WHERE OLD.id IS NOT NEW.id AND album_id IN (SELECT id FROM albums WHERE artist_id = OLD.id);
+    UPDATE tracks SET artist_name = '' WHERE OLD.id IS NOT NEW.id AND artist_id = OLD.id;
+    UPDATE artists SET
+        album_count = (SELECT count(*) FROM albums WHERE artist_id = NEW.id),
+        track_count = (SELECT count(*) FROM tracks WHERE artist_id = NEW.id),
+        artwork_id = (SELECT artwork_id FROM albums WHERE artist_id = NEW.id AND artwork_id IS NOT NULL
+                      ORDER BY year DESC LIMIT 1)
+    WHERE rowid = NEW.rowid AND OLD.id IS NOT NEW.id;
+    UPDATE albums SET artist_name = NEW.name, artist_key = NEW.name_norm
+    WHERE artist_id = NEW.id AND (artist_name, artist_key) IS NOT (NEW.name, NEW.name_norm);
+    UPDATE tracks SET album_artist_key = NEW.name_norm, album_artist_name = NEW.name
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = NEW.id)
+        AND (album_artist_key, album_artist_name) IS NOT (NEW.name_norm, NEW.name);
+    UPDATE tracks SET artist_name = NEW.name WHERE artist_id = NEW.id AND artist_name IS NOT NEW.name;
+END;
+CREATE TRIGGER artists_deleted AFTER DELETE ON artists BEGIN
+    UPDATE albums SET artist_name = '', artist_key = NULL
+    WHERE artist_id = OLD.id AND (artist_name, artist_key) IS NOT ('', NULL);
+    UPDATE tracks SET album_artist_key = -1e999, album_artist_name = ''
+    WHERE album_id IN (SELECT id FROM albums WHERE artist_id = OLD.id)
+        AND (album_artist_key, album_artist_name) IS NOT (-1e999, '');
+    UPDATE tracks SET artist_name = '' WHERE artist_id = OLD.id AND artist_name IS NOT '';
+END;
+)sql";
+
+constexpr std::array<std::string_view, 4> scripts = {schemaVersion1, schemaVersion2, schemaVersion3,
+                                                     schemaVersion4};
 
 // The indexes of the track list's and the album grid's orders, as versions 2 and 3 create them.
 constexpr std::string_view listOrderIndexes =

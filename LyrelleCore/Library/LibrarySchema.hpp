@@ -13,7 +13,8 @@ namespace lyrelle {
 // the stored sort keys of the track list, their indexes, the albums' stored figures and the triggers
 // that keep both exact; version 3 adds what each track shows of its artist and album, each album's
 // artist name and key with an index for each order of the album grid, and each artist's figures,
-// kept by the triggers that replace those of version 2.
+// kept by the triggers that replace those of version 2; version 4 replaces those triggers with ones
+// that write no row whose stored values would not change.
 std::span<const std::string_view> libraryMigrations();
 
 // Brings a freshly opened database to the current version: the scripts past its version and the new

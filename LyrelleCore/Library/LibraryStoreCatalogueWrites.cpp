@@ -11,10 +11,14 @@
 namespace lyrelle {
 namespace {
 
-// Each text is fixed, so every row of a page reuses one cached statement and is only rebound.
+// Each text is fixed, so every row of a page reuses one cached statement and is only rebound. A row
+// that a page sends as the store holds it is not written again (the WHERE of DO UPDATE): nor its
+// indexes, nor its triggers, nor its search row; each upsert counts one change only when it wrote.
 constexpr std::string_view upsertArtist =
     "INSERT INTO artists (id, name, name_norm, rev) VALUES (?,?,?,?) ON CONFLICT(id) DO UPDATE SET name = "
-    "excluded.name, name_norm = excluded.name_norm, rev = excluded.rev";
+    "excluded.name, name_norm = excluded.name_norm, rev = excluded.rev\n"
+    "WHERE (artists.name, artists.name_norm, artists.rev)\n"
+    "IS NOT (excluded.name, excluded.name_norm, excluded.rev)";
 
 constexpr std::string_view upsertAlbum =
     "INSERT INTO albums (id, title, title_norm, year, artwork_id, artist_id, genre, created_at, rev) VALUES "
@@ -22,7 +26,11 @@ constexpr std::string_view upsertAlbum =
     "ON CONFLICT(id) DO UPDATE SET title = excluded.title, title_norm = excluded.title_norm, year = "
     "excluded.year, artwork_id = excluded.artwork_id,\n"
     "  artist_id = excluded.artist_id, genre = excluded.genre, created_at = excluded.created_at, rev = "
-    "excluded.rev";
+    "excluded.rev\n"
+    "WHERE (albums.title, albums.title_norm, albums.year, albums.artwork_id, albums.artist_id, albums.genre, "
+    "albums.created_at, albums.rev)\n"
+    "  IS NOT (excluded.title, excluded.title_norm, excluded.year, excluded.artwork_id, excluded.artist_id, "
+    "excluded.genre, excluded.created_at, excluded.rev)";
 
 // Updated in place, never deleted and inserted again: the track keeps the rowid of its search row.
 // It brings what it shows of its artist (?16) and album (?17), its album's sort keys, whether it is
@@ -60,7 +68,22 @@ constexpr std::string_view upsertTrack =
     "  album_artist_key = excluded.album_artist_key, album_year_key = excluded.album_year_key, "
     "album_title_key = excluded.album_title_key,\n"
     "  album_title = excluded.album_title, album_artist_name = excluded.album_artist_name, "
-    "album_artwork_id = excluded.album_artwork_id, artist_name = excluded.artist_name";
+    "album_artwork_id = excluded.album_artwork_id, artist_name = excluded.artist_name\n"
+    "WHERE (tracks.title, tracks.title_norm, tracks.track_no, tracks.disc_no, tracks.duration_ms,\n"
+    "  tracks.year, tracks.codec, tracks.container, tracks.sample_rate, tracks.bit_depth, tracks.channels,\n"
+    "  tracks.bitrate, tracks.web_playable, tracks.compat_state, tracks.artist_id, tracks.album_id,\n"
+    "  tracks.genre, tracks.lyrics_state, tracks.created_at, tracks.asset_id, tracks.sha256,\n"
+    "  tracks.size_bytes, tracks.mime, tracks.compat_size, tracks.removed_remote, tracks.rev,\n"
+    "  tracks.album_artist_key, tracks.album_year_key, tracks.album_title_key, tracks.album_title,\n"
+    "  tracks.album_artist_name, tracks.album_artwork_id, tracks.artist_name)\n"
+    "IS NOT (excluded.title, excluded.title_norm, excluded.track_no, excluded.disc_no, "
+    "excluded.duration_ms,\n"
+    "  excluded.year, excluded.codec, excluded.container, excluded.sample_rate, excluded.bit_depth,\n"
+    "  excluded.channels, excluded.bitrate, excluded.web_playable, excluded.compat_state,\n"
+    "  excluded.artist_id, excluded.album_id, excluded.genre, excluded.lyrics_state, excluded.created_at,\n"
+    "  excluded.asset_id, excluded.sha256, excluded.size_bytes, excluded.mime, excluded.compat_size, 0,\n"
+    "  excluded.rev, excluded.album_artist_key, excluded.album_year_key, excluded.album_title_key,\n"
+    "  excluded.album_title, excluded.album_artist_name, excluded.album_artwork_id, excluded.artist_name)";
 
 constexpr std::string_view deleteUnusedAlbum =
     "DELETE FROM albums WHERE id = ? AND NOT EXISTS (SELECT 1 FROM tracks WHERE album_id = ?)";
@@ -103,15 +126,6 @@ std::string decimal(std::int64_t value) {
     return std::string(digits, end);
 }
 
-template <class Item> std::vector<std::string> idsOf(const std::vector<Item>& items) {
-    std::vector<std::string> ids;
-    ids.reserve(items.size());
-    for (const auto& item : items) {
-        ids.push_back(item.id);
-    }
-    return ids;
-}
-
 std::vector<std::string> texts(SQLiteConnection& db, std::string_view sql, SQLParameters parameters = {}) {
     return db.query(sql, parameters, [](const SQLRow& row) { return row.text(0); });
 }
@@ -122,38 +136,43 @@ void writeSearchRow(SQLiteConnection& db, const std::string& trackID) {
     db.run(insertSearchRow, {trackID, TextNorm::norm(genre)});
 }
 
-void writeTrack(SQLiteConnection& db, const WireTrack& track) {
+// True when the track's row was written (inserted, or updated with a value that differs).
+bool writeTrack(SQLiteConnection& db, const WireTrack& track) {
     const auto& file = track.file;
-    db.run(upsertTrack, {
-                            track.id,
-                            track.title,
-                            TextNorm::norm(track.title),
-                            SQLValue::of(track.trackNo),
-                            track.discNo,
-                            track.durationMs,
-                            SQLValue::of(track.year),
-                            track.codec,
-                            track.container,
-                            SQLValue::of(track.sampleRate),
-                            SQLValue::of(track.bitDepth),
-                            SQLValue::of(track.channels),
-                            SQLValue::of(track.bitrate),
-                            track.webPlayable,
-                            track.compatState,
-                            track.artistId,
-                            track.albumId,
-                            SQLValue::of(track.genre),
-                            SQLValue::of(track.lyricsState),
-                            track.createdAt.secondsSince1970,
-                            file ? SQLValue(file->assetId) : SQLValue(),
-                            file ? SQLValue::of(file->sha256) : SQLValue(),
-                            file ? file->sizeBytes : 0,
-                            file ? SQLValue::of(file->mime) : SQLValue(),
-                            track.compat ? SQLValue(track.compat->sizeBytes) : SQLValue(),
-                            track.rev,
-                        });
+    const bool written =
+        db.run(upsertTrack, {
+                                track.id,
+                                track.title,
+                                TextNorm::norm(track.title),
+                                SQLValue::of(track.trackNo),
+                                track.discNo,
+                                track.durationMs,
+                                SQLValue::of(track.year),
+                                track.codec,
+                                track.container,
+                                SQLValue::of(track.sampleRate),
+                                SQLValue::of(track.bitDepth),
+                                SQLValue::of(track.channels),
+                                SQLValue::of(track.bitrate),
+                                track.webPlayable,
+                                track.compatState,
+                                track.artistId,
+                                track.albumId,
+                                SQLValue::of(track.genre),
+                                SQLValue::of(track.lyricsState),
+                                track.createdAt.secondsSince1970,
+                                file ? SQLValue(file->assetId) : SQLValue(),
+                                file ? SQLValue::of(file->sha256) : SQLValue(),
+                                file ? file->sizeBytes : 0,
+                                file ? SQLValue::of(file->mime) : SQLValue(),
+                                track.compat ? SQLValue(track.compat->sizeBytes) : SQLValue(),
+                                track.rev,
+                            }) > 0;
     // Whatever changed, the cached lyrics are fetched again at their next display.
-    db.run("DELETE FROM lyrics WHERE track_id = ?", {track.id});
+    if (written) {
+        db.run("DELETE FROM lyrics WHERE track_id = ?", {track.id});
+    }
+    return written;
 }
 
 // removeTrack without its playlist entries; true when the track was deleted rather than flagged.
@@ -199,21 +218,32 @@ void LibraryStore::writeLibraryDelta(SQLiteConnection& db, const WireLibraryDelt
     if (delta.more && !db.scalarInt("SELECT EXISTS (SELECT 1 FROM tracks)").value_or(1)) {
         dropListOrderIndexes(db);
     }
+    // Only the rows written need their search rows written again: what a search row holds (the
+    // track's, its artists' and its album's texts) is stored on those rows.
+    std::vector<std::string> artistsWritten;
     for (const auto& artist : delta.artists) {
-        db.run(upsertArtist, {artist.id, artist.name, TextNorm::norm(artist.name), artist.rev});
+        if (db.run(upsertArtist, {artist.id, artist.name, TextNorm::norm(artist.name), artist.rev}) > 0) {
+            artistsWritten.push_back(artist.id);
+        }
     }
+    std::vector<std::string> albumsWritten;
     for (const auto& album : delta.albums) {
-        db.run(upsertAlbum, {album.id, album.title, TextNorm::norm(album.title), SQLValue::of(album.year),
-                             SQLValue::of(album.artworkId), album.artistId, SQLValue::of(album.genre),
-                             album.createdAt.secondsSince1970, album.rev});
+        if (db.run(upsertAlbum, {album.id, album.title, TextNorm::norm(album.title), SQLValue::of(album.year),
+                                 SQLValue::of(album.artworkId), album.artistId, SQLValue::of(album.genre),
+                                 album.createdAt.secondsSince1970, album.rev}) > 0) {
+            albumsWritten.push_back(album.id);
+        }
     }
+    std::vector<std::string> tracksWritten;
     for (const auto& track : delta.tracks) {
-        writeTrack(db, track);
+        if (writeTrack(db, track)) {
+            tracksWritten.push_back(track.id);
+        }
     }
     if (!delta.deleted.empty()) {
         applyTombstones(db, delta.deleted);
     }
-    reindexSearch(db, idsOf(delta.tracks), idsOf(delta.albums), idsOf(delta.artists));
+    reindexSearch(db, tracksWritten, albumsWritten, artistsWritten);
     db.run(requeueChangedFiles);
     if (!delta.more) {
         createListOrderIndexes(db);

@@ -1,9 +1,11 @@
 #include "Library/LibraryStore.hpp"
 #include "Library/SQLiteError.hpp"
 #include "Support/Fixtures.hpp"
+#include "Support/StaleRows.hpp"
 #include "Support/TempDir.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace lyrelle {
@@ -265,6 +267,51 @@ TEST_F(CatalogueWritesTest, PruneWithEveryIdChangesNothing) {
 
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(changes.tryNext());
+}
+
+// A write that changes nothing a row holds leaves the row alone: no update of it, hence none of
+// its indexes, of the rows its triggers keep, or of its search row. Only what differs is written.
+TEST_F(CatalogueWritesTest, WritesThatChangeNothingLeaveTheRowsAlone) {
+    exec("INSERT INTO favorite_tracks VALUES ('t1', 0); INSERT INTO favorite_albums VALUES ('al1', 0);"
+         "CREATE TEMP TABLE writes (name TEXT PRIMARY KEY, n INTEGER NOT NULL);"
+         "INSERT INTO writes VALUES ('tracks', 0), ('albums', 0), ('artists', 0);"
+         "CREATE TEMP TRIGGER tracks_written AFTER UPDATE ON main.tracks BEGIN "
+         "UPDATE writes SET n = n + 1 WHERE name = 'tracks'; END;"
+         "CREATE TEMP TRIGGER albums_written AFTER UPDATE ON main.albums BEGIN "
+         "UPDATE writes SET n = n + 1 WHERE name = 'albums'; END;"
+         "CREATE TEMP TRIGGER artists_written AFTER UPDATE ON main.artists BEGIN "
+         "UPDATE writes SET n = n + 1 WHERE name = 'artists'; END;");
+    const auto searchSegments = [&] { return count("SELECT count(*) FROM search_data"); };
+    struct Case {
+        const char* write;
+        std::function<void()> run;
+        Ids written; // tracks, albums, artists
+    };
+    const Case cases[] = {
+        {"the same page again", [&] { store.apply(page("catalogue-base.json")); }, {"0", "0", "0"}},
+        {"favourites recorded again",
+         [&] {
+             exec("INSERT OR REPLACE INTO favorite_tracks VALUES ('t1', 5);"
+                  "INSERT OR REPLACE INTO favorite_albums VALUES ('al1', 5);");
+         },
+         {"0", "0", "0"}},
+        {"a page where only t1's revision changed",
+         [&] { store.apply(page("catalogue-resend.json")); },
+         {"1", "0", "0"}},
+    };
+    for (const auto& c : cases) {
+        exec("UPDATE writes SET n = 0");
+        const auto segments = searchSegments();
+        c.run();
+        EXPECT_EQ(texts("SELECT n FROM writes ORDER BY name = 'artists', name = 'albums'"), c.written)
+            << c.write;
+        EXPECT_EQ(store.withConnection(test::staleRows), 0) << c.write;
+        if (c.written.front() == "0") {
+            EXPECT_EQ(searchSegments(), segments) << c.write;
+        }
+    }
+    EXPECT_EQ(matching("lumiere"), Ids{"t1"});
+    EXPECT_EQ(store.libraryRevision(), 11);
 }
 
 TEST_F(CatalogueWritesTest, PruneRemovesWhatTheServerNoLongerHasUnlessSomethingKeepsIt) {

@@ -57,7 +57,7 @@ TEST_F(LibraryMigrationTest, FirstVersionStoreGainsItsKeysAndFiguresAndKeepsItsR
                   store.tracks(TrackSort::artist, false, 5000, 0));
     }
     SQLiteConnection db(path);
-    EXPECT_EQ(version(db), 3);
+    EXPECT_EQ(version(db), 4);
     EXPECT_EQ(secondVersionObjects(db), 5 + 3 + 22 + 3);
     EXPECT_EQ(test::staleRows(db), 0);
     EXPECT_GT(*db.scalarInt("SELECT sum(downloaded_count) FROM albums"), 0);
@@ -88,7 +88,7 @@ TEST_F(LibraryMigrationTest, SecondVersionStoreGainsItsShownNamesAndArtistFigure
                         {}, [](const SQLRow& row) { return row.text(0) + "=" + row.text(1); });
     });
     EXPECT_EQ(shown, before);
-    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 3);
+    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 4);
     EXPECT_EQ(store.withConnection(test::staleRows), 0);
     EXPECT_EQ(store.trackPage(TrackSort::artist, false, 5000).tracks,
               store.tracks(TrackSort::artist, false, 5000, 0));
@@ -96,6 +96,22 @@ TEST_F(LibraryMigrationTest, SecondVersionStoreGainsItsShownNamesAndArtistFigure
     EXPECT_FALSE(artists.empty());
     EXPECT_TRUE(
         std::ranges::all_of(artists, [](const Artist& a) { return a.albumCount + a.trackCount > 0; }));
+}
+
+// A store of the third version gets the triggers that leave a row alone when a write changes
+// nothing it shows: a favourite recorded again writes the favourite's row and no track.
+TEST_F(LibraryMigrationTest, ThirdVersionStoreGetsTriggersThatLeaveUnchangedRowsAlone) {
+    writeFirstVersionStore(path, 1000, 3);
+    LibraryStore store(path);
+    store.withConnection([](SQLiteConnection& db) {
+        EXPECT_EQ(version(db), 4);
+        EXPECT_EQ(test::staleRows(db), 0);
+        const auto track = db.scalarText("SELECT track_id FROM favorite_tracks LIMIT 1");
+        ASSERT_TRUE(track);
+        const auto before = *db.scalarInt("SELECT total_changes()");
+        db.run("INSERT OR REPLACE INTO favorite_tracks (track_id, created_at) VALUES (?, 1)", {*track});
+        EXPECT_EQ(db.scalarInt("SELECT total_changes()"), before + 1);
+    });
 }
 
 // A first-version store whose rows stop the next script (a unique index that its tracks break) is
@@ -145,7 +161,7 @@ TEST_F(LibraryMigrationTest, KilledMigrationLeavesTheFormerVersion) {
     }
     LibraryStore store(path);
     EXPECT_EQ(store.trackCount(false), 100000);
-    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 3);
+    EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return version(db); }), 4);
     EXPECT_EQ(store.withConnection(test::staleRows), 0);
 }
 

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(LibrarySchemaTest, FreshFileGetsEveryTableIndexAndTheCurrentVersion) {
     migrate(db);
-    EXPECT_EQ(version(), 3);
+    EXPECT_EQ(version(), 4);
     EXPECT_EQ(names("table"),
               (std::set<std::string>{"artists", "albums", "tracks", "playlists", "playlist_entries",
                                      "favorite_tracks", "favorite_albums", "downloads", "pins", "ops",
@@ -140,13 +140,13 @@ TEST_F(LibrarySchemaTest, SecondMigrationChangesNothing) {
     migrate(reopened);
     EXPECT_EQ(db.scalarInt("PRAGMA schema_version"), schemaCookie);
     EXPECT_EQ(db.scalarText("SELECT value FROM kv"), "7");
-    EXPECT_EQ(version(), 3);
+    EXPECT_EQ(version(), 4);
 }
 
 TEST_F(LibrarySchemaTest, LaterVersionIsLeftAsItIs) {
-    db.exec("PRAGMA user_version = 4; CREATE TABLE future (x)");
+    db.exec("PRAGMA user_version = 5; CREATE TABLE future (x)");
     migrate(db);
-    EXPECT_EQ(version(), 4);
+    EXPECT_EQ(version(), 5);
     EXPECT_EQ(names("table"), std::set<std::string>{"future"});
 }
 
@@ -162,7 +162,7 @@ TEST_F(LibrarySchemaTest, ScriptFailingHalfWayLeavesNothingBehind) {
 
     // The next open tries again.
     migrate(db);
-    EXPECT_EQ(version(), 3);
+    EXPECT_EQ(version(), 4);
 }
 
 TEST_F(LibrarySchemaTest, MigratingAClosedConnectionFails) {

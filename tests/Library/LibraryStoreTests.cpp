@@ -37,7 +37,7 @@ protected:
 TEST_F(LibraryStoreTest, OpeningCreatesTheFolderAndTheSchema) {
     EXPECT_TRUE(std::filesystem::is_regular_file(store.path()));
     EXPECT_EQ(store.withConnection([](SQLiteConnection& db) { return db.scalarInt("PRAGMA user_version"); }),
-              3);
+              4);
     // The only setting of a new store says that its search index holds normalised texts.
     EXPECT_EQ(count("kv"), 1);
     EXPECT_EQ(store.value("search.text"), "normalised");
