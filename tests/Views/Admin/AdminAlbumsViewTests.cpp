@@ -2,6 +2,7 @@
 #include "ServerDouble/AdminRoutes.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <QImage>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -140,6 +141,31 @@ TEST_F(AdminAlbumsViewTest, AYearOutOfRangeIsRefusedOnReturnWithNothingSent) {
     EXPECT_FALSE(sheetOpen());
 }
 
+TEST_F(AdminAlbumsViewTest, WhileASaveRunsOnlyCancelWorksAndTheSaveCompletesAfterTheSheetClosed) {
+    const auto held = std::make_shared<test::Gate>();
+    Answer answer = Answer::json(200, "{}");
+    answer.heldBeforeHead(held);
+    server.on("PATCH", "/api/v1/admin/albums/" + albums[0].id, answer);
+    openEditor();
+    const std::size_t syncs = syncRequests();
+    type("genreField", QStringLiteral("Jazz"));
+    click("saveAlbumButton");
+    settleUntil([&] { return held->waitForWaiters(1, std::chrono::milliseconds(0)); }, "the patch is sent");
+
+    EXPECT_TRUE(editor()->property("busy").toBool());
+    EXPECT_TRUE(find("editorBusy")->isVisible());
+    EXPECT_FALSE(find("saveAlbumButton")->isEnabled());
+    EXPECT_FALSE(find("deleteAlbumButton")->isEnabled());
+    EXPECT_TRUE(find("cancelEditButton")->isEnabled());
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(sheetOpen());
+
+    held->open();
+    settleUntil([&] { return syncRequests() == syncs + 1; }, "the save syncs all the same");
+    EXPECT_EQ(writesTo("").size(), 1U);
+}
+
 TEST_F(AdminAlbumsViewTest, ARefusedSaveShowsTheClustersReasonAndKeepsTheFields) {
     server.on("PATCH", "/api/v1/admin/albums/" + albums[0].id,
               Answer::envelope(409, "conflict", "Un album porte déjà ce titre"));
@@ -163,8 +189,15 @@ TEST_F(AdminAlbumsViewTest, ANewCoverAloneIsSentByteExactWithoutATagPatch) {
     }
     const std::filesystem::path cover = folder / "cover.webp";
     std::ofstream(cover, std::ios::binary) << bytes;
+    const std::filesystem::path readable = folder / "cover.png";
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(readable.string())));
     openEditor();
     const std::size_t syncs = syncRequests();
+    editor()->setProperty("newCover", QUrl::fromLocalFile(QString::fromStdString(readable.string())));
+    settleUntil([&] { return find("chosenCover")->isVisible(); }, "the chosen image shows");
+    EXPECT_FALSE(find("currentCover")->isVisible());
     editor()->setProperty("newCover", QUrl::fromLocalFile(QString::fromStdString(cover.string())));
     settle();
     // Not an image Qt reads here: the album's artwork stays in the preview, the file is still sent.
