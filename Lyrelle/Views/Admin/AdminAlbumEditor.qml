@@ -34,9 +34,10 @@ ColumnLayout {
         onAccepted: vm.newCover = selectedFile
     }
 
+    // Not while the deletion is being confirmed: Return there is the confirmation's.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: vm.canSave
+        enabled: vm.canSave && !confirmDelete.visible
         onActivated: vm.save()
     }
 
