@@ -73,10 +73,7 @@ Item {
     Component {
         id: albumsPane
 
-        Placeholder {
-            objectName: "albumsPane"
-            label: "Albums"
-        }
+        AdminAlbumsView {}
     }
     Component {
         id: serverPane

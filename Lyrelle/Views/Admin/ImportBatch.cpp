@@ -2,18 +2,12 @@
 
 #include "Admin/ServerUpload.hpp"
 #include "Model/AppModel.hpp"
+#include "Views/Admin/AdminRole.hpp"
 #include "Views/Admin/ImportService.hpp"
 
 #include <algorithm>
 
 namespace lyrelle {
-namespace {
-
-bool isAdministrator(const AppModel& app) {
-    return app.account() && app.account()->isAdmin() && app.api();
-}
-
-} // namespace
 
 ImportBatch::ImportBatch(ImportService& service, std::uint64_t id) : service_(&service), id_(id) {}
 

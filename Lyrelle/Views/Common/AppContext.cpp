@@ -1,6 +1,7 @@
 #include "Views/Common/AppContext.hpp"
 
 #include "Model/AppModel.hpp"
+#include "Views/Admin/AlbumEditService.hpp"
 #include "Views/Admin/ImportService.hpp"
 #include "Views/Artwork/SessionArtworkFiles.hpp"
 #include "Views/Common/ShadowProvider.hpp"
@@ -22,7 +23,8 @@ AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& r
                        WindowManager* windows)
     : app_(app), actions_(actions), request_(request), windows_(windows),
       viewSettings_(std::make_unique<ViewSettings>(app.defaults())),
-      imports_(std::make_unique<ImportService>(app)), artworkFiles_([&app] {
+      imports_(std::make_unique<ImportService>(app)),
+      albumEdits_(std::make_unique<AlbumEditService>(app)), artworkFiles_([&app] {
           auto session = app.session();
           return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;
       }) {}

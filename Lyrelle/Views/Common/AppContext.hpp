@@ -10,6 +10,7 @@ class QQmlEngine;
 
 namespace lyrelle {
 
+class AlbumEditService;
 class AppActions;
 class AppModel;
 class AppSettings;
@@ -63,6 +64,8 @@ public:
     ViewSettings* viewSettings() const { return viewSettings_.get(); }
     // Where the import panes' uploads run; they go on after a pane is gone.
     ImportService* imports() const { return imports_.get(); }
+    // Where the album editors' saves and deletions run; they go on after an editor is closed.
+    AlbumEditService* albumEdits() const { return albumEdits_.get(); }
     bool animationsEnabled() const { return animationsEnabled_; }
     void setAnimationsEnabled(bool enabled);
     // The artwork files the artwork views load from: the open session's, null without one. Tests put
@@ -82,6 +85,8 @@ private:
     std::unique_ptr<ViewSettings> viewSettings_;
     // Stops the uploads that still use the model, so the context must go before the model does.
     std::unique_ptr<ImportService> imports_;
+    // Likewise.
+    std::unique_ptr<AlbumEditService> albumEdits_;
     bool animationsEnabled_ = true;
     ArtworkFilesSource artworkFiles_;
 };

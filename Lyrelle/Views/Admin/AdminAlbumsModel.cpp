@@ -1,0 +1,71 @@
+#include "Views/Admin/AdminAlbumsModel.hpp"
+
+#include "Views/Admin/AdminAlbumRules.hpp"
+
+namespace lyrelle {
+
+AdminAlbumsModel::Loaded AdminAlbumsModel::withKeys(std::vector<Album> albums) {
+    Loaded loaded{std::move(albums), {}};
+    loaded.keys.reserve(loaded.albums.size());
+    for (const Album& album : loaded.albums) {
+        loaded.keys.push_back(AdminAlbumRules::filterKey(album));
+    }
+    return loaded;
+}
+
+void AdminAlbumsModel::setLoaded(Loaded loaded) {
+    Q_ASSERT(loaded.albums.size() == loaded.keys.size());
+    beginResetModel();
+    loaded_ = std::move(loaded);
+    shown_ = AdminAlbumRules::shownRows(filter_, loaded_.keys);
+    endResetModel();
+}
+
+void AdminAlbumsModel::setFilter(const QString& filter) {
+    if (filter == filter_) {
+        return;
+    }
+    beginResetModel();
+    filter_ = filter;
+    shown_ = AdminAlbumRules::shownRows(filter_, loaded_.keys);
+    endResetModel();
+}
+
+const Album* AdminAlbumsModel::album(int row) const {
+    return row >= 0 && std::size_t(row) < shown_.size() ? &loaded_.albums[shown_[std::size_t(row)]] : nullptr;
+}
+
+int AdminAlbumsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+QVariant AdminAlbumsModel::data(const QModelIndex& index, int role) const {
+    const Album* shown = album(index.row());
+    if (!index.isValid() || !shown) {
+        return {};
+    }
+    switch (role) {
+    case idRole:
+        return QString::fromStdString(shown->id);
+    case titleRole:
+        return QString::fromStdString(shown->title);
+    case detailRole:
+        return AdminAlbumRules::detailLine(*shown);
+    case artworkIDRole:
+        return QString::fromStdString(shown->artworkID.value_or(""));
+    case hasArtworkRole:
+        return shown->artworkID.has_value();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> AdminAlbumsModel::roleNames() const {
+    return {{idRole, "albumID"},
+            {titleRole, "title"},
+            {detailRole, "detail"},
+            {artworkIDRole, "artworkID"},
+            {hasArtworkRole, "hasArtwork"}};
+}
+
+} // namespace lyrelle
