@@ -44,9 +44,7 @@ ColumnLayout {
         currentIndex: tabs.currentIndex
 
         AudioSettings {}
-        Placeholder {
-            label: "Téléchargements"
-        }
+        DownloadSettings {}
         Placeholder {
             label: "Stockage"
         }
