@@ -45,9 +45,7 @@ ColumnLayout {
 
         AudioSettings {}
         DownloadSettings {}
-        Placeholder {
-            label: "Stockage"
-        }
+        StorageSettings {}
         ShortcutSettings {}
         Placeholder {
             label: "Compte"
