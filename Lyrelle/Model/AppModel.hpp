@@ -52,6 +52,7 @@ class ExternalArtwork;
 class LibrarySession;
 class LibraryStore;
 class OpenSession;
+class StorageManager;
 class PasskeySignIn;
 class PlaybackController;
 class PlaybackEngine;
@@ -426,6 +427,11 @@ public:
     // Moves the library folder with its downloads, showing the progress in `moveProgress` and the
     // outcome as a toast. Refused while a move runs. `done` runs on the main thread at its end.
     void moveLibrary(const std::filesystem::path& folder, std::function<void()> done = {});
+    // Empty the account's stream cache or artwork files on the session's workers (a folder may hold
+    // thousands of files); what cannot be removed stays. `done` runs on the main thread once they are
+    // emptied (not when the session closed first), or at once without a session.
+    void clearStreamCache(std::function<void()> done);
+    void clearArtwork(std::function<void()> done);
 
     // Sign-in and sign-out. One sign-in flow runs at a time, its exchanges on a thread of its own (a
     // pairing may wait for minutes); a second request while one runs does nothing. Failures end up
@@ -567,6 +573,7 @@ private:
     // Applies a store edit in order; scheduleSync (and `then`) only when it did not throw.
     template <class Edit> void editLibrary(Edit edit, std::function<void()> then = {});
     void reportMoveProgress(std::int64_t copied, std::int64_t total);
+    void clearStorageFolder(void (StorageManager::*clear)() const, std::function<void()> done);
 
     // Audio files opened from disk.
     void playOpenedFiles(const std::vector<ExternalFile>& files, const QStringList& unreadable);

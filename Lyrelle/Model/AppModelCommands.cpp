@@ -11,6 +11,7 @@
 #include "Model/AudioOutputs.hpp"
 #include "Model/LibraryMoveFailureText.hpp"
 #include "Storage/DownloadManager.hpp"
+#include "Storage/StorageManager.hpp"
 
 #include <algorithm>
 
@@ -440,6 +441,27 @@ void AppModel::moveLibrary(const std::filesystem::path& folder, std::function<vo
                 done();
             }
         });
+}
+
+void AppModel::clearStreamCache(std::function<void()> done) {
+    clearStorageFolder(&StorageManager::clearStreamCache, std::move(done));
+}
+
+void AppModel::clearArtwork(std::function<void()> done) {
+    clearStorageFolder(&StorageManager::clearArtwork, std::move(done));
+}
+
+void AppModel::clearStorageFolder(void (StorageManager::*clear)() const, std::function<void()> done) {
+    if (!open_) {
+        done();
+        return;
+    }
+    inSession(
+        [clear](LibrarySession& session) {
+            (session.storage().*clear)();
+            return true;
+        },
+        [done = std::move(done)](AppModel&, bool) { done(); });
 }
 
 void AppModel::reportMoveProgress(std::int64_t copied, std::int64_t total) {

@@ -44,12 +44,8 @@ ColumnLayout {
         currentIndex: tabs.currentIndex
 
         AudioSettings {}
-        Placeholder {
-            label: "Téléchargements"
-        }
-        Placeholder {
-            label: "Stockage"
-        }
+        DownloadSettings {}
+        StorageSettings {}
         ShortcutSettings {}
         Placeholder {
             label: "Compte"

@@ -1,13 +1,12 @@
-#include "Base/Sha256.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/HeldStoreBridge.hpp"
-#include "ServerDouble/StreamRoute.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/TmpfsMount.hpp"
 #include "Views/Common/AppModelActions.hpp"
 #include "Views/Downloads/DownloadsPageVM.hpp"
+#include "Views/Downloads/ServedSessionModel.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QSignalSpy>
@@ -18,34 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Section = DownloadListModel::Section;
-
-// The server double's account (tracks t0 to t6) with the files of t0, t1 and t2 served for real, and
-// the downloads page's view model over the application's own operations, so that its buttons reach
-// the real download manager.
-class ServedSessionModel : public test::SessionFixture {
-protected:
-    static constexpr std::size_t fileSize = 300'000;
-
-    ServedSessionModel() {
-        std::string bytes(fileSize, '\0');
-        for (std::size_t at = 0; at < fileSize; ++at) {
-            bytes[at] = char((at * 2654435761u) >> 13);
-        }
-        std::ofstream(folder / "served", std::ios::binary).write(bytes.data(), std::streamsize(fileSize));
-        for (const std::string id : {"t0", "t1", "t2"}) {
-            routes.setFile(id, sha256(folder / "served"), fileSize);
-            streams[id] = std::make_unique<test::StreamRoute>(server, "/api/v1/stream/", id, bytes,
-                                                              "\"asset-" + id + "\"");
-        }
-    }
-
-    AppModel& viewedModel() {
-        openSynced();
-        return *model;
-    }
-
-    std::map<std::string, std::unique_ptr<test::StreamRoute>> streams;
-};
 
 template <class Base> class DownloadsPageOver : public test::ViewsOver<Base> {
 protected:

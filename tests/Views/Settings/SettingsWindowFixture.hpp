@@ -31,8 +31,7 @@ protected:
     }
     // Scrolls the page until `shown` is in view, and returns it.
     QQuickItem* reveal(QQuickItem* shown) const {
-        auto* flickable =
-            item(QStringLiteral("audioSettings"))->property("contentItem").template value<QQuickItem*>();
+        auto* flickable = item(scrolledPage)->property("contentItem").template value<QQuickItem*>();
         const double top =
             shown->mapToItem(flickable->property("contentItem").template value<QQuickItem*>(), {0, 0}).y();
         const double most =
@@ -55,7 +54,15 @@ protected:
     const std::vector<EngineSettings>& pushed() const { return this->test::ModelFixture::engine->applied; }
     std::size_t applied() const { return pushed().size(); }
 
+    // Shows the tab titled `title`; its page, named `page`, is the one `reveal` scrolls.
+    void showTab(const QString& title, const QString& page) {
+        QTest::mouseClick(settingsWindow, Qt::LeftButton, {}, this->centre(*item(QStringLiteral("tab") + title)));
+        this->settle();
+        scrolledPage = page;
+    }
+
     QQuickWindow* settingsWindow = nullptr;
+    QString scrolledPage = QStringLiteral("audioSettings");
 };
 
 // The texts of the rows of `model`.
