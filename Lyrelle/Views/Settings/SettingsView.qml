@@ -51,8 +51,6 @@ ColumnLayout {
             label: "Stockage"
         }
         ShortcutSettings {}
-        Placeholder {
-            label: "Compte"
-        }
+        AccountSettings {}
     }
 }
