@@ -240,6 +240,20 @@ TEST_F(AccountPageTest, AFailedOrUnreadableAnswerKeepsTheList) {
     }
 }
 
+TEST_F(AccountPageTest, AnEmptyListHidesTheSection) {
+    open();
+    awaitSessions(annSessions);
+    server.on("GET", sessionsPath, test::Answer::json(200, R"({"items":[]})"));
+    reshow();
+    waitUntil(
+        [&] {
+            settle();
+            return !shown("sessionsSection");
+        },
+        "the section hides");
+    EXPECT_TRUE(shown("accountSection") && shown("signOutButton"));
+}
+
 // A refused session and an unreachable server keep the list too; the client reports them, and the
 // page shows what it reported.
 TEST_F(AccountPageTest, ARefusedSessionKeepsTheListAndShowsItExpired) {
