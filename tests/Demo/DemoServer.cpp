@@ -9,8 +9,12 @@
 // <track id> (repeatable), that track's audio trickles over about half a minute, so that a download
 // can be seen under way. One track, "t2" ("Été nuit n° 2", which the screenshots play), has
 // synchronised lyrics paced to its eight seconds, so that the lyrics panel can be seen following it.
+// The demo's account also has sessions open on a phone, in a browser and on another computer. A line
+// "expire-session" on its standard input ends the demo's session, as an expiry on the server does:
+// the application's next request finds it expired.
 
 #include "Base/Timestamp.hpp"
+#include "Server/UserAgent.hpp"
 #include "ServerDouble/AdminRoutes.hpp"
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
@@ -100,7 +104,26 @@ int main(int argc, char** argv) {
     ServerDouble server;
     server.on("GET", "/api/health", Answer::json(200, R"({"ok":true})"));
     AuthRoutes auth(server);
-    auth.addSession(token, "demo-csrf");
+    const auto secondsAgo = [](double seconds) {
+        return iso(Timestamp{Timestamp::now().secondsSince1970 - seconds});
+    };
+    auth.addSession(token, "demo-csrf", std::nullopt,
+                    {.method = "device", .userAgent = UserAgent::current(), .lastSeenAt = secondsAgo(0)});
+    auth.addSession("demo-phone", "demo-csrf-phone", std::nullopt,
+                    {.method = "passkey",
+                     .userAgent =
+                         "Mozilla/5.0 (iPhone; CPU iPhone OS 17_1 like Mac OS X) AppleWebKit/605.1.15 "
+                         "(KHTML, like Gecko) Version/17.1 Mobile/15E148 Safari/604.1",
+                     .lastSeenAt = secondsAgo(2 * 3600)});
+    auth.addSession(
+        "demo-browser", "demo-csrf-browser", std::nullopt,
+        {.method = "passkey",
+         .userAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0",
+         .lastSeenAt = secondsAgo(26 * 3600)});
+    auth.addSession("demo-studio", "demo-csrf-studio", std::nullopt,
+                    {.method = "device",
+                     .userAgent = "Lyrelle/" LYRELLE_VERSION " (Studio; Linux 6.6)",
+                     .lastSeenAt = secondsAgo(4 * 86400)});
     if (holdSignIn) {
         server.on("GET", "/api/v1/auth/session",
                   Answer::json(200, std::string(R"({"authenticated":true,"csrfToken":"demo-csrf","user":)") +
@@ -188,8 +211,11 @@ int main(int argc, char** argv) {
 
     std::cout << server.baseURL() << std::endl;
     // Serves until whoever started it closes our input.
-    std::string ignored;
-    while (std::getline(std::cin, ignored)) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "expire-session") {
+            auth.endSession(token);
+        }
     }
     streams.clear();
     return 0;

@@ -1,6 +1,7 @@
 #include "ServerDouble/AuthRoutes.hpp"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -100,6 +101,27 @@ std::optional<std::string> assertionRefusal(const std::string& body, const Passk
     return std::nullopt;
 }
 
+// Now, as the server writes times: "2026-12-17T21:04:05Z".
+std::string isoNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+// What a sign-in by `method` records of the request that opened the session.
+SessionListing openedBy(const RecordedRequest& request, std::string method) {
+    return {.method = std::move(method),
+            .userAgent = request.header("User-Agent").value_or(""),
+            .lastSeenAt = isoNow()};
+}
+
+std::string accountID(const std::string& user) {
+    return json::parse(user).value("id", "");
+}
+
 } // namespace
 
 AuthRoutes::AuthRoutes(ServerDouble& server) {
@@ -124,7 +146,7 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
                                       {"interval", 5}}
                                      .dump());
     });
-    server.on("POST", "/api/v1/auth/device/poll", [state](const RecordedRequest&) {
+    server.on("POST", "/api/v1/auth/device/poll", [state](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         if (!state->approved) {
             return Answer::json(200, R"({"status":"pending"})");
@@ -133,7 +155,8 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
             return Answer::json(200, R"({"status":"expired"})");
         }
         state->collected = true;
-        state->sessions["sess-device"] = {"csrf-device", state->signInUser};
+        state->sessions["sess-device"] = {"csrf-device", state->signInUser, openedBy(request, "device"),
+                                          ++state->opened};
         return Answer::json(200, R"({"status":"approved","sessionToken":"sess-device",)"
                                  R"("csrfToken":"csrf-device","expiresAt":"2027-01-15T00:00:00.000Z"})");
     });
@@ -152,7 +175,8 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
                 return Answer::envelope(401, "invalid_assertion", "Assertion refused: " + *refusal);
             }
         }
-        state->sessions["sess-passkey"] = {"csrf-passkey", state->signInUser};
+        state->sessions["sess-passkey"] = {"csrf-passkey", state->signInUser, openedBy(request, "passkey"),
+                                           ++state->opened};
         return Answer::json(200, R"({"ok":true})")
             .withHeader("Set-Cookie", "lyrelle_session=sess-passkey; Path=/; HttpOnly; SameSite=Lax");
     });
@@ -161,12 +185,49 @@ AuthRoutes::AuthRoutes(ServerDouble& server) {
         state->sessions.erase(sessionCookie(request));
         return Answer::json(200, R"({"ok":true})");
     });
+    server.on("GET", "/api/v1/me/sessions",
+              [state](const RecordedRequest& request) { return sessionsOf(*state, request); });
 }
 
 void AuthRoutes::addSession(const std::string& token, const std::string& csrfToken,
-                            std::optional<std::string> user) {
+                            std::optional<std::string> user, SessionListing info) {
     std::lock_guard lock(state_->mutex);
-    state_->sessions[token] = {csrfToken, user.value_or(userJson)};
+    state_->sessions[token] = {csrfToken, user.value_or(userJson), std::move(info), ++state_->opened};
+}
+
+void AuthRoutes::endSession(const std::string& token) {
+    std::lock_guard lock(state_->mutex);
+    state_->sessions.erase(token);
+}
+
+Answer AuthRoutes::sessionsAnswer(const RecordedRequest& request) const {
+    return sessionsOf(*state_, request);
+}
+
+Answer AuthRoutes::sessionsOf(const State& state, const RecordedRequest& request) {
+    std::lock_guard lock(state.mutex);
+    const std::string token = sessionCookie(request);
+    const auto caller = state.sessions.find(token);
+    if (caller == state.sessions.end()) {
+        return Answer::envelope(401, "unauthenticated", "Not signed in");
+    }
+    const std::string account = accountID(caller->second.user);
+    std::vector<std::pair<std::uint64_t, json>> listed;
+    for (const auto& [key, session] : state.sessions) {
+        if (accountID(session.user) == account) {
+            listed.emplace_back(session.number, json{{"id", "session-" + std::to_string(session.number)},
+                                                     {"method", session.info.method},
+                                                     {"userAgent", session.info.userAgent},
+                                                     {"lastSeenAt", session.info.lastSeenAt},
+                                                     {"current", key == token}});
+        }
+    }
+    std::ranges::sort(listed, {}, &std::pair<std::uint64_t, json>::first);
+    json items = json::array();
+    for (auto& [number, item] : listed) {
+        items.push_back(std::move(item));
+    }
+    return Answer::json(200, json{{"items", std::move(items)}}.dump());
 }
 
 void AuthRoutes::setSignInUser(std::string user) {

@@ -12,6 +12,13 @@
 
 namespace lyrelle::test {
 
+// How the server double's "me/sessions" lists a session.
+struct SessionListing {
+    std::string method = "device";
+    std::string userAgent = "Lyrelle/1.0 (Studio; Linux 6.1)";
+    std::string lastSeenAt = "2026-12-01T09:30:00Z";
+};
+
 // The server's sign-in endpoints under "/api/v1/auth/", played by a ServerDouble: one account, and
 // sessions known by token. Tests replace single routes with ServerDouble::on for odd answers.
 //
@@ -28,6 +35,11 @@ namespace lyrelle::test {
 //                       ES256 signature by that credential's key; anything else is answered 401
 //   POST logout         ends the session of the cookie sent
 //
+// and GET "/api/v1/me/sessions": {"items":[{"id","method","userAgent","lastSeenAt","current"}]}, the
+// sessions of the caller's account in the order they were opened, "current" for the caller's own;
+// 401 without the cookie of a known session. Sessions that sign-ins open keep the User-Agent of
+// their request and the time they were opened.
+//
 // Copies share the sessions.
 //
 // Threading: every member may be called from any thread while requests are served.
@@ -41,7 +53,11 @@ public:
 
     // `userJson`: the account of the session; none: userJson.
     void addSession(const std::string& token, const std::string& csrfToken,
-                    std::optional<std::string> user = std::nullopt);
+                    std::optional<std::string> user = std::nullopt, SessionListing info = {});
+    // Forgets the session, as an expiry on the server does.
+    void endSession(const std::string& token);
+    // What "me/sessions" answers `request`; for tests that hold or alter that answer.
+    Answer sessionsAnswer(const RecordedRequest& request) const;
     // The account of the sessions that pairing and passkey sign-ins create from now on.
     void setSignInUser(std::string userJson);
     // Makes login/verify check assertions: `credentialID` (base64url) signs with the P-256 key of
@@ -66,6 +82,9 @@ private:
         struct Session {
             std::string csrfToken;
             std::string user;
+            SessionListing info{};
+            // Its place in the order sessions were opened, and the id "me/sessions" gives it.
+            std::uint64_t number = 0;
         };
         struct Passkey {
             std::vector<std::uint8_t> publicKey;
@@ -73,6 +92,7 @@ private:
             std::string origin;
         };
         std::map<std::string, Session> sessions; // by token
+        std::uint64_t opened = 0;
         std::string signInUser = userJson;
         std::map<std::string, Passkey> passkeys; // by base64url credential id
         bool approved = false;
@@ -80,6 +100,8 @@ private:
         std::string challenge = "AAECAwQF-_8";
         std::optional<std::string> rpId;
     };
+    static Answer sessionsOf(const State& state, const RecordedRequest& request);
+
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 

@@ -95,6 +95,7 @@ public:
     void signInWithBrowser() override { calls.push_back("signInWithBrowser"); }
     void cancelSignIn() override { calls.push_back("cancelSignIn"); }
     void openVerificationURL(const QString& url) override { record("openVerificationURL", url); }
+    void signOut() override { calls.push_back("signOut"); }
 
     void editPlaylistEntries(const QString& playlistID, const QStringList& known,
                              const QStringList& edited) override {

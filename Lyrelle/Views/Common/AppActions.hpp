@@ -94,6 +94,8 @@ public:
     virtual void cancelSignIn() = 0;
     // Opens the pairing page in the browser when its address is safe to open.
     virtual void openVerificationURL(const QString& url) = 0;
+    // Closes the session and forgets it; the downloads stay on disk.
+    virtual void signOut() = 0;
 
     // --- The playlist page
     // Writes the playlist's entries as `edited`, an edit of `known` (the entries the page last read):

@@ -171,6 +171,10 @@ void AppModelActions::openVerificationURL(const QString& url) {
     model_.openVerificationURL(url.toStdString());
 }
 
+void AppModelActions::signOut() {
+    model_.signOut();
+}
+
 void AppModelActions::pauseDownload(const QString& trackID) {
     model_.pauseDownload(trackID.toStdString());
 }

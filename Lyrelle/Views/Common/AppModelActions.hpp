@@ -54,6 +54,7 @@ public:
     void signInWithBrowser() override;
     void cancelSignIn() override;
     void openVerificationURL(const QString& url) override;
+    void signOut() override;
 
     void pauseDownload(const QString& trackID) override;
     void resumeDownload(const QString& trackID) override;

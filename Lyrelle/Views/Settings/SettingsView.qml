@@ -47,8 +47,6 @@ ColumnLayout {
         DownloadSettings {}
         StorageSettings {}
         ShortcutSettings {}
-        Placeholder {
-            label: "Compte"
-        }
+        AccountSettings {}
     }
 }
