@@ -154,7 +154,8 @@ TEST_F(OfflineModeTest, OnSendsNoRequestAndOffRefreshesTheAccountThenSyncs) {
     EXPECT_FALSE(app.settings().forcedOffline());
     waitUntil([&] { return !server.requestsTo("/api/v1/auth/session").empty() && syncRequests() > 0; },
               "the account is refreshed, then synced");
-    EXPECT_TRUE(app.isOnline());
+    // The requests may reach the server before the model hears that it is back online.
+    waitUntil([&] { return app.isOnline(); }, "online again");
 }
 
 } // namespace
