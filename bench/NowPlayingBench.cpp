@@ -9,10 +9,8 @@
 #include "Audio/PlaybackController.hpp"
 #include "BenchReport.hpp"
 #include "Model/ExternalArtwork.hpp"
-#include "ModelBench.hpp"
-#include "Views/Common/AppContext.hpp"
+#include "ViewsScene.hpp"
 #include "Views/NowPlaying/BackdropImage.hpp"
-#include "Views/Shell/WindowManager.hpp"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -20,7 +18,6 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -85,12 +82,9 @@ double firstFrame(QQmlComponent& panel, QQuickWindow& shown, bool flat) {
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ViewsModel views;
-    QQmlApplicationEngine engine;
-    WindowManager windows(engine);
-    AppContext context(views.model, views.actions, views.request, &windows);
-    context.setAnimationsEnabled(false);
-    context.install(engine);
+    bench::ViewsScene scene;
+    bench::ViewsModel& views = scene.views;
+    QQmlApplicationEngine& engine = scene.engine;
 
     // A file opened from disk with its picture, so that nothing waits on a server.
     views.model.externalArtwork()->set("opened", cover());

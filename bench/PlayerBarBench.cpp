@@ -7,14 +7,10 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "Audio/PlaybackController.hpp"
 #include "BenchReport.hpp"
-#include "ModelBench.hpp"
-#include "Views/Common/AppContext.hpp"
-#include "Views/Shell/WindowManager.hpp"
+#include "ViewsScene.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <memory>
@@ -28,18 +24,6 @@ using namespace lyrelle;
 
 constexpr int changes = 100;
 constexpr int rounds = 9;
-
-std::unique_ptr<QQuickWindow> window(QQmlApplicationEngine& engine, const QByteArray& content) {
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Lyrelle.Views\nWindow { width: 1000; height: 72; visible: true\n" +
-                          content + "\n}",
-                      QUrl());
-    std::unique_ptr<QQuickWindow> made(qobject_cast<QQuickWindow*>(component.create()));
-    if (!made) {
-        qFatal("%s", qPrintable(component.errorString()));
-    }
-    return made;
-}
 
 Track track(int n) {
     const std::string id = std::to_string(n);
@@ -72,16 +56,11 @@ double millisecondsForChanges(PlaybackController& player, QQuickWindow& shown) {
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ViewsModel views;
-    QQmlApplicationEngine engine;
-    WindowManager windows(engine);
-    AppContext context(views.model, views.actions, views.request, &windows);
-    context.setAnimationsEnabled(false);
-    context.install(engine);
+    bench::ViewsScene scene;
 
-    PlaybackController& player = views.model.playback();
-    const auto bar = window(engine, "PlayerBar { anchors.fill: parent }");
-    const auto plain = window(engine, R"(
+    PlaybackController& player = scene.views.model.playback();
+    const auto bar = scene.window(1000, 72, "PlayerBar { anchors.fill: parent }");
+    const auto plain = scene.window(1000, 72, R"(
         Image { width: 48; height: 48; source: "image://symbol/music.note?t=" + AppContext.app.playback.currentTrackID }
         Column {
             x: 60

@@ -6,14 +6,10 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "Audio/PlaybackController.hpp"
 #include "BenchReport.hpp"
-#include "ModelBench.hpp"
-#include "Views/Common/AppContext.hpp"
-#include "Views/Shell/WindowManager.hpp"
+#include "ViewsScene.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <memory>
@@ -29,18 +25,6 @@ constexpr int ticks = 400;
 constexpr int rounds = 9;
 // As long as the bar is wide, in pixels: a second a pixel.
 constexpr double trackSeconds = 380;
-
-std::unique_ptr<QQuickWindow> window(QQmlApplicationEngine& engine, const QByteArray& content) {
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Lyrelle.Views\nWindow { width: 400; height: 40; visible: true\n" +
-                          content + "\n}",
-                      QUrl());
-    std::unique_ptr<QQuickWindow> made(qobject_cast<QQuickWindow*>(component.create()));
-    if (!made) {
-        qFatal("%s", qPrintable(component.errorString()));
-    }
-    return made;
-}
 
 // Milliseconds for `ticks` positions, each drawn.
 double millisecondsForTicks(PlaybackController& player, QQuickWindow& shown, double& position) {
@@ -60,19 +44,15 @@ double millisecondsForTicks(PlaybackController& player, QQuickWindow& shown, dou
 int main(int argc, char* argv[]) {
     bench::drawHeadless();
     QGuiApplication application(argc, argv);
-    bench::ViewsModel views;
-    QQmlApplicationEngine engine;
-    WindowManager windows(engine);
-    AppContext context(views.model, views.actions, views.request, &windows);
-    context.setAnimationsEnabled(false);
-    context.install(engine);
+    bench::ViewsScene scene;
 
-    PlaybackController& player = views.model.playback();
+    PlaybackController& player = scene.views.model.playback();
     // A track in the queue, not loaded: the bar takes the pointer and its duration is the catalogue's.
     player.restore(PlaybackSnapshot{.trackIDs = {"t1"}}, {Track{.id = "t1", .durationMs = 380'000}});
-    const auto bar = window(engine, "SeekBar { width: 380; x: 10; y: 13 }");
-    const auto plain = window(engine, "Rectangle { x: 10; y: 18; width: AppContext.app.playback.position; height: 4; radius: 2 }\n"
-                                      "Text { y: 10; text: AppContext.app.playback.position }");
+    const auto bar = scene.window(400, 40, "SeekBar { width: 380; x: 10; y: 13 }");
+    const auto plain = scene.window(400, 40,
+                                    "Rectangle { x: 10; y: 18; width: AppContext.app.playback.position; height: 4; radius: 2 }\n"
+                                    "Text { y: 10; text: AppContext.app.playback.position }");
     double position = 0;
     millisecondsForTicks(player, *bar, position);
     millisecondsForTicks(player, *plain, position);
