@@ -28,13 +28,24 @@ ColumnLayout {
     Keys.onUpPressed: equaliser.adjust(index, 1)
     Keys.onDownPressed: equaliser.adjust(index, -1)
 
-    Label {
-        objectName: "gainText"
-        Layout.alignment: Qt.AlignHCenter
-        text: column.gainText
-        font.pixelSize: 9
-        color: AppPalette.secondary
-        Accessible.ignored: true
+    // The gain's text sits in a box of its own, so that a new width of the text (at every step of a
+    // drag) lays out neither the column nor the row of sliders.
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: gainText.implicitHeight
+
+        Label {
+            id: gainText
+            objectName: "gainText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: column.gainText
+            font.pixelSize: 9
+            color: AppPalette.secondary
+            // Named once, so that each new text is not announced as a new name to assistive
+            // technologies, which do not see it anyway.
+            Accessible.name: ""
+            Accessible.ignored: true
+        }
     }
     VerticalSlider {
         objectName: "slider"

@@ -107,7 +107,8 @@ void EqualiserModel::followGains() {
         // A NaN read twice is no change.
         if (now != shown && !(std::isnan(now) && std::isnan(shown))) {
             shown = now;
-            emit dataChanged(index(column), index(column));
+            // Only the gain's roles: the label and name stay, so their bindings are left alone.
+            emit dataChanged(index(column), index(column), {gainRole, gainTextRole, spokenGainRole});
         }
     }
 }
