@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -110,13 +112,16 @@ struct Keyed {
     std::filesystem::path path;
 };
 
-// Puts `keyed` in key order, equal keys in the order met, and hands back their paths.
+// The paths of `keyed` in key order, equal keys in the order met. Sorting positions rather than the
+// entries themselves moves a quarter of the bytes.
 std::vector<std::filesystem::path> inKeyOrder(std::vector<Keyed>& keyed) {
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<std::uint32_t> order(keyed.size());
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
+    std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) { return keyed[a].key < keyed[b].key; });
     std::vector<std::filesystem::path> paths;
     paths.reserve(keyed.size());
-    for (Keyed& entry : keyed) {
-        paths.push_back(std::move(entry.path));
+    for (const std::uint32_t at : order) {
+        paths.push_back(std::move(keyed[at].path));
     }
     return paths;
 }
