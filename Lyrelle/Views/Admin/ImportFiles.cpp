@@ -55,7 +55,8 @@ bool isImportableName(std::string_view name) {
     }
     std::ranges::transform(extension, lowered.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return std::ranges::binary_search(importableExtensions(), std::string_view(lowered.data(), extension.size()));
+    return std::ranges::binary_search(importableExtensions(),
+                                      std::string_view(lowered.data(), extension.size()));
 }
 
 // Follows a link to its target: a link to a regular file is imported as that file.
@@ -79,8 +80,7 @@ std::unique_ptr<icu::Collator> fileManagerCollator() {
 
 // How many leading bytes every text shares, up to and including a "/": a shared folder orders
 // nothing, so keys are made from what follows it (no collation unit spans a "/").
-template <typename Texts>
-std::size_t sharedFolderLength(const Texts& texts) {
+template <typename Texts> std::size_t sharedFolderLength(const Texts& texts) {
     if (texts.empty()) {
         return 0;
     }
@@ -117,7 +117,8 @@ struct Keyed {
 std::vector<std::filesystem::path> inKeyOrder(std::vector<Keyed>& keyed) {
     std::vector<std::uint32_t> order(keyed.size());
     std::iota(order.begin(), order.end(), std::uint32_t(0));
-    std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) { return keyed[a].key < keyed[b].key; });
+    std::ranges::stable_sort(order,
+                             [&](std::uint32_t a, std::uint32_t b) { return keyed[a].key < keyed[b].key; });
     std::vector<std::filesystem::path> paths;
     paths.reserve(keyed.size());
     for (const std::uint32_t at : order) {
@@ -190,7 +191,8 @@ private:
                 taken.swap(pending_);
             }
             for (std::string& path : taken) {
-                keyed_.push_back({collator ? sortKey(*collator, path, shared_) : std::string(), std::move(path)});
+                keyed_.push_back(
+                    {collator ? sortKey(*collator, path, shared_) : std::string(), std::move(path)});
             }
             taken.clear();
         }

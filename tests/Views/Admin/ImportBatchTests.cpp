@@ -167,7 +167,8 @@ TEST_F(ImportBatchTest, FilesDroppedWhileTheClosingSyncRunsMakeTheNextBatch) {
     open();
     routes.hold(test::SyncRoutes::syncPath);
     batch->enqueue({file("more.flac")});
-    waitUntil([&] { return routes.waitUntilHeld(1, std::chrono::milliseconds(0)); }, "the closing sync starts");
+    waitUntil([&] { return routes.waitUntilHeld(1, std::chrono::milliseconds(0)); },
+              "the closing sync starts");
     batch->enqueue({file("added.flac")});
     waitUntil([&] { return batch->jobs().size() == 2; }, "the second drop is listed");
     routes.release();
