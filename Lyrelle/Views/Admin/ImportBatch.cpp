@@ -133,6 +133,10 @@ void ImportBatch::finish() {
             app->toast(message, false);
         }
         self->setRunning(false);
+        // Files dropped while the sync ran were left waiting: they make the next batch.
+        if (std::ranges::any_of(self->jobs_, ImportRules::isWaiting)) {
+            self->runQueue();
+        }
         self->endWork();
     });
 }

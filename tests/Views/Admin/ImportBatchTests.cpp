@@ -163,6 +163,22 @@ TEST_F(ImportBatchTest, FilesDroppedDuringABatchComeAfterItsJobsAndCountInItsOne
     EXPECT_TRUE(batch->jobs().empty());
 }
 
+TEST_F(ImportBatchTest, FilesDroppedWhileTheClosingSyncRunsMakeTheNextBatch) {
+    open();
+    routes.hold(test::SyncRoutes::syncPath);
+    batch->enqueue({file("more.flac")});
+    waitUntil([&] { return routes.waitUntilHeld(1, std::chrono::milliseconds(0)); },
+              "the closing sync starts");
+    batch->enqueue({file("added.flac")});
+    waitUntil([&] { return batch->jobs().size() == 2; }, "the second drop is listed");
+    routes.release();
+    awaitEnd(2);
+
+    EXPECT_EQ(created(), (std::vector<std::string>{"more.flac", "added.flac"}));
+    waitUntil([&] { return toastTexts().size() == 2; }, "each batch speaks");
+    EXPECT_EQ(toastTexts(), QStringList(2, QStringLiteral("1 fichier(s) ajouté(s) à la bibliothèque.")));
+}
+
 TEST_F(ImportBatchTest, TheBatchOfAPaneThatIsGoneSendsItsFilesSyncsAndSpeaks) {
     open();
     const std::size_t syncsBefore = syncRequests();
