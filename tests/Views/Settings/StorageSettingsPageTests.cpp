@@ -41,8 +41,10 @@ protected:
             this->template find<StorageSettingsVM>(this->settingsWindow, QStringLiteral("storageSettingsVM"));
         ASSERT_NE(page, nullptr);
     }
-    // Loads the figures again and waits for them.
+    // Loads the figures again and waits for them. The load the page started when it showed must
+    // have answered first: answering during the reload, it would count as the reload's figures.
     void reloadPage() {
+        this->waitUntil([&] { return !page->location().isEmpty(); }, "the page's first load");
         QSignalSpy loaded(page, &StorageSettingsVM::loadChanged);
         page->reload();
         this->waitUntil([&] { return loaded.count() > 0; }, "a load");
