@@ -3,6 +3,7 @@
 #include "Admin/AdminAPI.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/MainThread.hpp"
+#include "Views/Admin/AdminRole.hpp"
 #include "Views/Admin/ServerStatusRules.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/DateTexts.hpp"
@@ -60,7 +61,7 @@ void ServerStatusVM::setContext(AppContext* context) {
     emit contextChanged();
 
     const AppModel& app = *context->app();
-    if (!app.account() || !app.account()->isAdmin() || !app.api()) {
+    if (!isAdministrator(app)) {
         return;
     }
     poller_.post([guard = QPointer(this), api = app.api(), sleeper = &app.sleeper(),
