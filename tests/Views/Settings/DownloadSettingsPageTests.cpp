@@ -1,5 +1,6 @@
 #include "Library/LibraryStore.hpp"
 #include "Model/AppSettings.hpp"
+#include "ServerDouble/ArtRoute.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Views/Common/AppModelActions.hpp"
@@ -8,6 +9,7 @@
 #include "Views/Settings/SettingsWindowFixture.hpp"
 
 #include <QQuickItem>
+#include <algorithm>
 #include <cmath>
 
 namespace lyrelle {
@@ -136,6 +138,13 @@ protected:
 };
 
 TEST_F(OfflineModeTest, OnSendsNoRequestAndOffRefreshesTheAccountThenSyncs) {
+    // The first sync's artwork prefetch runs on after it; its requests were sent while online.
+    const auto artworkAsked = [&] {
+        return std::ranges::count_if(server.requests(), [](const auto& request) {
+            return request.path.starts_with(test::ArtRoute::prefix);
+        });
+    };
+    waitUntil([&] { return artworkAsked() >= 3; }, "the three albums' artwork is asked for");
     server.clearRequests();
     vm.chooseOfflineMode(true);
     EXPECT_TRUE(app.settings().forcedOffline());
