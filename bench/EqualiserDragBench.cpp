@@ -1,7 +1,7 @@
 // A band of the equaliser dragged over 60 steps, against the same drag on a plain slider bound to a
 // number, in the same run (medians after a warm-up): the main thread's time for the mouse events and
-// what they set off (settings written, engine settings pushed, rows updated), and how many times the
-// engine's settings changed; then the user defaults' writes of as many gains alone. Headless:
+// what they set off (settings written, engine settings pushed, a column redrawn), and how many times
+// the engine's settings changed; then as many gains set through the settings alone. Headless:
 // offscreen platform, software renderer.
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
@@ -61,15 +61,17 @@ QQuickItem* namedItem(QQuickItem* root, QStringView name) {
 }
 
 void send(QQuickWindow& window, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    // A move names no button, as the platform's own moves do.
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, window.mapToGlobal(at), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
 }
 
-// Presses at the top of `slider`, moves down to its bottom in `steps` steps and releases; the
-// milliseconds the main thread spent on the events and on what they posted.
-double drag(QQuickWindow& window, QQuickItem& slider) {
-    const QPointF top = slider.mapToScene({slider.width() / 2, 1});
-    const double span = slider.height() - 2;
+// Presses at the top of `area` in `slider`, moves down to its bottom in `steps` steps and releases;
+// the milliseconds the main thread spent on the events and on what they posted.
+double drag(QQuickWindow& window, QQuickItem& slider, const QRectF& area) {
+    const QPointF top = slider.mapToScene({area.center().x(), area.top() + 1});
+    const double span = area.height() - 2;
     QElapsedTimer timer;
     timer.start();
     send(window, QEvent::MouseButtonPress, top, Qt::LeftButton);
@@ -99,36 +101,38 @@ int main(int argc, char* argv[]) {
         settingsChanges += changed == PlaybackProperty::settings ? 1 : 0;
     });
 
-    // The audio page's view model pushes the engine settings; the equaliser's rows write them.
+    // The audio page's view model pushes the engine settings; the equaliser's columns write them.
     // The plain slider sits in the same window, so that both drags pay for the same scene.
-    const auto equaliser = makeWindow(engine, "AudioSettingsVM { context: AppContext }\n"
-                                              "EqualiserSection { anchors.left: parent.left; anchors.right: plain.left }\n"
-                                              "Slider { id: plain; objectName: \"plainSlider\"; property real number\n"
-                                              "  anchors.right: parent.right; y: 100\n"
-                                              "  orientation: Qt.Vertical; width: 22; height: 96\n"
-                                              "  from: -12; to: 12; value: number; onMoved: number = value }");
+    const auto equaliser =
+        makeWindow(engine, "AudioSettingsVM { context: AppContext }\n"
+                           "EqualiserSection { anchors.left: parent.left; anchors.right: plain.left }\n"
+                           "Slider { id: plain; objectName: \"plainSlider\"; property real number\n"
+                           "  anchors.right: parent.right; y: 100\n"
+                           "  orientation: Qt.Vertical; width: 22; height: 96\n"
+                           "  from: -12; to: 12; value: number; onMoved: number = value }");
     const auto& plain = equaliser;
-    QQuickItem* column = namedItem(equaliser->contentItem(), u"eqColumn5");
-    QQuickItem* band = column ? namedItem(column, u"slider") : nullptr;
+    QQuickItem* band = namedItem(equaliser->contentItem(), u"eqColumn5");
     QQuickItem* slider = namedItem(plain->contentItem(), u"plainSlider");
     if (!band || !slider) {
         qFatal("no slider to drag");
     }
+    const QRectF bandArea = band->property("sliderRect").toRectF();
+    const QRectF sliderArea = slider->boundingRect();
 
     std::vector<double> bandTimes, plainTimes;
-    drag(*equaliser, *band);
-    drag(*plain, *slider);
+    drag(*equaliser, *band, bandArea);
+    drag(*plain, *slider, sliderArea);
     int mostChanges = 0;
     for (int run = 0; run < runs; ++run) {
         settingsChanges = 0;
-        bandTimes.push_back(drag(*equaliser, *band));
+        bandTimes.push_back(drag(*equaliser, *band, bandArea));
         mostChanges = std::max(mostChanges, settingsChanges);
-        plainTimes.push_back(drag(*plain, *slider));
+        plainTimes.push_back(drag(*plain, *slider, sliderArea));
     }
     bench::report("equaliser band drag of 60 steps, main thread", bench::median(bandTimes), "ms",
                   bench::median(plainTimes), "ratio <=", 1.5);
-    // What the user defaults alone cost for as many changed gains: each write is synced to the
-    // settings file at the next turn of the event loop.
+    // What as many changed gains cost when set through the settings alone, with what they set off
+    // but the pointer.
     std::vector<double> writeTimes;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -141,7 +145,7 @@ int main(int argc, char* argv[]) {
         }
         writeTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    bench::report("the same drag's gains written to the user defaults alone", bench::median(writeTimes), "ms",
+    bench::report("the same drag's gains set through the settings alone", bench::median(writeTimes), "ms",
                   bench::median(plainTimes), "report", 0);
     bench::report("engine settings changes per step of a band drag", double(mostChanges) / steps, "changes",
                   0, "<=", 1);

@@ -2,33 +2,26 @@
 
 #include "Audio/EngineSettings.hpp"
 #include "Model/AppSettings.hpp"
-#include "Views/Settings/EqualiserRules.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Settings/EqualiserRules.hpp"
 
 #include <cmath>
 
 namespace lyrelle {
 
-namespace {
-
-QString columnLabel(int column) {
-    return column == 0 ? QStringLiteral("Préampli")
-                       : EqualiserRules::eqBandLabel(EngineSettings::eqFrequencies[std::size_t(column - 1)]);
+AppContext* EqualiserModel::context() const {
+    return context_;
 }
-
-} // namespace
 
 void EqualiserModel::setContext(AppContext* context) {
     if (context == context_) {
         return;
     }
     Q_ASSERT_X(!context_, "EqualiserModel", "the context is set once");
-    beginResetModel();
     context_ = context;
-    for (int column = 0; column < columnCount; ++column) {
-        shown_[std::size_t(column)] = gain(column);
+    for (int column = 0; column < columns; ++column) {
+        shown_[std::size_t(column)] = storedGain(column);
     }
-    endResetModel();
     AppSettings* settings = context->settings();
     connect(settings, &AppSettings::eqGainsChanged, this, &EqualiserModel::followGains);
     connect(settings, &AppSettings::preampChanged, this, &EqualiserModel::followGains);
@@ -36,6 +29,21 @@ void EqualiserModel::setContext(AppContext* context) {
     connect(settings, &AppSettings::directModeChanged, this, &EqualiserModel::enablementChanged);
     emit contextChanged();
     emit enablementChanged();
+    for (int column = 0; column < columns; ++column) {
+        emit gainChanged(column);
+    }
+}
+
+QString EqualiserModel::label(int column) {
+    if (column < 0 || column >= columns) {
+        return {};
+    }
+    return column == 0 ? QStringLiteral("Préampli")
+                       : EqualiserRules::eqBandLabel(EngineSettings::eqFrequencies[std::size_t(column - 1)]);
+}
+
+double EqualiserModel::gain(int column) const {
+    return column >= 0 && column < columns ? shown_[std::size_t(column)] : 0;
 }
 
 bool EqualiserModel::switchEnabled() const {
@@ -61,7 +69,7 @@ QStringList EqualiserModel::presets() const {
     return names;
 }
 
-double EqualiserModel::gain(int column) const {
+double EqualiserModel::storedGain(int column) const {
     if (!context_) {
         return 0;
     }
@@ -70,7 +78,7 @@ double EqualiserModel::gain(int column) const {
 }
 
 void EqualiserModel::setGain(int column, double decibels) {
-    if (!context_ || column < 0 || column >= columnCount) {
+    if (!context_ || column < 0 || column >= columns) {
         return;
     }
     AppSettings& settings = *context_->settings();
@@ -84,8 +92,8 @@ void EqualiserModel::setGain(int column, double decibels) {
 }
 
 void EqualiserModel::adjust(int column, int steps) {
-    if (column >= 0 && column < columnCount) {
-        setGain(column, EqualiserRules::adjustedGain(gain(column), steps));
+    if (column >= 0 && column < columns) {
+        setGain(column, EqualiserRules::adjustedGain(storedGain(column), steps));
     }
 }
 
@@ -101,50 +109,15 @@ void EqualiserModel::applyPreset(int index) {
 }
 
 void EqualiserModel::followGains() {
-    for (int column = 0; column < columnCount; ++column) {
-        const double now = gain(column);
+    for (int column = 0; column < columns; ++column) {
+        const double now = storedGain(column);
         double& shown = shown_[std::size_t(column)];
         // A NaN read twice is no change.
         if (now != shown && !(std::isnan(now) && std::isnan(shown))) {
             shown = now;
-            // Only the gain's roles: the label and name stay, so their bindings are left alone.
-            emit dataChanged(index(column), index(column), {gainRole, gainTextRole, spokenGainRole});
+            emit gainChanged(column);
         }
     }
-}
-
-int EqualiserModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !context_ ? 0 : columnCount;
-}
-
-QVariant EqualiserModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
-        return {};
-    }
-    const int column = index.row();
-    const double value = shown_[std::size_t(column)];
-    switch (role) {
-    case labelRole:
-        return columnLabel(column);
-    case gainRole:
-        return value;
-    case gainTextRole:
-        return EqualiserRules::gainText(value);
-    case accessibleNameRole:
-        return QStringLiteral("Bande ") + columnLabel(column);
-    case spokenGainRole:
-        return EqualiserRules::spokenGain(value);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> EqualiserModel::roleNames() const {
-    return {{labelRole, "label"},
-            {gainRole, "gain"},
-            {gainTextRole, "gainText"},
-            {accessibleNameRole, "accessibleName"},
-            {spokenGainRole, "spokenGain"}};
 }
 
 } // namespace lyrelle

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -11,30 +11,36 @@ namespace lyrelle {
 class AppContext;
 
 // The equaliser's columns over the settings: the preamp first ("Préampli"), then the ten bands in
-// the engine's order, each with its label, gain and texts; the presets; and whether the controls
-// respond. A row changes only when its own gain changes, so a dragged band redraws alone. Every
-// write goes to the settings, whose setters store it; the audio page pushes it to the engine.
+// the engine's order, each with its label and gain; the presets; and whether the controls respond.
+// A column is announced only when its own gain changes, so a dragged band redraws alone. Every write
+// goes to the settings, whose setters store it; the audio page pushes it to the engine.
 //
 // Threading: main thread only.
-class EqualiserModel : public QAbstractListModel {
+class EqualiserModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(int columnCount READ columnCount CONSTANT)
     Q_PROPERTY(bool switchEnabled READ switchEnabled NOTIFY enablementChanged)
     Q_PROPERTY(bool controlsEnabled READ controlsEnabled NOTIFY enablementChanged)
     Q_PROPERTY(double sliderRowOpacity READ sliderRowOpacity NOTIFY enablementChanged)
     Q_PROPERTY(QStringList presets READ presets CONSTANT)
 
 public:
-    static constexpr int columnCount = 11;
-    enum Role { labelRole = Qt::UserRole + 1, gainRole, gainTextRole, accessibleNameRole, spokenGainRole };
+    static constexpr int columns = 11;
 
-    using QAbstractListModel::QAbstractListModel;
+    using QObject::QObject;
 
-    AppContext* context() const { return context_; }
+    AppContext* context() const;
     // Set once.
     void setContext(AppContext* context);
+
+    int columnCount() const { return columns; }
+    // The column's label ("Préampli", "32" … "16 k"); empty outside the columns.
+    static QString label(int column);
+    // The gain a column shows: the stored one, as last announced.
+    double gain(int column) const;
 
     // The equaliser switch: off in direct mode.
     bool switchEnabled() const;
@@ -50,21 +56,18 @@ public:
     // Sets the preset's gains, then its preamp.
     Q_INVOKABLE void applyPreset(int index);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
 signals:
     void contextChanged();
     void enablementChanged();
+    void gainChanged(int column);
 
 private:
-    double gain(int column) const;
-    // Announces the rows whose gain differs from what they showed.
+    double storedGain(int column) const;
+    // Announces the columns whose gain differs from what they showed.
     void followGains();
 
     QPointer<AppContext> context_;
-    std::array<double, columnCount> shown_{};
+    std::array<double, columns> shown_{};
 };
 
 } // namespace lyrelle

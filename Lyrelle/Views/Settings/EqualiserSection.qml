@@ -28,37 +28,22 @@ ColumnLayout {
         opacity: equaliserModel.sliderRowOpacity
 
         Repeater {
-            model: equaliserModel
+            model: equaliserModel.columnCount
 
-            RowLayout {
-                id: place
-
-                required property int index
-                required property string label
-                required property real gain
-                required property string gainText
-                required property string accessibleName
-                required property string spokenGain
+            EqualiserColumn {
+                id: band
 
                 Layout.alignment: Qt.AlignBottom
-                spacing: 10
+                // The preamp stands apart from the bands, past a divider between two spacings.
+                Layout.rightMargin: index === 0 ? 1 + 10 : 0
+                equaliser: equaliserModel
 
-                EqualiserColumn {
-                    Layout.alignment: Qt.AlignBottom
-                    index: place.index
-                    label: place.label
-                    gain: place.gain
-                    gainText: place.gainText
-                    accessibleName: place.accessibleName
-                    spokenGain: place.spokenGain
-                    equaliser: equaliserModel
-                }
-                // The preamp stands apart from the bands.
                 Rectangle {
-                    visible: place.index === 0
-                    Layout.alignment: Qt.AlignBottom
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: 110
+                    visible: band.index === 0
+                    x: band.width + 10
+                    anchors.bottom: parent.bottom
+                    width: 1
+                    height: 110
                     color: AppPalette.separator
                 }
             }

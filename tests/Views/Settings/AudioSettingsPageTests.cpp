@@ -4,6 +4,7 @@
 #include "Views/Settings/SettingsWindowFixture.hpp"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QSignalSpy>
 
 namespace lyrelle {
@@ -92,9 +93,11 @@ TEST_F(AudioSettingsTest, ADraggedBandWritesItsGainOncePerStepAndADoubleClickRes
     app.settings().setEqEnabled(true);
     open();
     const std::size_t before = applied();
-    QQuickItem* slider = column(3, QStringLiteral("slider")); // the 125 Hz band
-    reveal(slider);
-    const auto at = [&](double y) { return slider->mapToScene({slider->width() / 2, y}).toPoint(); };
+    QQuickItem* band = reveal(column(3)); // the 125 Hz band
+    const QRectF slider = band->property("sliderRect").toRectF();
+    const auto at = [&](double y) {
+        return band->mapToScene({slider.center().x(), slider.top() + y}).toPoint();
+    };
 
     QTest::mousePress(settingsWindow, Qt::LeftButton, {}, at(24));
     settle();
@@ -113,8 +116,8 @@ TEST_F(AudioSettingsTest, ADraggedBandWritesItsGainOncePerStepAndADoubleClickRes
     EXPECT_EQ(applied(), before + 5) << "7, 8, 9 and 10 dB";
     EXPECT_EQ(app.settings().eqGains()[2], 10.0);
     EXPECT_EQ(pushed().back().eqGains, std::vector<float>({0, 0, 10, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(column(3, QStringLiteral("gainText"))->property("text").toString(), QStringLiteral("+10"));
-    EXPECT_EQ(column(3, QStringLiteral("label"))->property("text").toString(), QStringLiteral("125"));
+    EXPECT_EQ(gainText(3), QStringLiteral("+10"));
+    EXPECT_EQ(column(3)->property("label").toString(), QStringLiteral("125"));
 
     QTest::mouseDClick(settingsWindow, Qt::LeftButton, {}, at(70));
     settle();
@@ -122,9 +125,10 @@ TEST_F(AudioSettingsTest, ADraggedBandWritesItsGainOncePerStepAndADoubleClickRes
     EXPECT_EQ(pushed().back().eqGains[2], 0.0F);
 
     // The preamp column writes the preamp.
-    QQuickItem* preamp = column(0, QStringLiteral("slider"));
+    QQuickItem* preamp = column(0);
+    const QRectF preampSlider = preamp->property("sliderRect").toRectF();
     QTest::mouseClick(settingsWindow, Qt::LeftButton, {},
-                      preamp->mapToScene({preamp->width() / 2, 1}).toPoint());
+                      preamp->mapToScene({preampSlider.center().x(), preampSlider.top() + 1}).toPoint());
     settle();
     EXPECT_EQ(app.settings().preamp(), 12.0);
     EXPECT_EQ(pushed().back().preampDB, 12.0F);
@@ -134,22 +138,26 @@ TEST_F(AudioSettingsTest, TheKeyboardAndAssistiveTechnologiesStepAColumnByOneDec
     app.settings().setEqEnabled(true);
     app.settings().setEqGains({0, 0, 0, 0, 0, 2.5, 0, 0, 0, 11.5});
     open();
-    QQuickItem* kilohertz = item(QStringLiteral("eqColumn6"));
-    EXPECT_EQ(kilohertz->property("accessibleName").toString(), QStringLiteral("Bande 1 k"));
-    EXPECT_EQ(kilohertz->property("spokenGain").toString(), QStringLiteral("2 décibels"));
-    EXPECT_EQ(item(QStringLiteral("eqColumn0"))->property("accessibleName").toString(),
-              QStringLiteral("Bande Préampli"));
+    // What assistive technologies read of a column.
+    const auto spoken = [&](int at, QAccessible::Text text) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(column(at));
+        return read ? read->text(text) : QString();
+    };
+    QQuickItem* kilohertz = column(6);
+    EXPECT_EQ(spoken(6, QAccessible::Name), QStringLiteral("Bande 1 k"));
+    EXPECT_EQ(spoken(6, QAccessible::Description), QStringLiteral("2 décibels"));
+    EXPECT_EQ(spoken(0, QAccessible::Name), QStringLiteral("Bande Préampli"));
 
     reveal(kilohertz)->forceActiveFocus();
     QTest::keyClick(settingsWindow, Qt::Key_Up);
     settle();
     EXPECT_EQ(app.settings().eqGains()[5], 3.5) << "not snapped";
+    EXPECT_EQ(spoken(6, QAccessible::Description), QStringLiteral("3 décibels"));
     QTest::keyClick(settingsWindow, Qt::Key_Down);
     QTest::keyClick(settingsWindow, Qt::Key_Down);
     EXPECT_EQ(app.settings().eqGains()[5], 1.5);
 
-    EqualiserModel& equaliser =
-        *item(QStringLiteral("eqColumn10"))->property("equaliser").value<EqualiserModel*>();
+    EqualiserModel& equaliser = *column(10)->property("equaliser").value<EqualiserModel*>();
     equaliser.adjust(10, 1);
     EXPECT_EQ(app.settings().eqGains()[9], 12.0);
     const std::size_t before = applied();
@@ -167,8 +175,8 @@ TEST_F(AudioSettingsTest, PresetsSetTheGainsThenThePreampAndAnEqualPresetChanges
     EXPECT_EQ(app.settings().preamp(), -3.0);
     EXPECT_EQ(applied(), before + 2) << "the gains, then the preamp";
     EXPECT_EQ(pushed().back().preampDB, -3.0F);
-    EXPECT_EQ(column(1, QStringLiteral("gainText"))->property("text").toString(), QStringLiteral("-2"));
-    EXPECT_EQ(column(0, QStringLiteral("gainText"))->property("text").toString(), QStringLiteral("-3"));
+    EXPECT_EQ(gainText(1), QStringLiteral("-2"));
+    EXPECT_EQ(gainText(0), QStringLiteral("-3"));
 
     // The same preset again: nothing is announced, but both keys are written anew.
     QSignalSpy gainsChanged(&app.settings(), &AppSettings::eqGainsChanged);
@@ -183,7 +191,7 @@ TEST_F(AudioSettingsTest, PresetsSetTheGainsThenThePreampAndAnEqualPresetChanges
     click(QStringLiteral("presetPlat"));
     EXPECT_EQ(app.settings().eqGains(), QList<double>(10, 0.0));
     EXPECT_EQ(app.settings().preamp(), 0.0);
-    EXPECT_EQ(column(0, QStringLiteral("gainText"))->property("text").toString(), QStringLiteral("+0"));
+    EXPECT_EQ(gainText(0), QStringLiteral("+0"));
 }
 
 TEST_F(AudioSettingsTest, DirectModeDisablesWhatItBypassesKeepingTheirValues) {
@@ -275,7 +283,7 @@ TEST_F(AudioSettingsTest, AReopenedWindowShowsTheStoredValues) {
     settingsWindow->close();
     settle();
     open();
-    EXPECT_EQ(column(1, QStringLiteral("gainText"))->property("text").toString(), QStringLiteral("+6"));
+    EXPECT_EQ(gainText(1), QStringLiteral("+6"));
     EXPECT_TRUE(item(QStringLiteral("matchSampleRateSwitch"))->property("checked").toBool());
 
     // And the settings read afresh from the user defaults hold them too.

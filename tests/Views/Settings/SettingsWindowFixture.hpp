@@ -46,17 +46,17 @@ protected:
     }
     bool enabled(const QString& name) const { return item(name)->isEnabled(); }
     QString text(const QString& name) const { return item(name)->property("text").toString(); }
-    // A column's item of the equaliser: 0 the preamp, 1 to 10 the bands.
-    QQuickItem* column(int at, const QString& name) const {
-        return Base::template find<QQuickItem>(item(QStringLiteral("eqColumn") + QString::number(at)), name);
-    }
+    // A column of the equaliser: 0 the preamp, 1 to 10 the bands.
+    QQuickItem* column(int at) const { return item(QStringLiteral("eqColumn") + QString::number(at)); }
+    QString gainText(int column) const { return this->column(column)->property("gainText").toString(); }
     // The settings the player handed the engine, oldest first.
     const std::vector<EngineSettings>& pushed() const { return this->test::ModelFixture::engine->applied; }
     std::size_t applied() const { return pushed().size(); }
 
     // Shows the tab titled `title`; its page, named `page`, is the one `reveal` scrolls.
     void showTab(const QString& title, const QString& page) {
-        QTest::mouseClick(settingsWindow, Qt::LeftButton, {}, this->centre(*item(QStringLiteral("tab") + title)));
+        QTest::mouseClick(settingsWindow, Qt::LeftButton, {},
+                          this->centre(*item(QStringLiteral("tab") + title)));
         this->settle();
         scrolledPage = page;
     }
