@@ -503,6 +503,9 @@ public:
     // requested when its turn comes; runs what it returns on the main thread unless the session
     // closed meanwhile. Nothing without a session.
     void readStore(std::stop_token stop, std::function<std::function<void()>(LibraryStore&)> read);
+    // A view's work that may wait on the server, such as a track's lyrics: the same, against the
+    // open session on the session's workers, so that a slow answer holds up no page read.
+    void askSession(std::stop_token stop, std::function<std::function<void()>(LibrarySession&)> ask);
 
 signals:
     // Each change signal of the open session's store as it reaches the main thread, also those that
@@ -566,6 +569,10 @@ private:
     // Plays what play chose; nothing chosen: a toast says that none plays offline.
     void playChosen(const std::vector<Track>& tracks, std::int64_t start, std::optional<bool> shuffle);
     template <class Job, class Apply> void onSession(WorkerPool& workers, Job job, Apply apply);
+    // Runs `job` on `workers` unless `stop` has been requested by then, and what it returns on the
+    // main thread unless the session closed meanwhile.
+    void deliverFromSession(WorkerPool& workers, std::stop_token stop,
+                            std::function<std::function<void()>(LibrarySession&)> job);
     // As inSession, one job at a time in the order asked.
     template <class Job, class Apply> void inSessionOrder(Job job, Apply apply);
     // Runs `job` in that same order, with nothing to hand back; nothing without a session.

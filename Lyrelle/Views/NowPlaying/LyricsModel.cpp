@@ -71,30 +71,27 @@ void LyricsModel::seekToLine(int index) {
 void LyricsModel::load() {
     AppModel& app = *context_->app();
     const Track* current = app.playback().currentTrack();
-    load_.start(
-        current ? QString::fromStdString(current->id) : QString(), [this, &app](const KeyedTask::Run& run) {
-            const Track* track = app.playback().currentTrack();
-            if (!track || !app.session()) {
-                setLyrics(std::nullopt);
-                setLoading(false);
-                return;
-            }
-            // The lines shown stay until the answer comes: no spinner over them.
-            setLoading(!lyrics_);
-            // On the session's read thread, behind the page reads: a superseded run still waiting there
-            // never asks the server.
-            app.readStore(run.stop,
-                          [session = std::weak_ptr(app.session()), track = *track, guard = QPointer(this),
-                           number = run.number](LibraryStore&) -> std::function<void()> {
-                              const std::shared_ptr<LibrarySession> open = session.lock();
-                              std::optional<Lyrics> lyrics = open ? open->lyrics(track) : std::nullopt;
-                              return [guard, number, lyrics = std::move(lyrics)]() mutable {
-                                  if (guard) {
-                                      guard->apply(number, std::move(lyrics));
-                                  }
-                              };
-                          });
-        });
+    load_.start(current ? QString::fromStdString(current->id) : QString(),
+                [this, &app](const KeyedTask::Run& run) {
+                    const Track* track = app.playback().currentTrack();
+                    if (!track || !app.session()) {
+                        setLyrics(std::nullopt);
+                        setLoading(false);
+                        return;
+                    }
+                    // The lines shown stay until the answer comes: no spinner over them.
+                    setLoading(!lyrics_);
+                    // Beside the page reads, not behind them: a server slow to answer holds up no page.
+                    app.askSession(run.stop,
+                                   [track = *track, guard = QPointer(this),
+                                    number = run.number](LibrarySession& session) -> std::function<void()> {
+                                       return [guard, number, lyrics = session.lyrics(track)]() mutable {
+                                           if (guard) {
+                                               guard->apply(number, std::move(lyrics));
+                                           }
+                                       };
+                                   });
+                });
 }
 
 void LyricsModel::apply(std::uint64_t run, std::optional<Lyrics> lyrics) {

@@ -166,7 +166,7 @@ TEST_F(LyricsPanelTest, OldLinesStayWithoutSpinnerUntilTheNextTracksAnswer) {
     EXPECT_TRUE(shownLines().isEmpty());
 }
 
-TEST_F(LyricsPanelTest, AnAnswerForATrackLeftMeanwhileIsNeverShown) {
+TEST_F(LyricsPanelTest, AHeldAnswerHoldsUpNoPageAndIsNeverShownOnceItsTrackIsLeft) {
     auto gate = std::make_shared<test::Gate>();
     answerLyrics("t0", lyricsAnswer({"De A"}).heldBeforeHead(gate));
     answerLyrics("t1", lyricsAnswer({"De B"}));
@@ -176,15 +176,22 @@ TEST_F(LyricsPanelTest, AnAnswerForATrackLeftMeanwhileIsNeverShown) {
     settle();
     EXPECT_TRUE(spinning()) << "nothing is shown yet";
 
+    // While t0's answer is held: a page's read, then the next track's lyrics.
+    bool read = false;
+    app.readStore({}, [&read](LibraryStore&) -> std::function<void()> { return [&read] { read = true; }; });
+    waitUntil([&] { return read; }, "a page read goes by");
     auto* lyrics = find<QObject>("lyricsModel");
     QSignalSpy changes(lyrics, SIGNAL(lyricsChanged()));
     next();
-    // t1's read waits behind t0's on the session's read thread: t0's answer comes first.
-    gate->open();
     waitUntil([&] { return !shownLines().isEmpty(); }, "t1's lines show");
     EXPECT_EQ(shownLines(), QStringList{"De B"});
-    EXPECT_EQ(changes.count(), 1) << "t0's lines never replaced what was shown";
     EXPECT_FALSE(spinning());
+
+    gate->open();
+    waitUntil([&] { return store().cachedLyrics("t0").has_value(); }, "t0's answer arrives");
+    settle();
+    EXPECT_EQ(shownLines(), QStringList{"De B"});
+    EXPECT_EQ(changes.count(), 1) << "t0's lines never replaced what was shown";
 }
 
 TEST_F(LyricsPanelTest, NothingPlayingSaysThereAreNoLyrics) {
