@@ -69,29 +69,31 @@ void LyricsModel::seekToLine(int index) {
 }
 
 void LyricsModel::load() {
-    AppModel& app = *context_->app();
-    const Track* current = app.playback().currentTrack();
+    const Track* current = context_->app()->playback().currentTrack();
     load_.start(current ? QString::fromStdString(current->id) : QString(),
-                [this, &app](const KeyedTask::Run& run) {
-                    const Track* track = app.playback().currentTrack();
-                    if (!track || !app.session()) {
-                        setLyrics(std::nullopt);
-                        setLoading(false);
-                        return;
-                    }
-                    // The lines shown stay until the answer comes: no spinner over them.
-                    setLoading(!lyrics_);
-                    // Beside the page reads, not behind them: a server slow to answer holds up no page.
-                    app.askSession(run.stop,
-                                   [track = *track, guard = QPointer(this),
-                                    number = run.number](LibrarySession& session) -> std::function<void()> {
-                                       return [guard, number, lyrics = session.lyrics(track)]() mutable {
-                                           if (guard) {
-                                               guard->apply(number, std::move(lyrics));
-                                           }
-                                       };
-                                   });
-                });
+                [this](const KeyedTask::Run& run) { fetch(run); });
+}
+
+void LyricsModel::fetch(const KeyedTask::Run& run) {
+    AppModel& app = *context_->app();
+    const Track* track = app.playback().currentTrack();
+    if (!track || !app.session()) {
+        setLyrics(std::nullopt);
+        setLoading(false);
+        return;
+    }
+    // The lines shown stay until the answer comes: no spinner over them.
+    setLoading(!lyrics_);
+    // Beside the page reads, not behind them: a server slow to answer holds up no page.
+    app.askSession(run.stop,
+                   [track = *track, guard = QPointer(this),
+                    number = run.number](LibrarySession& session) -> std::function<void()> {
+                       return [guard, number, lyrics = session.lyrics(track)]() mutable {
+                           if (guard) {
+                               guard->apply(number, std::move(lyrics));
+                           }
+                       };
+                   });
 }
 
 void LyricsModel::apply(std::uint64_t run, std::optional<Lyrics> lyrics) {

@@ -69,6 +69,8 @@ signals:
 
 private:
     void load();
+    // Asks the session for the current track's lyrics in the load's run `run`.
+    void fetch(const KeyedTask::Run& run);
     void apply(std::uint64_t run, std::optional<Lyrics> lyrics);
     void setLyrics(std::optional<Lyrics> lyrics);
     void setLoading(bool loading);
