@@ -35,16 +35,23 @@ TrackListModel::~TrackListModel() {
     release(std::move(tracks_));
 }
 
-void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
+bool TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
                                std::vector<TrackPlacement> placements) {
+    numbers.resize(tracks.size());
+    placements.resize(tracks.size());
+    // A page reloads after every change of the store, and a reset takes a list view back to its
+    // top: the same rows keep the view's delegates, current row and place.
+    if (tracks == tracks_ && numbers == numbers_ && placements == placements_) {
+        release(std::move(tracks));
+        return false;
+    }
     beginResetModel();
     std::vector<Track> former = std::exchange(tracks_, std::move(tracks));
     numbers_ = std::move(numbers);
-    numbers_.resize(tracks_.size());
     placements_ = std::move(placements);
-    placements_.resize(tracks_.size());
     endResetModel();
     release(std::move(former));
+    return true;
 }
 
 void TrackListModel::appendTracks(std::vector<Track> tracks) {

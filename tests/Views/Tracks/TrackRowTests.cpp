@@ -80,6 +80,20 @@ protected:
     TrackListVM* vm = nullptr;
 };
 
+TEST_F(TrackRowTest, TheSameRowsAgainKeepTheViewsRowsAndOthersReplaceThem) {
+    TrackListModel& rows = *vm->rows();
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    std::vector<Track> same = rows.tracks();
+    rows.setTracks(same, {1, 2});
+    EXPECT_EQ(resets.count(), 0);
+    rows.setTracks(same, {1, 3});
+    EXPECT_EQ(resets.count(), 1) << "another number";
+    same[1].favorite = true;
+    rows.setTracks(same, {1, 3});
+    EXPECT_EQ(resets.count(), 2) << "another track";
+    EXPECT_TRUE(rows.tracks()[1].favorite);
+}
+
 TEST_F(TrackRowTest, HoverShowsThePlaySignOnlyOnPlayableRows) {
     EXPECT_EQ(number(row(0)), "1");
     EXPECT_EQ(vm->rows()->data(vm->rows()->index(0), TrackListModel::durationTextRole), "3:05");

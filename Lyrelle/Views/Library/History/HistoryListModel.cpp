@@ -29,8 +29,11 @@ void HistoryListModel::setItems(std::vector<std::pair<PlayRecord, Track>> items,
         tracks.push_back(std::move(items[index].second));
     }
     // In place before the track list's reset: the rows made at its end read them.
+    const bool timesChanged = times != times_;
     times_ = std::move(times);
-    tracks_.setTracks(std::move(tracks), {}, std::move(placements));
+    if (!tracks_.setTracks(std::move(tracks), {}, std::move(placements)) && timesChanged && rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {timeTextRole});
+    }
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {

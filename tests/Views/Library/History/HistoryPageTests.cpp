@@ -113,6 +113,25 @@ TEST(HistoryListModelTest, EachDayHasOneHeadingAndEachPlayItsTime) {
     }
 }
 
+TEST(HistoryListModelTest, NewTimesOfTheSameRowsAreAnnouncedWithoutAReset) {
+    TrackListModel tracks;
+    HistoryListModel rows(tracks);
+    const auto playedAt = [](int minute) {
+        return std::vector<std::pair<PlayRecord, Track>>{
+            {PlayRecord{.playedAt = paris(3, 1, 10, minute)}, Track{.id = "t1"}}};
+    };
+    const QTimeZone zone("Europe/Paris");
+    rows.setItems(playedAt(0), DateTexts::frenchLocale(), zone);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+    rows.setItems(playedAt(1), DateTexts::frenchLocale(), zone);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(rows.index(0, 0).data(HistoryListModel::timeTextRole).toString(), "10:01");
+    rows.setItems(playedAt(1), DateTexts::frenchLocale(), zone);
+    EXPECT_EQ(changes.count(), 1) << "nothing new";
+}
+
 // The history page in a window over the server double's account (tracks t0 to t6), with the plays
 // each test stores.
 class HistoryPageTest : public test::SessionViewFixture {
@@ -222,11 +241,13 @@ TEST_F(HistoryPageTest, TheNewestPlaysOfKnownTracksShowWhateverTheFilter) {
     EXPECT_EQ(listed().back().id, "t5") << "minute 5";
     EXPECT_EQ(vm->rows()->index(0, 0).data(HistoryListModel::timeTextRole).toString(), "05:03");
 
-    // Offline no track of the list is on this computer: every play still shows.
-    QSignalSpy reloads(vm->list()->rows(), &QAbstractItemModel::modelReset);
+    // Offline no track of the list is on this computer: every play still shows, also the one
+    // recorded offline, at the top.
     app.setIsOnline(false);
-    waitUntil([&] { return reloads.count() >= 1; }, "the reload for the filter");
+    addPlays({{"t6", paris(3, 1, 5, 5)}});
+    waitUntil([&] { return listed().front().id == "t6"; }, "the reload offline");
     EXPECT_EQ(listed().size(), 299u);
+    EXPECT_EQ(listed().back().id, "t6") << "minute 6";
 }
 
 TEST_F(HistoryPageTest, NoPlayShowsTheEmptyState) {
