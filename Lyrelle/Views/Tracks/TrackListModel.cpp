@@ -35,23 +35,35 @@ TrackListModel::~TrackListModel() {
     release(std::move(tracks_));
 }
 
-bool TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
+void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers,
                                std::vector<TrackPlacement> placements) {
     numbers.resize(tracks.size());
     placements.resize(tracks.size());
-    // A page reloads after every change of the store, and a reset takes a list view back to its
-    // top: the same rows keep the view's delegates, current row and place.
-    if (tracks == tracks_ && numbers == numbers_ && placements == placements_) {
-        release(std::move(tracks));
-        return false;
+    // A page reloads after every change of the store, and a reset takes a list view back to its top:
+    // the same tracks in the same order are updated in place, only the rows that changed announced.
+    const bool sameTracks = std::ranges::equal(tracks, tracks_, {}, &Track::id, &Track::id);
+    std::optional<std::size_t> firstChanged;
+    std::size_t lastChanged = 0;
+    for (std::size_t row = 0; sameTracks && row < tracks.size(); ++row) {
+        if (tracks[row] != tracks_[row] || numbers[row] != numbers_[row] ||
+            placements[row] != placements_[row]) {
+            firstChanged = firstChanged.value_or(row);
+            lastChanged = row;
+        }
     }
-    beginResetModel();
+    if (!sameTracks) {
+        beginResetModel();
+    }
     std::vector<Track> former = std::exchange(tracks_, std::move(tracks));
     numbers_ = std::move(numbers);
     placements_ = std::move(placements);
-    endResetModel();
+    if (!sameTracks) {
+        endResetModel();
+    } else if (firstChanged && *firstChanged < std::size_t(rowCount())) {
+        emit dataChanged(index(int(*firstChanged)),
+                         index(int(std::min(lastChanged, std::size_t(rowCount()) - 1))));
+    }
     release(std::move(former));
-    return true;
 }
 
 void TrackListModel::appendTracks(std::vector<Track> tracks) {

@@ -55,8 +55,8 @@ public:
     const std::vector<Track>& tracks() const { return tracks_; }
     // `numbers` holds the number shown by each row (none: no number); missing ones are none.
     // `placements` holds each row's heading, artist and divider; missing ones are the default.
-    // The same rows again change nothing: the view keeps its place. Returns whether they changed.
-    bool setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers = {},
+    // The same tracks in the same order are updated in place, so that a view keeps its place.
+    void setTracks(std::vector<Track> tracks, std::vector<std::optional<qint64>> numbers = {},
                    std::vector<TrackPlacement> placements = {});
 
     // Adds rows after the last, with no number and the default placement.

@@ -80,18 +80,27 @@ protected:
     TrackListVM* vm = nullptr;
 };
 
-TEST_F(TrackRowTest, TheSameRowsAgainKeepTheViewsRowsAndOthersReplaceThem) {
+TEST_F(TrackRowTest, ANewLoadOfTheSameTracksChangesOnlyTheRowsThatMoved) {
     TrackListModel& rows = *vm->rows();
     QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
     std::vector<Track> same = rows.tracks();
     rows.setTracks(same, {1, 2});
-    EXPECT_EQ(resets.count(), 0);
-    rows.setTracks(same, {1, 3});
-    EXPECT_EQ(resets.count(), 1) << "another number";
+    EXPECT_EQ(changes.count(), 0) << "nothing new";
     same[1].favorite = true;
-    rows.setTracks(same, {1, 3});
-    EXPECT_EQ(resets.count(), 2) << "another track";
+    rows.setTracks(same, {1, 2});
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 1);
     EXPECT_TRUE(rows.tracks()[1].favorite);
+    rows.setTracks(same, {3, 2});
+    EXPECT_EQ(changes.count(), 2) << "another number";
+    EXPECT_EQ(resets.count(), 0) << "a list view keeps its place";
+
+    // Other tracks, or the same in another order, are a new list.
+    std::swap(same[0], same[1]);
+    rows.setTracks(same);
+    EXPECT_EQ(resets.count(), 1);
 }
 
 TEST_F(TrackRowTest, HoverShowsThePlaySignOnlyOnPlayableRows) {

@@ -28,10 +28,12 @@ void HistoryListModel::setItems(std::vector<std::pair<PlayRecord, Track>> items,
         times.push_back(DateTexts::shortTime(playedAt, locale, zone));
         tracks.push_back(std::move(items[index].second));
     }
-    // In place before the track list's reset: the rows made at its end read them.
+    // In place before the track list's change: the rows it announces read them. Times of the same
+    // tracks may move on their own.
     const bool timesChanged = times != times_;
     times_ = std::move(times);
-    if (!tracks_.setTracks(std::move(tracks), {}, std::move(placements)) && timesChanged && rowCount() > 0) {
+    tracks_.setTracks(std::move(tracks), {}, std::move(placements));
+    if (timesChanged && rowCount() > 0) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {timeTextRole});
     }
 }
