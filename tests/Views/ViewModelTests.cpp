@@ -38,6 +38,11 @@ public:
                              seen.push_back("+" + std::to_string(first) + ".." + std::to_string(last));
                          });
         QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { seen.push_back("reset"); });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& first, const QModelIndex& last) {
+                             seen.push_back("~" + std::to_string(first.row()) + ".." +
+                                            std::to_string(last.row()));
+                         });
     }
     std::vector<std::string> take() { return std::exchange(seen, {}); }
 
@@ -77,21 +82,27 @@ TEST(DetailRootModelTest, ARootWithAnotherKeyIsANewRow) {
 }
 
 // A reload that finds the same albums keeps the cards (with the focus and an open menu).
-TEST(AlbumListModelTest, OnlyDifferentAlbumsResetTheList) {
+TEST(AlbumListModelTest, OnlyOtherAlbumsResetTheListAndChangedOnesAreUpdatedInPlace) {
     AlbumListModel albums;
     ListChanges changes(albums);
-    const auto made = [](std::string title) {
-        Album album;
-        album.id = "a1";
-        album.title = std::move(title);
-        return std::vector<Album>{album};
+    const auto made = [](std::vector<std::pair<std::string, std::string>> idsAndTitles) {
+        std::vector<Album> made;
+        for (auto& [id, title] : idsAndTitles) {
+            made.push_back(Album{.id = std::move(id), .title = std::move(title)});
+        }
+        return made;
     };
-    albums.setAlbums(made("Blue"));
+    albums.setAlbums(made({{"a1", "Blue"}, {"a2", "Red"}, {"a3", "Gold"}}));
     EXPECT_EQ(changes.take(), std::vector<std::string>{"reset"});
-    albums.setAlbums(made("Blue"));
+    albums.setAlbums(made({{"a1", "Blue"}, {"a2", "Red"}, {"a3", "Gold"}}));
     EXPECT_TRUE(changes.take().empty());
-    albums.setAlbums(made("Green"));
-    EXPECT_EQ(changes.take(), std::vector<std::string>{"reset"});
+    albums.setAlbums(made({{"a1", "Blue"}, {"a2", "Green"}, {"a3", "Gold"}}));
+    EXPECT_EQ(changes.take(), std::vector<std::string>{"~1..1"}) << "a grid view keeps its place";
+    EXPECT_EQ(albums.data(albums.index(1), AlbumListModel::titleRole), "Green");
+    albums.setAlbums(made({{"a1", "Blue"}, {"a3", "Gold"}, {"a2", "Green"}}));
+    EXPECT_EQ(changes.take(), std::vector<std::string>{"reset"}) << "another order";
+    albums.setAlbums(made({{"a1", "Blue"}, {"a3", "Gold"}}));
+    EXPECT_EQ(changes.take(), std::vector<std::string>{"reset"}) << "one album less";
 }
 
 TEST(NewPlaylistRequestTest, OnlyADifferentValueIsAnnounced) {

@@ -3,6 +3,7 @@
 #include "Base/SerialQueue.hpp"
 #include "Library/Format.hpp"
 #include "Views/Common/BadgeRules.hpp"
+#include "Views/Common/RowChanges.hpp"
 #include "Views/Tracks/TrackRowRules.hpp"
 
 #include <algorithm>
@@ -39,29 +40,23 @@ void TrackListModel::setTracks(std::vector<Track> tracks, std::vector<std::optio
                                std::vector<TrackPlacement> placements) {
     numbers.resize(tracks.size());
     placements.resize(tracks.size());
-    // A page reloads after every change of the store, and a reset takes a list view back to its top:
-    // the same tracks in the same order are updated in place, only the rows that changed announced.
-    const bool sameTracks = std::ranges::equal(tracks, tracks_, {}, &Track::id, &Track::id);
-    std::optional<std::size_t> firstChanged;
-    std::size_t lastChanged = 0;
-    for (std::size_t row = 0; sameTracks && row < tracks.size(); ++row) {
-        if (tracks[row] != tracks_[row] || numbers[row] != numbers_[row] ||
-            placements[row] != placements_[row]) {
-            firstChanged = firstChanged.value_or(row);
-            lastChanged = row;
-        }
-    }
-    if (!sameTracks) {
+    const RowChanges changes = rowChanges(
+        tracks_.size(), tracks.size(), [&](std::size_t row) { return tracks[row].id == tracks_[row].id; },
+        [&](std::size_t row) {
+            return tracks[row] == tracks_[row] && numbers[row] == numbers_[row] &&
+                   placements[row] == placements_[row];
+        });
+    if (changes.newList) {
         beginResetModel();
     }
     std::vector<Track> former = std::exchange(tracks_, std::move(tracks));
     numbers_ = std::move(numbers);
     placements_ = std::move(placements);
-    if (!sameTracks) {
+    if (changes.newList) {
         endResetModel();
-    } else if (firstChanged && *firstChanged < std::size_t(rowCount())) {
-        emit dataChanged(index(int(*firstChanged)),
-                         index(int(std::min(lastChanged, std::size_t(rowCount()) - 1))));
+    } else if (changes.first && *changes.first < std::size_t(rowCount())) {
+        emit dataChanged(index(int(*changes.first)),
+                         index(int(std::min(changes.last, std::size_t(rowCount()) - 1))));
     }
     release(std::move(former));
 }

@@ -1,18 +1,26 @@
 #include "Views/Library/Albums/AlbumListModel.hpp"
 
+#include "Views/Common/RowChanges.hpp"
 #include "Views/Library/Albums/AlbumRules.hpp"
 
 namespace lyrelle {
 
 void AlbumListModel::setAlbums(std::vector<Album> albums) {
-    // A reload that finds the same albums (a sync that changed other things) keeps the cards, with
-    // the keyboard focus and any menu open on one of them.
-    if (albums == albums_) {
+    // A reload after a change of other things keeps the cards, with the grid's place, the keyboard
+    // focus and any menu open on one of them.
+    const RowChanges changes = rowChanges(
+        albums_.size(), albums.size(), [&](std::size_t row) { return albums[row].id == albums_[row].id; },
+        [&](std::size_t row) { return albums[row] == albums_[row]; });
+    if (changes.newList) {
+        beginResetModel();
+        albums_ = std::move(albums);
+        endResetModel();
         return;
     }
-    beginResetModel();
     albums_ = std::move(albums);
-    endResetModel();
+    if (changes.first) {
+        emit dataChanged(index(int(*changes.first)), index(int(changes.last)));
+    }
 }
 
 int AlbumListModel::rowCount(const QModelIndex& parent) const {

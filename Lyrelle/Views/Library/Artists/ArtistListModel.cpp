@@ -1,13 +1,24 @@
 #include "Views/Library/Artists/ArtistListModel.hpp"
 
+#include "Views/Common/RowChanges.hpp"
 #include "Views/Library/Artists/ArtistRules.hpp"
 
 namespace lyrelle {
 
 void ArtistListModel::setArtists(std::vector<Artist> artists) {
-    beginResetModel();
+    const RowChanges changes = rowChanges(
+        artists_.size(), artists.size(), [&](std::size_t row) { return artists[row].id == artists_[row].id; },
+        [&](std::size_t row) { return artists[row] == artists_[row]; });
+    if (changes.newList) {
+        beginResetModel();
+        artists_ = std::move(artists);
+        endResetModel();
+        return;
+    }
     artists_ = std::move(artists);
-    endResetModel();
+    if (changes.first) {
+        emit dataChanged(index(int(*changes.first)), index(int(changes.last)));
+    }
 }
 
 int ArtistListModel::rowCount(const QModelIndex& parent) const {
