@@ -11,7 +11,8 @@ namespace lyrelle {
 
 TrayIcon::TrayIcon(AppShell& shell, QObject* parent) : QObject(parent), shell_(shell) {
     // The bundled icon: a desktop's icon theme may have none for a player.
-    icon_.setIcon(QIcon(QPixmap::fromImage(symbolImage(QStringLiteral("app.icon"), Palette().accent, 64))));
+    icon_.setIcon(
+        QIcon(QPixmap::fromImage(symbolImage(QStringLiteral("app.icon"), Palette::shared().accent, 64))));
     icon_.setToolTip(QStringLiteral("Lyrelle"));
     icon_.setContextMenu(&menu_);
     connect(&menu_, &QMenu::aboutToShow, this, &TrayIcon::rebuildMenu);

@@ -19,11 +19,6 @@ namespace lyrelle {
 
 namespace {
 
-const Palette& palette() {
-    static const Palette colours;
-    return colours;
-}
-
 // Shapes and placeholders are few (one per size of view on screen) but a window resized step by step
 // makes new ones: the oldest go.
 constexpr int keptShapes = 64;
@@ -187,7 +182,7 @@ QImage blank(const ArtworkShape& shape) {
 } // namespace
 
 ArtworkShape ArtworkShape::make(double side, double radius, ArtworkItem::Corners corners, qreal ratio) {
-    QColor border = palette().text;
+    QColor border = Palette::shared().text;
     border.setAlphaF(0.08);
     return {.side = side, .radius = radius, .corners = corners, .ratio = ratio, .border = border};
 }
@@ -233,10 +228,10 @@ QImage renderPlaceholder(const ArtworkShape& shape, const QString& symbol) {
         QPainter painter(&rendering);
         painter.scale(shape.ratio, shape.ratio);
         const QRectF square(0, 0, shape.side, shape.side);
-        QColor faded = palette().quaternary;
+        QColor faded = Palette::shared().quaternary;
         faded.setAlphaF(faded.alphaF() * 0.5);
         QLinearGradient gradient(square.topLeft(), square.bottomRight());
-        gradient.setColorAt(0, palette().quaternary);
+        gradient.setColorAt(0, Palette::shared().quaternary);
         gradient.setColorAt(1, faded);
         painter.fillRect(square, gradient);
         if (!symbol.isEmpty()) {
@@ -244,7 +239,7 @@ QImage renderPlaceholder(const ArtworkShape& shape, const QString& symbol) {
             const int symbolPixels = std::max(1, int(std::lround(symbolSide * shape.ratio)));
             painter.drawImage(QRectF(square.center().x() - symbolSide / 2,
                                      square.center().y() - symbolSide / 2, symbolSide, symbolSide),
-                              symbolImage(symbol, palette().tertiary, symbolPixels));
+                              symbolImage(symbol, Palette::shared().tertiary, symbolPixels));
         }
     }
     finishEdges(rendering, shape);

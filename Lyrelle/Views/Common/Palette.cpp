@@ -2,6 +2,11 @@
 
 namespace lyrelle {
 
+const Palette& Palette::shared() {
+    static const Palette colours;
+    return colours;
+}
+
 QColor Palette::tint(int tint) const {
     switch (Tint(tint)) {
     case Tint::primary:

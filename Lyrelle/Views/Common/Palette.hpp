@@ -10,7 +10,7 @@ namespace lyrelle {
 
 // The application's colours: the named tints of the rules and the surfaces of bars, materials and
 // separators (light scheme). QML calls it `AppPalette`: Qt Quick has a `Palette` of its own.
-// Main thread only.
+// Main thread only, but for the shared instance, whose colours any thread may read.
 class Palette : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppPalette)
@@ -32,6 +32,9 @@ class Palette : public QObject {
 
 public:
     using QObject::QObject;
+
+    // The colours for what C++ draws: one instance, made once and only read, so any thread may.
+    static const Palette& shared();
 
     // The colour of a `Tint` (given as its number, as QML holds it).
     Q_INVOKABLE QColor tint(int tint) const;

@@ -39,11 +39,6 @@ const ColumnFont& columnFont() {
     return made;
 }
 
-const Palette& palette() {
-    static const Palette colours;
-    return colours;
-}
-
 } // namespace
 
 EqualiserColumnItem::EqualiserColumnItem(QQuickItem* parent)
@@ -111,7 +106,7 @@ void EqualiserColumnItem::readGain() {
 
 void EqualiserColumnItem::paint(QPainter* painter) {
     const ColumnFont& text = columnFont();
-    const Palette& colours = palette();
+    const Palette& colours = Palette::shared();
     const QRectF slider = sliderRect();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setFont(text.font);

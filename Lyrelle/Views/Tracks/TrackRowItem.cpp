@@ -31,11 +31,6 @@ constexpr double durationWidth = 44;
 constexpr int stateSymbolSide = 11;
 const QColor heartColour(0xff, 0x2d, 0x55);
 
-const Palette& palette() {
-    static const Palette colours;
-    return colours;
-}
-
 // The fonts of the row's texts, made once.
 struct Fonts {
     QFont body, callout, caption, badge;
@@ -253,7 +248,7 @@ void TrackRowItem::relayout() {
 
 void TrackRowItem::paint(QPainter* painter) {
     const Fonts& font = fonts();
-    const Palette& colours = palette();
+    const Palette& colours = Palette::shared();
     painter->setRenderHint(QPainter::Antialiasing);
     if (hovering_) {
         QColor hover = colours.text;
