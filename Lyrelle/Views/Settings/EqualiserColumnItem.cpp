@@ -41,9 +41,7 @@ const ColumnFont& columnFont() {
 
 } // namespace
 
-EqualiserColumnItem::EqualiserColumnItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent), gainText_(EqualiserRules::gainText(gain_)),
-      spokenGain_(EqualiserRules::spokenGain(gain_)) {
+EqualiserColumnItem::EqualiserColumnItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setImplicitSize(sliderWidth, 2 * columnFont().lineHeight + 2 * spacing + sliderHeight);
@@ -85,20 +83,28 @@ QRectF EqualiserColumnItem::sliderRect() const {
     return {(width() - sliderWidth) / 2, columnFont().lineHeight + spacing, sliderWidth, sliderHeight};
 }
 
+QString EqualiserColumnItem::gainText() const {
+    return EqualiserRules::gainText(gain_);
+}
+
+QString EqualiserColumnItem::spokenGain() const {
+    return EqualiserRules::spokenGain(gain_);
+}
+
 void EqualiserColumnItem::readGain() {
     const double gain = equaliser_ ? equaliser_->gain(index_) : 0;
     if (gain == gain_ || (std::isnan(gain) && std::isnan(gain_))) {
         return;
     }
+    const QString textBefore = gainText();
+    const QString spokenBefore = spokenGain();
     gain_ = gain;
     emit gainChanged();
     // Half a decibel changes the drawing; the texts change only with the whole decibels.
-    if (QString text = EqualiserRules::gainText(gain); text != gainText_) {
-        gainText_ = std::move(text);
+    if (gainText() != textBefore) {
         emit gainTextChanged();
     }
-    if (QString spoken = EqualiserRules::spokenGain(gain); spoken != spokenGain_) {
-        spokenGain_ = std::move(spoken);
+    if (spokenGain() != spokenBefore) {
         emit spokenGainChanged();
     }
     update();
@@ -115,7 +121,7 @@ void EqualiserColumnItem::paint(QPainter* painter) {
         painter->drawText(QRectF(0, top, width(), text.lineHeight),
                           int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine), shown);
     };
-    line(0, gainText_);
+    line(0, gainText());
     line(slider.bottom() + spacing, label_);
 
     // A gain that is not a number shows as the lowest.

@@ -42,8 +42,8 @@ public:
     void setIndex(int index);
     QString label() const { return label_; }
     double gain() const { return gain_; }
-    QString gainText() const { return gainText_; }
-    QString spokenGain() const { return spokenGain_; }
+    QString gainText() const;
+    QString spokenGain() const;
     QRectF sliderRect() const;
 
 signals:
@@ -71,8 +71,6 @@ private:
     int index_ = -1;
     QString label_;
     double gain_ = 0;
-    QString gainText_;
-    QString spokenGain_;
 };
 
 } // namespace lyrelle
