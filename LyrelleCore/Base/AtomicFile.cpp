@@ -1,17 +1,13 @@
 #include "Base/AtomicFile.hpp"
 
+#include "Base/SystemError.hpp"
 #include "Base/Uuid.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <system_error>
 
 namespace lyrelle {
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 // Deletes the temporary file unless the rename took it.
 struct TemporaryFile {
@@ -30,7 +26,7 @@ struct TemporaryFile {
 FileDescriptor createFile(const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!file) {
-        fail("creating a file");
+        throwLastError("creating a file");
     }
     return file;
 }
@@ -46,16 +42,16 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
                 if (errno == EINTR) {
                     continue;
                 }
-                fail("writing a file");
+                throwLastError("writing a file");
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
         if (::fsync(file.get()) != 0) {
-            fail("syncing a file");
+            throwLastError("syncing a file");
         }
     }
     if (::rename(temporary.path.c_str(), path.c_str()) != 0) {
-        fail("replacing a file");
+        throwLastError("replacing a file");
     }
     temporary.kept = true;
     // Makes the rename itself durable; the content already is, so a failure here changes nothing.

@@ -7,7 +7,7 @@
 namespace lyrelle {
 namespace {
 
-constexpr std::array<std::pair<DownloadState, std::string_view>, 5> texts{{
+constexpr std::array<std::pair<DownloadState, std::string_view>, 5> stateTexts{{
     {DownloadState::queued, "queued"},
     {DownloadState::downloading, "downloading"},
     {DownloadState::paused, "paused"},
@@ -18,7 +18,7 @@ constexpr std::array<std::pair<DownloadState, std::string_view>, 5> texts{{
 } // namespace
 
 std::string_view text(DownloadState state) {
-    for (const auto& [candidate, name] : texts) {
+    for (const auto& [candidate, name] : stateTexts) {
         if (candidate == state) {
             return name;
         }
@@ -27,7 +27,7 @@ std::string_view text(DownloadState state) {
 }
 
 std::optional<DownloadState> downloadStateFromText(std::string_view text) {
-    for (const auto& [state, name] : texts) {
+    for (const auto& [state, name] : stateTexts) {
         if (name == text) {
             return state;
         }

@@ -3,6 +3,9 @@
 #include "Library/LibraryStore.hpp"
 #include "Library/SQLiteError.hpp"
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
 
 // How the store's operations that never throw reach the connection. Internal to LyrelleCore/Library.
@@ -25,6 +28,21 @@ template <class Write> void writeDroppingErrors(LibraryStore& store, Write&& wri
     } catch (const SQLiteError&) {
         // The operation answers nothing; its caller goes on as if it had been written.
     }
+}
+
+// A statement's text joined from fixed parts: the folder's own SQL texts, chosen by enums and flags;
+// no caller text ever becomes SQL, ids and numbers are bound.
+inline std::string sql(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+// A track from a row whose first columns are the track's.
+inline Track readTrack(const SQLRow& row) {
+    return LibraryStore::decodeTrackRow(row, 0);
 }
 
 } // namespace lyrelle::storeAccess

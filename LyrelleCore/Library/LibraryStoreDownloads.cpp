@@ -9,7 +9,7 @@ using storeAccess::readOr;
 using storeAccess::writeDroppingErrors;
 
 // 13 columns, read by readItem.
-constexpr std::string_view listingSQL =
+constexpr std::string_view downloadListingSQL =
     "SELECT d.track_id, coalesce(t.title, ''), coalesce(ar.name, ''), coalesce(al.title, ''), al.artwork_id, "
     "d.state, d.bytes_received,\n"
     "  CASE WHEN d.bytes_total > 0 THEN d.bytes_total ELSE coalesce(t.size_bytes, 0) END, d.error, "
@@ -65,7 +65,7 @@ std::vector<DownloadItem> items(LibraryStore& store, const std::string& sql,
 std::vector<DownloadItem> LibraryStore::downloads(const std::optional<std::vector<DownloadState>>& states,
                                                   std::int64_t limit) {
     // The filter is made of placeholders only, bound to the states' own fixed texts.
-    std::string sql(listingSQL);
+    std::string sql(downloadListingSQL);
     std::vector<SQLValue> parameters;
     if (states) {
         sql += " WHERE d.state IN (";
@@ -81,7 +81,7 @@ std::vector<DownloadItem> LibraryStore::downloads(const std::optional<std::vecto
 }
 
 std::optional<DownloadItem> LibraryStore::download(std::string_view trackID) {
-    static const std::string sql = std::string(listingSQL) + " WHERE d.track_id = ?";
+    static const std::string sql = std::string(downloadListingSQL) + " WHERE d.track_id = ?";
     auto found = items(*this, sql, {trackID});
     if (found.empty()) {
         return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<DownloadItem> LibraryStore::download(std::string_view trackID) {
 
 std::vector<DownloadItem> LibraryStore::nextQueuedDownloads(std::int64_t limit) {
     static const std::string sql =
-        std::string(listingSQL) + " WHERE d.state = 'queued' ORDER BY d.queued_at, d.rowid LIMIT ?";
+        std::string(downloadListingSQL) + " WHERE d.state = 'queued' ORDER BY d.queued_at, d.rowid LIMIT ?";
     return items(*this, sql, {limit});
 }
 

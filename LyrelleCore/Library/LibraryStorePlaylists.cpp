@@ -29,7 +29,7 @@ std::string compactJson(const Json& value) {
     }
 }
 
-constexpr std::string_view listingSQL =
+constexpr std::string_view playlistListingSQL =
     "SELECT p.id, p.name, p.updated_at, (SELECT count(*) FROM playlist_entries e WHERE e.playlist_id = "
     "p.id),\n"
     "  (SELECT count(*) FROM playlist_entries e JOIN downloads d ON d.track_id = e.track_id AND d.state = "
@@ -147,7 +147,7 @@ std::map<std::string, std::string> playlistPayload(std::string_view id) {
 
 std::vector<Playlist> LibraryStore::playlists() {
     return readOr(*this, std::vector<Playlist>{}, [](SQLiteConnection& db) {
-        auto playlists = db.query(listingSQL, {}, [](const SQLRow& row) {
+        auto playlists = db.query(playlistListingSQL, {}, [](const SQLRow& row) {
             return Playlist{
                 .id = row.text(0),
                 .name = row.text(1),

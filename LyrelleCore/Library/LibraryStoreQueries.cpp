@@ -1,5 +1,6 @@
 #include "Library/CatalogueSelects.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Library/LibraryStoreAccess.hpp"
 #include "Library/SQLiteError.hpp"
 
 #include <algorithm>
@@ -8,15 +9,8 @@
 namespace lyrelle {
 namespace {
 
-// Every SQL text below is a concatenation of the fixed texts of this file, chosen by the arguments'
-// enums and flags: no caller text ever becomes SQL, ids and numbers are bound.
-std::string sql(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (const auto part : parts) {
-        text += part;
-    }
-    return text;
-}
+using storeAccess::readTrack;
+using storeAccess::sql;
 
 constexpr std::size_t idsPerStatement = 400;
 
@@ -41,10 +35,6 @@ template <class Result, class Read> Result readOrEmpty(LibraryStore& store, Read
     } catch (const SQLiteError&) {
         return Result{};
     }
-}
-
-Track readTrack(const SQLRow& row) {
-    return LibraryStore::decodeTrackRow(row, 0);
 }
 
 std::vector<Track> trackList(LibraryStore& store, const std::string& text, const SQLParameters& parameters) {

@@ -1,5 +1,6 @@
 #include "Library/CatalogueSelects.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Library/LibraryStoreAccess.hpp"
 #include "Library/SQLiteError.hpp"
 #include "Library/TextNorm.hpp"
 
@@ -10,6 +11,9 @@
 
 namespace lyrelle {
 namespace {
+
+using storeAccess::readTrack;
+using storeAccess::sql;
 
 constexpr std::string_view trackLimit = " LIMIT 80";
 constexpr std::string_view albumLimit = " LIMIT 24";
@@ -110,18 +114,6 @@ template <class Item, class Read> std::vector<Item> listOrEmpty(Read&& read) {
     } catch (const SQLiteError&) {
         return {};
     }
-}
-
-Track readTrack(const SQLRow& row) {
-    return LibraryStore::decodeTrackRow(row, 0);
-}
-
-std::string sql(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (const auto part : parts) {
-        text += part;
-    }
-    return text;
 }
 
 // The artists that `LibraryStore::artists` lists with downloaded only: owners of a downloaded track,

@@ -1,20 +1,16 @@
 #include "Platform/SystemFileOps.hpp"
 
 #include "Base/FileDescriptor.hpp"
+#include "Base/SystemError.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <vector>
 
 namespace lyrelle {
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 // Whether copy_file_range refused the pair of files as such (another file system, an old kernel),
 // so that a plain copy can do the work.
@@ -30,7 +26,7 @@ void copyByReading(int source, int target) {
             if (errno == EINTR) {
                 continue;
             }
-            fail("reading a file to copy");
+            throwLastError("reading a file to copy");
         }
         if (got == 0) {
             return;
@@ -42,7 +38,7 @@ void copyByReading(int source, int target) {
                 if (errno == EINTR) {
                     continue;
                 }
-                fail("writing a copy");
+                throwLastError("writing a copy");
             }
             done += written;
         }
@@ -54,17 +50,17 @@ void copyByReading(int source, int target) {
 void SystemFileOps::copyFile(const std::filesystem::path& source, const std::filesystem::path& target) const {
     const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input) {
-        fail("opening a file to copy");
+        throwLastError("opening a file to copy");
     }
     struct stat info;
     if (::fstat(input.get(), &info) != 0) {
-        fail("reading a file's attributes");
+        throwLastError("reading a file's attributes");
     }
     // O_EXCL: never writes through a link or into a file that someone else placed there.
     const FileDescriptor output(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
     if (!output) {
-        fail("creating a copy");
+        throwLastError("creating a copy");
     }
     bool first = true;
     while (true) {
@@ -83,19 +79,19 @@ void SystemFileOps::copyFile(const std::filesystem::path& source, const std::fil
             copyByReading(input.get(), output.get());
             return;
         }
-        fail("copying a file");
+        throwLastError("copying a file");
     }
 }
 
 void SystemFileOps::remove(const std::filesystem::path& path) const {
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
-        fail("removing a file");
+        throwLastError("removing a file");
     }
 }
 
 void SystemFileOps::rename(const std::filesystem::path& source, const std::filesystem::path& target) const {
     if (std::rename(source.c_str(), target.c_str()) != 0) {
-        fail("renaming a file");
+        throwLastError("renaming a file");
     }
 }
 

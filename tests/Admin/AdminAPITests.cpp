@@ -1,5 +1,4 @@
 #include "AdminFixture.hpp"
-
 #include "Server/TransportError.hpp"
 #include "Support/TempDir.hpp"
 
@@ -11,6 +10,7 @@ namespace {
 
 using test::AdminRoutes;
 using test::Answer;
+using test::apiErrorOf;
 
 const std::string imageBytes("\x89PNG\r\n\0\xff", 8);
 
@@ -34,8 +34,11 @@ TEST_F(AdminAPITest, EveryWriteSendsItsMethodPathBodyAndBothCredentials) {
         {"replace", [](auto& a) { a.replaceUpload("u1"); }, "POST", "/api/v1/admin/uploads/u1/replace", "{}"},
         {"delete upload", [](auto& a) { a.deleteUpload("u1"); }, "DELETE", "/api/v1/admin/uploads/u1", "{}"},
         {"clear", [](auto& a) { a.clearUploads(); }, "POST", "/api/v1/admin/uploads/clear", "{}"},
-        {"patch, year only", [](auto& a) { a.patchTracks({"t1", "t2"}, TrackPatch{.year = 1999}); }, "PATCH",
-         "/api/v1/admin/tracks", R"({"ids":["t1","t2"],"patch":{"year":1999}})"},
+        {"patch, year only",
+         [](auto& a) {
+             a.patchTracks({"t1", "t2"}, TrackPatch{.year = 1999});
+         },
+         "PATCH", "/api/v1/admin/tracks", R"({"ids":["t1","t2"],"patch":{"year":1999}})"},
         {"patch, empty", [](auto& a) { a.patchTracks({"t1"}, {}); }, "PATCH", "/api/v1/admin/tracks",
          R"({"ids":["t1"],"patch":{}})"},
         {"album, nothing", [](auto& a) { a.updateAlbum("al1", {}, {}, {}, {}); }, "PATCH",
@@ -48,8 +51,8 @@ TEST_F(AdminAPITest, EveryWriteSendsItsMethodPathBodyAndBothCredentials) {
          R"({"ids":["t1"],"confirm":true})"},
         {"delete album", [](auto& a) { a.deleteAlbum("al1"); }, "POST", "/api/v1/admin/albums/al1/delete",
          R"({"confirm":true})"},
-        {"lyrics", [](auto& a) { a.generateLyrics({"t1"}, std::nullopt); }, "POST", "/api/v1/admin/lyrics/generate",
-         R"({"ids":["t1"]})"},
+        {"lyrics", [](auto& a) { a.generateLyrics({"t1"}, std::nullopt); }, "POST",
+         "/api/v1/admin/lyrics/generate", R"({"ids":["t1"]})"},
         {"lyrics in French", [](auto& a) { a.generateLyrics({"t1"}, "fr"); }, "POST",
          "/api/v1/admin/lyrics/generate", R"({"ids":["t1"],"language":"fr"})"},
     };
@@ -135,13 +138,16 @@ TEST_F(AdminAPITest, AnswersOutside2xxFollowTheClientsRules) {
         int handlerRuns;
     };
     const Row rows[] = {
-        {"code only", Answer::envelope(413, "too_large", std::nullopt), APIError::http(413, "too_large", "HTTP 413"),
-         true, 0},
-        {"html", Answer::text(500, "<html>oops</html>"), APIError::http(500, "http_500", "HTTP 500"), true, 0},
+        {"code only", Answer::envelope(413, "too_large", std::nullopt),
+         APIError::http(413, "too_large", "HTTP 413"), true, 0},
+        {"html", Answer::text(500, "<html>oops</html>"), APIError::http(500, "http_500", "HTTP 500"), true,
+         0},
         {"unavailable", Answer::envelope(503, "down", "Down"), APIError::offline(), false, 0},
         {"gateway", Answer::empty(502), APIError::offline(), false, 0},
-        {"session ended", Answer::envelope(401, "unauthenticated", "No"), APIError::unauthenticated(), true, 1},
-        {"conflict", Answer::envelope(409, "conflict", "Busy"), APIError::http(409, "conflict", "Busy"), true, 0},
+        {"session ended", Answer::envelope(401, "unauthenticated", "No"), APIError::unauthenticated(), true,
+         1},
+        {"conflict", Answer::envelope(409, "conflict", "Busy"), APIError::http(409, "conflict", "Busy"), true,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -38,12 +38,8 @@ protected:
     std::unique_ptr<APIClient> clientFor(const std::string& token, const std::string& csrf) {
         const Credential credential{server.baseURL(), token, csrf,
                                     Account{"u1", "ann@example.org", "Ann", "admin", true}, std::nullopt};
-        return std::make_unique<APIClient>(server.baseURL(), std::make_unique<MemoryCredentialStore>(credential),
-                                           connectivity);
-    }
-
-    template <class Call> APIError apiErrorOf(Call call) {
-        return errorThrownBy(call, APIError::invalidResponse());
+        return std::make_unique<APIClient>(server.baseURL(),
+                                           std::make_unique<MemoryCredentialStore>(credential), connectivity);
     }
 
     ServerDouble server;

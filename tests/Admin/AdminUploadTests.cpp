@@ -1,5 +1,4 @@
 #include "AdminFixture.hpp"
-
 #include "Base/Clock.hpp"
 #include "Server/TransportError.hpp"
 #include "Support/Eventually.hpp"
@@ -19,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::AdminRoutes;
 using test::Answer;
+using test::apiErrorOf;
 
 // Returns at once, keeping every duration asked for, in seconds. A runaway loop of sleeps ends as
 // if cancelled, failing the test instead of hanging it.
@@ -67,8 +67,9 @@ int openDescriptorsOf(const std::filesystem::path& file) {
 }
 
 std::string uploadJson(const char* status, double receivedBytes) {
-    return Json{{"id", "up-1"},          {"filename", "song.flac"}, {"sizeBytes", 200000},
-                {"receivedBytes", receivedBytes}, {"status", status},       {"updatedAt", "2025-01-02T03:04:05Z"}}
+    return Json{{"id", "up-1"},        {"filename", "song.flac"},
+                {"sizeBytes", 200000}, {"receivedBytes", receivedBytes},
+                {"status", status},    {"updatedAt", "2025-01-02T03:04:05Z"}}
         .dump();
 }
 
@@ -151,7 +152,11 @@ std::vector<Scenario> scenarios() {
         {"unreachable six times",
          100000,
          1048576,
-         {{0, refused(lost)}, {1, refused(lost)}, {2, refused(lost)}, {3, refused(lost)}, {4, refused(lost)},
+         {{0, refused(lost)},
+          {1, refused(lost)},
+          {2, refused(lost)},
+          {3, refused(lost)},
+          {4, refused(lost)},
           {5, refused(lost)}},
          {0, 0, 0, 0, 0, 0},
          {},
@@ -160,9 +165,12 @@ std::vector<Scenario> scenarios() {
         {"refused six times",
          100000,
          1048576,
-         {{0, refused(Answer::envelope(500, "boom", "Boom"))}, {1, refused(Answer::envelope(500, "boom", "Boom"))},
-          {2, refused(Answer::envelope(500, "boom", "Boom"))}, {3, refused(Answer::envelope(500, "boom", "Boom"))},
-          {4, refused(Answer::envelope(500, "boom", "Boom"))}, {5, refused(Answer::envelope(500, "boom", "Boom"))}},
+         {{0, refused(Answer::envelope(500, "boom", "Boom"))},
+          {1, refused(Answer::envelope(500, "boom", "Boom"))},
+          {2, refused(Answer::envelope(500, "boom", "Boom"))},
+          {3, refused(Answer::envelope(500, "boom", "Boom"))},
+          {4, refused(Answer::envelope(500, "boom", "Boom"))},
+          {5, refused(Answer::envelope(500, "boom", "Boom"))}},
          {0, 0, 0, 0, 0, 0},
          {},
          {},
@@ -195,11 +203,33 @@ std::vector<Scenario> scenarios() {
          {},
          serverError,
          uploadJson("error", 65536)},
-        {"status uploading with a negative count", 200000, 65536, {{0, refused(Answer::envelope(500, "boom", "Boom"))}},
-         {0}, {}, {}, serverError, uploadJson("uploading", -5)},
-        {"status uploading with a count beyond 64 bits", 200000, 65536,
-         {{0, refused(Answer::envelope(500, "boom", "Boom"))}}, {0}, {}, {}, serverError, uploadJson("uploading", 1e30)},
-        {"analysis in three steps", 100000, 1048576, {}, {0}, {100000}, {0.4, 0.4}, {}, std::nullopt,
+        {"status uploading with a negative count",
+         200000,
+         65536,
+         {{0, refused(Answer::envelope(500, "boom", "Boom"))}},
+         {0},
+         {},
+         {},
+         serverError,
+         uploadJson("uploading", -5)},
+        {"status uploading with a count beyond 64 bits",
+         200000,
+         65536,
+         {{0, refused(Answer::envelope(500, "boom", "Boom"))}},
+         {0},
+         {},
+         {},
+         serverError,
+         uploadJson("uploading", 1e30)},
+        {"analysis in three steps",
+         100000,
+         1048576,
+         {},
+         {0},
+         {100000},
+         {0.4, 0.4},
+         {},
+         std::nullopt,
          {"uploading", "processing", "duplicate"}},
     };
 }
@@ -224,13 +254,12 @@ TEST_F(AdminUploadTest, SendsResumesAndGivesUpAsTheServerAnswers) {
         RecordingSleeper sleeps;
         std::vector<std::int64_t> progress;
         const auto run = [&] {
-            return api.upload(
-                file,
-                [&](std::int64_t sent, std::int64_t size) {
-                    EXPECT_EQ(size, scenario.size);
-                    progress.push_back(sent);
-                },
-                {}, {.sleeper = &sleeps});
+            return api.upload(file,
+                              [&](std::int64_t sent, std::int64_t size) {
+                                  EXPECT_EQ(size, scenario.size);
+                                  progress.push_back(sent);
+                              },
+                              {}, {.sleeper = &sleeps});
         };
 
         if (scenario.error) {
@@ -277,13 +306,12 @@ TEST_F(AdminUploadTest, AFileThatShrinksIsSentUpToItsEnd) {
     admin.answerStatusReads(Answer::json(200, uploadJson("ready", 100000)));
     RecordingSleeper sleeps;
     std::vector<std::int64_t> progress;
-    const ServerUpload done = api.upload(
-        file,
-        [&](std::int64_t sent, std::int64_t) {
-            progress.push_back(sent);
-            std::filesystem::resize_file(file, 100000);
-        },
-        {}, {.sleeper = &sleeps});
+    const ServerUpload done = api.upload(file,
+                                         [&](std::int64_t sent, std::int64_t) {
+                                             progress.push_back(sent);
+                                             std::filesystem::resize_file(file, 100000);
+                                         },
+                                         {}, {.sleeper = &sleeps});
     EXPECT_EQ(done.status, "ready");
     EXPECT_EQ(chunkOffsets(), (std::vector<std::int64_t>{0, 65536}));
     EXPECT_EQ(progress, (std::vector<std::int64_t>{65536, 100000}));

@@ -25,18 +25,18 @@ using Samples = std::vector<std::vector<float>>;
 
 constexpr std::int64_t fixtureFrames = 90001;
 
-struct FormatCase {
+struct DecodedFormatCase {
     FixtureFormat format;
     const char* formatID;
     std::optional<int> bitDepth;
     int sampleRate = 44100;
 };
 
-std::string caseName(const testing::TestParamInfo<FormatCase>& info) {
+std::string caseName(const testing::TestParamInfo<DecodedFormatCase>& info) {
     return test::fixtureName(info.param.format);
 }
 
-void PrintTo(const FormatCase& row, std::ostream* out) {
+void PrintTo(const DecodedFormatCase& row, std::ostream* out) {
     *out << test::fixtureName(row.format);
 }
 
@@ -104,7 +104,7 @@ double rmsDifference(const std::vector<float>& a, std::size_t aStart, const std:
     return std::sqrt(sum / double(length));
 }
 
-class AudioDecoderFormats : public testing::TestWithParam<FormatCase> {};
+class AudioDecoderFormats : public testing::TestWithParam<DecodedFormatCase> {};
 
 TEST_P(AudioDecoderFormats, DescribesAndDecodesToTheEncodedLength) {
     const int rate = GetParam().sampleRate;
@@ -255,20 +255,20 @@ TEST_P(AudioDecoderFormats, RecoversFromAFailingSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AudioDecoderFormats,
-                         testing::Values(FormatCase{FixtureFormat::flac16, "flac", 16},
-                                         FormatCase{FixtureFormat::flac24, "flac", 24},
-                                         FormatCase{FixtureFormat::flac16NoSeekTable, "flac", 16},
-                                         FormatCase{FixtureFormat::flac24NoSeekTable, "flac", 24},
-                                         FormatCase{FixtureFormat::wav16, "lpcm", 16},
-                                         FormatCase{FixtureFormat::wav24, "lpcm", 24},
-                                         FormatCase{FixtureFormat::aiff16, "lpcm", 16},
-                                         FormatCase{FixtureFormat::caf16, "lpcm", 16},
-                                         FormatCase{FixtureFormat::alac24, "alac", 24},
-                                         FormatCase{FixtureFormat::mp3, ".mp3", std::nullopt},
-                                         FormatCase{FixtureFormat::aac, "aac", std::nullopt},
-                                         FormatCase{FixtureFormat::opus, "opus", std::nullopt, 48000},
-                                         FormatCase{FixtureFormat::vorbis, "vorbis", std::nullopt},
-                                         FormatCase{FixtureFormat::oggFlac, "flac", 16}),
+                         testing::Values(DecodedFormatCase{FixtureFormat::flac16, "flac", 16},
+                                         DecodedFormatCase{FixtureFormat::flac24, "flac", 24},
+                                         DecodedFormatCase{FixtureFormat::flac16NoSeekTable, "flac", 16},
+                                         DecodedFormatCase{FixtureFormat::flac24NoSeekTable, "flac", 24},
+                                         DecodedFormatCase{FixtureFormat::wav16, "lpcm", 16},
+                                         DecodedFormatCase{FixtureFormat::wav24, "lpcm", 24},
+                                         DecodedFormatCase{FixtureFormat::aiff16, "lpcm", 16},
+                                         DecodedFormatCase{FixtureFormat::caf16, "lpcm", 16},
+                                         DecodedFormatCase{FixtureFormat::alac24, "alac", 24},
+                                         DecodedFormatCase{FixtureFormat::mp3, ".mp3", std::nullopt},
+                                         DecodedFormatCase{FixtureFormat::aac, "aac", std::nullopt},
+                                         DecodedFormatCase{FixtureFormat::opus, "opus", std::nullopt, 48000},
+                                         DecodedFormatCase{FixtureFormat::vorbis, "vorbis", std::nullopt},
+                                         DecodedFormatCase{FixtureFormat::oggFlac, "flac", 16}),
                          caseName);
 
 // Channel c holds 441 Hz times c + 1 at half scale, at most 20 µs late (the one-bit decoder's filter

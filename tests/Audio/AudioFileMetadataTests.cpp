@@ -31,7 +31,7 @@ std::filesystem::path tagged(const test::TempDir& folder, FixtureFormat format) 
     return copy;
 }
 
-struct FormatCase {
+struct TaggedFormatCase {
     FixtureFormat format;
     // How far the reported duration may lie from the samples the file holds: lossy files count their
     // encoder's priming and padding.
@@ -40,11 +40,11 @@ struct FormatCase {
     bool decoderReadsTags = true;
 };
 
-void PrintTo(const FormatCase& row, std::ostream* out) {
+void PrintTo(const TaggedFormatCase& row, std::ostream* out) {
     *out << test::fixtureName(row.format);
 }
 
-class TaggedFileTest : public testing::TestWithParam<FormatCase> {};
+class TaggedFileTest : public testing::TestWithParam<TaggedFormatCase> {};
 
 TEST_P(TaggedFileTest, TagLibAndTheDecoderReadTheSameTagsPicturesAndDuration) {
     const test::TempDir folder;
@@ -72,11 +72,11 @@ TEST_P(TaggedFileTest, TagLibAndTheDecoderReadTheSameTagsPicturesAndDuration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TaggedFileTest,
-                         testing::Values(FormatCase{FixtureFormat::flac16, 0},
-                                         FormatCase{FixtureFormat::wav16, 0, false},
-                                         FormatCase{FixtureFormat::aiff16, 0},
-                                         FormatCase{FixtureFormat::mp3, 60},
-                                         FormatCase{FixtureFormat::aac, 60}),
+                         testing::Values(TaggedFormatCase{FixtureFormat::flac16, 0},
+                                         TaggedFormatCase{FixtureFormat::wav16, 0, false},
+                                         TaggedFormatCase{FixtureFormat::aiff16, 0},
+                                         TaggedFormatCase{FixtureFormat::mp3, 60},
+                                         TaggedFormatCase{FixtureFormat::aac, 60}),
                          [](const auto& info) { return test::fixtureName(info.param.format); });
 
 TEST(AudioFileMetadataTest, AFormatTagLibDoesNotKnowIsTimedByTheDecoder) {

@@ -21,22 +21,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double rate = 44100;
+constexpr double harnessRate = 44100;
 constexpr std::uint32_t tickFrames = 2205; // 0.05 s, one progress tick
 
-const test::AudioFixture& fixture(double seconds, int sampleRate = static_cast<int>(rate)) {
+const test::AudioFixture& flacFixture(double seconds, int sampleRate = static_cast<int>(harnessRate)) {
     return test::sharedAudioFixture(
         {test::FixtureFormat::flac16, sampleRate, 2, static_cast<std::int64_t>(seconds * sampleRate)});
 }
 
-std::shared_ptr<ByteSource> sourceOf(const test::AudioFixture& audio) {
+std::shared_ptr<ByteSource> fileSourceOf(const test::AudioFixture& audio) {
     return std::make_shared<LocalFileSource>(audio.path);
 }
 
 // A WAV in memory holding a constant level on each channel.
 std::shared_ptr<ByteSource> constantWave(double left, double right, double seconds) {
-    return test::memoryWave(static_cast<std::uint32_t>(rate), static_cast<std::uint32_t>(seconds * rate),
-                            [&](std::uint32_t) {
+    return test::memoryWave(static_cast<std::uint32_t>(harnessRate),
+                            static_cast<std::uint32_t>(seconds * harnessRate), [&](std::uint32_t) {
                                 return test::StereoLevels{left, right};
                             });
 }
@@ -44,7 +44,7 @@ std::shared_ptr<ByteSource> constantWave(double left, double right, double secon
 // An offline engine rendered one progress tick at a time, as the timer would run.
 class TransitionHarness : public test::OfflineEngine {
 public:
-    explicit TransitionHarness(EngineSettings settings = {}, double outputRate = rate)
+    explicit TransitionHarness(EngineSettings settings = {}, double outputRate = harnessRate)
         : OfflineEngine(outputRate), blockFrames(static_cast<std::uint32_t>(std::lround(outputRate * 0.05))) {
         engine.apply(settings);
     }
@@ -91,12 +91,12 @@ void PrintTo(const GaplessCase& row, std::ostream* out) {
 class GaplessHandOver : public testing::TestWithParam<GaplessCase> {};
 
 TEST_P(GaplessHandOver, PlaysTheNextTrackOnTheFrameAfterTheLastWithoutGapOrOverlap) {
-    const auto& first = fixture(1);
-    const auto& second = fixture(2);
+    const auto& first = flacFixture(1);
+    const auto& second = flacFixture(2);
     TransitionHarness harness(GetParam().settings);
-    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.load("a", fileSourceOf(first), audioFileType::flac, 0, 0, true);
     harness.renderSeconds(GetParam().prepareAfter);
-    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.engine.prepareNext("b", fileSourceOf(second), audioFileType::flac, 0);
     harness.renderSeconds(3.5 - GetParam().prepareAfter);
 
     const std::size_t length = harness.left.size();
@@ -125,11 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioEngine, APauseBeforeTheEndKeepsTheNextTrackChainedToIt) {
-    const auto& first = fixture(1);
-    const auto& second = fixture(2);
+    const auto& first = flacFixture(1);
+    const auto& second = flacFixture(2);
     TransitionHarness harness;
-    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
-    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.engine.load("a", fileSourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", fileSourceOf(second), audioFileType::flac, 0);
     harness.renderSeconds(0.5); // A is decoded to its end: B is armed
     harness.engine.pause();
     harness.renderTick();
@@ -143,11 +143,11 @@ TEST(AudioEngine, APauseBeforeTheEndKeepsTheNextTrackChainedToIt) {
 }
 
 TEST(AudioEngine, AHandOverAcrossRatesKeepsTheWholeResampledTrackBeforeTheNext) {
-    const auto& first = fixture(1);
-    const auto& second = fixture(1, 48000);
+    const auto& first = flacFixture(1);
+    const auto& second = flacFixture(1, 48000);
     TransitionHarness harness({}, 48000);
-    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
-    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.engine.load("a", fileSourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", fileSourceOf(second), audioFileType::flac, 0);
     harness.renderSeconds(2.5);
 
     // B plays unconverted; it must begin where the resampled A (with its filter's tail) ends.
@@ -165,11 +165,11 @@ TEST(AudioEngine, AHandOverAcrossRatesKeepsTheWholeResampledTrackBeforeTheNext) 
 }
 
 TEST(AudioEngine, ATrackTooShortToFadeHandsOverAtItsEndWithinOneQuantum) {
-    const auto& first = fixture(1);
-    const auto& second = fixture(2);
+    const auto& first = flacFixture(1);
+    const auto& second = flacFixture(2);
     TransitionHarness harness(withCrossfade(1, false));
-    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
-    harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+    harness.engine.load("a", fileSourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.prepareNext("b", fileSourceOf(second), audioFileType::flac, 0);
     harness.renderSeconds(3.5);
 
     const auto firstLength = static_cast<std::size_t>(first.frames());
@@ -295,14 +295,14 @@ class LostEndCompletion : public testing::TestWithParam<std::tuple<Follower, Pol
 // out and ends it once; the completion arriving later ends nothing more.
 TEST_P(LostEndCompletion, ThePollEndsTheTrackOnceAndTheLateCompletionNothing) {
     const auto [follower, poll] = GetParam();
-    const auto& first = fixture(1);
-    const auto& second = fixture(2);
+    const auto& first = flacFixture(1);
+    const auto& second = flacFixture(2);
     // A crossfade longer than half of A leaves B unarmed: it starts when A is found ended.
     TransitionHarness harness(withCrossfade(follower == Follower::tooShortToFade ? 1 : 0, false));
     harness.engine.holdNextEndCompletion();
-    harness.engine.load("a", sourceOf(first), audioFileType::flac, 0, 0, true);
+    harness.engine.load("a", fileSourceOf(first), audioFileType::flac, 0, 0, true);
     if (follower != Follower::nothing) {
-        harness.engine.prepareNext("b", sourceOf(second), audioFileType::flac, 0);
+        harness.engine.prepareNext("b", fileSourceOf(second), audioFileType::flac, 0);
     }
     // Past A's end without a poll.
     for (std::uint32_t rendered = 0; rendered < first.frames() + harness.blockFrames;
@@ -352,13 +352,13 @@ INSTANTIATE_TEST_SUITE_P(AudioEngine, LostEndCompletion,
 
 // The byte at which frame `seconds` × 44100 of a memory WAV starts.
 std::int64_t waveOffset(double seconds) {
-    return 44 + 4 * static_cast<std::int64_t>(seconds * rate);
+    return 44 + 4 * static_cast<std::int64_t>(seconds * harnessRate);
 }
 
 // Whether every sample of [from, to) seconds of `samples` equals `value`.
 bool holds(const std::vector<float>& samples, double from, double to, float value) {
-    const auto first = static_cast<std::size_t>(from * rate);
-    const auto last = std::min(static_cast<std::size_t>(to * rate), samples.size());
+    const auto first = static_cast<std::size_t>(from * harnessRate);
+    const auto last = std::min(static_cast<std::size_t>(to * harnessRate), samples.size());
     return first < last && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(first),
                                        samples.begin() + static_cast<std::ptrdiff_t>(last),
                                        [&](float sample) { return sample == value; });
@@ -461,7 +461,8 @@ TEST(AudioEngine, AnIncomingStreamThatRunsDryDuringTheFadeResumesWhenItsBytesArr
     harness.engine.prepareNext("b", incoming, audioFileType::wave, 0);
     while (!incoming->isWaiting()) {
         harness.renderTick();
-        ASSERT_LT(harness.left.size(), static_cast<std::size_t>(12 * rate)) << "B never read past 2.5 s";
+        ASSERT_LT(harness.left.size(), static_cast<std::size_t>(12 * harnessRate))
+            << "B never read past 2.5 s";
     }
     // B's decoding now waits on the network. Each quarter of a second, one settling round (which
     // cannot wait for B) feeds A, until B has played all it holds.
@@ -470,7 +471,7 @@ TEST(AudioEngine, AnIncomingStreamThatRunsDryDuringTheFadeResumesWhenItsBytesArr
         harness.renderUnsettled(harness.blockFrames * 5);
         harness.clock.advance(250ms);
         harness.engine.runProgressTick();
-        ASSERT_LT(harness.left.size(), static_cast<std::size_t>(11.5 * rate))
+        ASSERT_LT(harness.left.size(), static_cast<std::size_t>(11.5 * harnessRate))
             << "B did not run dry in the fade";
     }
     incoming->release();
@@ -480,7 +481,7 @@ TEST(AudioEngine, AnIncomingStreamThatRunsDryDuringTheFadeResumesWhenItsBytesArr
     const EngineStatus status = harness.engine.status();
     EXPECT_EQ(status.token, "b");
     EXPECT_FALSE(status.isBuffering);
-    EXPECT_TRUE(holds(harness.right, 12.5, static_cast<double>(harness.right.size()) / rate, 0.5F))
+    EXPECT_TRUE(holds(harness.right, 12.5, static_cast<double>(harness.right.size()) / harnessRate, 0.5F))
         << "B sounds after the fade";
 }
 
@@ -506,8 +507,8 @@ TEST_P(NewTrackFailingAfterItsStart, IsReportedAfterTheAdvanceAndTheOutgoingSour
                   (std::vector<EngineEvent>{engineEvent::Advanced{"b"}, failedWith("b")}));
     } else {
         TransitionHarness harness;
-        outgoing = watched(sourceOf(fixture(1)));
-        auto incoming = std::make_shared<test::ProbeSource>(sourceOf(fixture(6)));
+        outgoing = watched(fileSourceOf(flacFixture(1)));
+        auto incoming = std::make_shared<test::ProbeSource>(fileSourceOf(flacFixture(6)));
         incoming->failFrom(incoming->length() * 3 / 5, stalled); // read after the hand-over
         harness.engine.load("a", outgoing, audioFileType::flac, 0, 0, true);
         harness.engine.prepareNext("b", incoming, audioFileType::flac, 0);
@@ -553,7 +554,8 @@ TEST(AudioEngine, AFadeThatStartsLateLastsOnlyWhatIsLeft) {
         EXPECT_NEAR(harness.left[blockEnd - 1], 0.5 * std::cos(angle), 1e-4) << "tick " << tick;
         EXPECT_NEAR(harness.right[blockEnd - 1], 0.5 * std::sin(angle), 1e-4) << "tick " << tick;
     }
-    EXPECT_EQ(blockEnd, static_cast<std::size_t>(12 * rate) + harness.blockFrames) << "the fade ended with A";
+    EXPECT_EQ(blockEnd, static_cast<std::size_t>(12 * harnessRate) + harness.blockFrames)
+        << "the fade ended with A";
     EXPECT_EQ(harness.advancedCount(harness.takeEvents(), "b"), 1);
     EXPECT_EQ(harness.engine.status().token, "b");
 }
@@ -564,16 +566,16 @@ using Planes = std::vector<std::vector<float>>;
 Planes playInTurn(const test::AudioFixture& first, const test::AudioFixture* second, AudioFileTypeID type,
                   double seconds) {
     TransitionHarness harness;
-    harness.engine.load("a", sourceOf(first), type, 0, 0, true);
+    harness.engine.load("a", fileSourceOf(first), type, 0, 0, true);
     if (second) {
-        harness.engine.prepareNext("b", sourceOf(*second), type, 0);
+        harness.engine.prepareNext("b", fileSourceOf(*second), type, 0);
     }
     harness.renderSeconds(seconds);
     return {harness.left, harness.right};
 }
 
 Planes decodeWhole(const test::AudioFixture& audio, AudioFileTypeID type) {
-    AudioDecoder decoder(sourceOf(audio), type);
+    AudioDecoder decoder(fileSourceOf(audio), type);
     PCMBuffer buffer(decoder.processingFormat(), 4096);
     Planes planes(2);
     while (decoder.read(buffer) > 0) {
@@ -630,8 +632,8 @@ TEST_P(LossySeam, JoinsTwoPartsOfOneSineWithoutGapOrShift) {
     constexpr std::int64_t cut = 44100;
     constexpr std::int64_t total = 88200;
     const auto part = [](std::int64_t firstFrame, std::int64_t frames) -> const test::AudioFixture& {
-        return test::sharedAudioFixture(
-            {GetParam().format, static_cast<int>(rate), 2, frames, test::FixtureSignal::sine, firstFrame});
+        return test::sharedAudioFixture({GetParam().format, static_cast<int>(harnessRate), 2, frames,
+                                         test::FixtureSignal::sine, firstFrame});
     };
     const auto& first = part(0, cut);
     const auto& second = part(cut, total - cut);

@@ -152,10 +152,10 @@ struct OracleCase {
     Planes (*signal)(int sampleRate, int channels);
 };
 
-Planes pink(int sampleRate, int channels) {
+Planes pinkAtTarget(int sampleRate, int channels) {
     return test::pinkNoise(-23, sampleRate, channels, 20);
 }
-Planes sweep(int sampleRate, int channels) {
+Planes longSweep(int sampleRate, int channels) {
     return test::sweep(sampleRate, channels, 15);
 }
 
@@ -175,18 +175,20 @@ TEST_P(LoudnessMeterAgainstOracle, AgreesWithinFiveHundredthsOfALoudnessUnit) {
     EXPECT_EQ(ours.peak, oracle.peak);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, LoudnessMeterAgainstOracle,
-    testing::Values(OracleCase{"pink44k", 44100, 2, pink}, OracleCase{"pink48k", 48000, 2, pink},
-                    OracleCase{"pink96k", 96000, 2, pink}, OracleCase{"pinkMono", 48000, 1, pink},
-                    OracleCase{"programme44k", 44100, 2, test::programme},
-                    OracleCase{"programme48k", 48000, 2, test::programme},
-                    OracleCase{"programme96k", 96000, 2, test::programme},
-                    OracleCase{"programmeMono", 44100, 1, test::programme},
-                    OracleCase{"programme51", 48000, 6, test::programme},
-                    OracleCase{"sweep44k", 44100, 2, sweep}, OracleCase{"sweep48k", 48000, 2, sweep},
-                    OracleCase{"sweep96k", 96000, 2, sweep}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, LoudnessMeterAgainstOracle,
+                         testing::Values(OracleCase{"pink44k", 44100, 2, pinkAtTarget},
+                                         OracleCase{"pink48k", 48000, 2, pinkAtTarget},
+                                         OracleCase{"pink96k", 96000, 2, pinkAtTarget},
+                                         OracleCase{"pinkMono", 48000, 1, pinkAtTarget},
+                                         OracleCase{"programme44k", 44100, 2, test::programme},
+                                         OracleCase{"programme48k", 48000, 2, test::programme},
+                                         OracleCase{"programme96k", 96000, 2, test::programme},
+                                         OracleCase{"programmeMono", 44100, 1, test::programme},
+                                         OracleCase{"programme51", 48000, 6, test::programme},
+                                         OracleCase{"sweep44k", 44100, 2, longSweep},
+                                         OracleCase{"sweep48k", 48000, 2, longSweep},
+                                         OracleCase{"sweep96k", 96000, 2, longSweep}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoudnessGain, FollowsTheTargetWithinItsClampsAndTheHeadroom) {
     const struct {

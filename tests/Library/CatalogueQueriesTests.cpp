@@ -12,10 +12,7 @@ namespace {
 using test::Ids;
 using test::idsOf;
 
-Ids sorted(Ids ids) {
-    std::ranges::sort(ids);
-    return ids;
-}
+using test::sorted;
 
 // The small catalogue of CatalogueBuilder.cpp: five artists, four albums, twelve tracks.
 class CatalogueQueriesTest : public ::testing::Test {

@@ -22,10 +22,7 @@ Ids trackIDsOf(const std::vector<DownloadItem>& items) {
     return ids;
 }
 
-Ids sorted(Ids ids) {
-    std::ranges::sort(ids);
-    return ids;
-}
+using test::sorted;
 
 // The query as first written, correlated on the pinned playlists' entries: the reference that
 // missingPinnedTrackIDs must match.

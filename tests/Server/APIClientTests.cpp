@@ -23,10 +23,7 @@ Credential credentialFor(std::string server, std::string token = "tok-123") {
                       Account{"u1", "ann@example.org", "Ann", "listener", false}, std::nullopt};
 }
 
-// Runs `call`, expecting it to throw an APIError, and returns that error.
-template <class Call> APIError apiErrorOf(Call call) {
-    return test::errorThrownBy(call, APIError::invalidResponse());
-}
+using test::apiErrorOf;
 
 class APIClientTest : public ::testing::Test {
 protected:
@@ -320,7 +317,8 @@ TEST_F(APIClientTest, ADeeplyNestedOrHugeAnswerIsRefused) {
     EXPECT_EQ(apiErrorOf([&] { client->get<Json>("deep"); }), APIError::http(500, "http_500", "HTTP 500"));
 
     // Its length is declared: refused before the body comes, however slow the machine.
-    server.on("GET", "/api/v1/huge", Answer::json(200, "[" + std::string(APIClient::maxAnswerBytes, ' ') + "]"));
+    server.on("GET", "/api/v1/huge",
+              Answer::json(200, "[" + std::string(APIClient::maxAnswerBytes, ' ') + "]"));
     EXPECT_EQ(apiErrorOf([&] { client->get<Json>("huge"); }), APIError::invalidResponse());
 }
 

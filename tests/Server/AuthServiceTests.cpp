@@ -23,9 +23,7 @@ using test::ServerDouble;
 
 const Account ann{"u1", "ann@example.org", "Ann", "admin", true};
 
-template <class Call> APIError apiErrorOf(Call call) {
-    return test::errorThrownBy(call, APIError::invalidResponse());
-}
+using test::apiErrorOf;
 
 // Moves the fake clock instead of waiting; `onSleep` may act between polls.
 class FakeSleeper final : public Sleeper {

@@ -19,10 +19,6 @@ using DownloadManagerTest = test::DownloadManagerFixture;
 
 const std::string integrityText = "Le fichier reçu ne correspond pas à l’empreinte annoncée.";
 
-template <class E> std::exception_ptr thrown(E error) {
-    return std::make_exception_ptr(std::move(error));
-}
-
 // Transfers run on threads of their own: those started by one pump begin in any order.
 Ids sortedFrom(const Ids& ids, std::size_t first) {
     Ids tail(ids.begin() + static_cast<std::ptrdiff_t>(first), ids.end());
@@ -155,17 +151,25 @@ TEST_F(DownloadManagerTest, EachFailureKindWalksItsBackOffsToItsGiveUpPoint) {
         std::vector<int> backoffs;
         bool givesUp;
     } walks[] = {
-        {"t01", thrown(DownloadFailure::integrity()), integrityText, {4, 8}, true},
-        {"t02", thrown(DownloadFailure::http(500)), "Le serveur a répondu 500.", {4, 8, 16}, true},
-        {"t03", thrown(DownloadFailure::noAsset()), "Le serveur n’a pas de fichier pour ce titre.", {}, true},
+        {"t01", std::make_exception_ptr(DownloadFailure::integrity()), integrityText, {4, 8}, true},
+        {"t02",
+         std::make_exception_ptr(DownloadFailure::http(500)),
+         "Le serveur a répondu 500.",
+         {4, 8, 16},
+         true},
+        {"t03",
+         std::make_exception_ptr(DownloadFailure::noAsset()),
+         "Le serveur n’a pas de fichier pour ce titre.",
+         {},
+         true},
         {"t04",
-         thrown(StorageError::insufficientSpace(10'000'000, 50'000'000)),
+         std::make_exception_ptr(StorageError::insufficientSpace(10'000'000, 50'000'000)),
          "Espace disque insuffisant.",
          {},
          true},
         // Last: its back-offs never end, the final one is still pending when the test ends.
         {"t05",
-         thrown(DownloadFailure::assetChanged()),
+         std::make_exception_ptr(DownloadFailure::assetChanged()),
          "Le fichier a changé sur le serveur.",
          {4, 8, 16, 32, 60, 60},
          false},
@@ -200,7 +204,7 @@ TEST_F(DownloadManagerTest, EachFailureKindWalksItsBackOffsToItsGiveUpPoint) {
 TEST_F(DownloadManagerTest, ARetriedRowKeepsItsAttemptsSoItsNextIntegrityFailureGivesUp) {
     test::execute(store, "INSERT INTO downloads (track_id, state, error, attempts, queued_at) VALUES ('t01', "
                          "'failed', 'x', 3, 1)");
-    transfers.script("t01", {thrown(DownloadFailure::integrity())});
+    transfers.script("t01", {std::make_exception_ptr(DownloadFailure::integrity())});
     make(1);
     manager->start();
     EXPECT_EQ(transfers.starts(), Ids{});
@@ -213,7 +217,7 @@ TEST_F(DownloadManagerTest, ARetriedRowKeepsItsAttemptsSoItsNextIntegrityFailure
 
 TEST_F(DownloadManagerTest, AUserPauseDuringABackOffIsNotUndone) {
     queue(1);
-    transfers.script("t01", {thrown(DownloadFailure::http(500))});
+    transfers.script("t01", {std::make_exception_ptr(DownloadFailure::http(500))});
     make(1);
     manager->start();
     EXPECT_EQ(sleeper.awaitSleep(), 4s);
@@ -231,7 +235,7 @@ TEST_F(DownloadManagerTest, AnEndedSessionBlocksEveryStartUntilClearedOrResumedA
     manager->start();
     EXPECT_EQ(sortedFrom(transfers.awaitStarts(2), 0), (Ids{"t01", "t02"}));
 
-    transfers.end("t01", thrown(APIError::unauthenticated()));
+    transfers.end("t01", std::make_exception_ptr(APIError::unauthenticated()));
     EXPECT_EQ(awaitRow("t01", "queued||0"), "queued||0");
     transfers.end("t02");
     EXPECT_EQ(awaitRow("t02", "done||0"), "done||0");
@@ -243,7 +247,7 @@ TEST_F(DownloadManagerTest, AnEndedSessionBlocksEveryStartUntilClearedOrResumedA
     manager->clearAuthBlock();
     EXPECT_EQ(sortedFrom(transfers.awaitStarts(4), 2), (Ids{"t01", "t03"}));
 
-    transfers.end("t03", thrown(APIError::unauthenticated()));
+    transfers.end("t03", std::make_exception_ptr(APIError::unauthenticated()));
     EXPECT_EQ(awaitRow("t03", "queued||0"), "queued||0");
     transfers.end("t01");
     EXPECT_EQ(awaitRow("t01", "done||0"), "done||0");
@@ -259,10 +263,10 @@ TEST_F(DownloadManagerTest, ConnectivityErrorsSpendNoAttemptAndOurOwnAbortIsNone
         std::exception_ptr error;
         bool marksUnreachable;
     } cases[] = {
-        {"t01", thrown(APIError::offline()), true},
-        {"t02", thrown(TransportError(NetErrorCode::cannotConnectToHost, 7)), true},
+        {"t01", std::make_exception_ptr(APIError::offline()), true},
+        {"t02", std::make_exception_ptr(TransportError(NetErrorCode::cannotConnectToHost, 7)), true},
         // libcurl's abort of a request we cancelled, without a stop of the transfer itself.
-        {"t03", thrown(CancelledError()), false},
+        {"t03", std::make_exception_ptr(CancelledError()), false},
     };
     make(1);
     manager->start();
@@ -329,7 +333,7 @@ TEST_F(DownloadManagerTest, IdleComesOnceWithTheSuccessesAndNeverAfterFailuresOn
     transfers.end("t03");
     EXPECT_EQ(awaitEvent(events, DownloadEvent::Kind::idle).back(), DownloadEvent::idle(3));
 
-    transfers.script("t04", {thrown(DownloadFailure::notFound())});
+    transfers.script("t04", {std::make_exception_ptr(DownloadFailure::notFound())});
     manager->enqueue(Ids{"t04"});
     EXPECT_EQ(awaitEvent(events, DownloadEvent::Kind::failed).back(),
               DownloadEvent::failed("t04", "Ce titre n’est plus disponible sur le serveur."));
@@ -419,7 +423,7 @@ TEST_F(DownloadManagerTest, StartAfterACrashRequeuesInterruptedRowsAndDoneRowsWh
 TEST_F(DownloadManagerTest, StopRequeuesRunningRowsAndCutsBackOffsShortWithAttemptsKept) {
     queue(3);
     test::execute(store, "UPDATE downloads SET attempts = 2 WHERE track_id IN ('t01', 't02')");
-    transfers.script("t03", {thrown(DownloadFailure::http(500))});
+    transfers.script("t03", {std::make_exception_ptr(DownloadFailure::http(500))});
     make(3);
     manager->start();
     // Every transfer has begun before the stop, so each row's requeue comes from a running one.

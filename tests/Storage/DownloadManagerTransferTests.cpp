@@ -16,7 +16,7 @@ using test::fileBytes;
 using test::sha256Of;
 using test::TrackRow;
 
-constexpr std::int64_t megabyte = 1'000'000;
+using test::megabyte;
 
 // The download manager running the real transfer against the server double; back-offs wait on a
 // held sleeper.

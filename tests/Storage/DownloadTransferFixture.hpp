@@ -72,6 +72,9 @@ private:
 };
 
 // Bytes that differ from one offset to the next and from one seed to another.
+// The unit the transfer tests size their files in.
+inline constexpr std::int64_t megabyte = 1'000'000;
+
 inline std::string fileBytes(std::size_t size, unsigned seed = 1) {
     std::string bytes(size, '\0');
     for (std::size_t index = 0; index < size; ++index) {

@@ -23,7 +23,7 @@ using test::TrackRow;
 using Behaviour = test::StreamRoute::Behaviour;
 using DownloadTransferTest = test::DownloadTransferFixture;
 
-constexpr std::int64_t megabyte = 1'000'000;
+using test::megabyte;
 
 // Track 3 "Sea" of "Blue" by Ann: filed as "Ann/Blue/03 Sea.flac".
 TrackRow sea(std::string id, std::string assetID, const std::string& bytes, bool withDigest = true) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Server/APIError.hpp"
+
 #include <gtest/gtest.h>
 
 namespace lyrelle::test {
@@ -14,6 +16,11 @@ template <class E, class Call> E errorThrownBy(Call&& call, E placeholder) {
     }
     ADD_FAILURE() << "no error of the expected type thrown";
     return placeholder;
+}
+
+// Runs `call`, which must throw an APIError, and returns that error.
+template <class Call> APIError apiErrorOf(Call&& call) {
+    return errorThrownBy(call, APIError::invalidResponse());
 }
 
 } // namespace lyrelle::test

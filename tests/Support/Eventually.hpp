@@ -10,7 +10,8 @@ namespace lyrelle::test {
 inline constexpr std::chrono::seconds realTimeLimit{60};
 
 // Polls `condition` every 2 ms until it holds or `limit` has passed; whether it held.
-template <class Condition> bool eventually(Condition condition, std::chrono::milliseconds limit) {
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = realTimeLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {

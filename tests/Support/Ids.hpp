@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ template <class Item> Ids idsOf(const std::vector<Item>& items) {
     for (const auto& item : items) {
         ids.push_back(item.id);
     }
+    return ids;
+}
+
+inline Ids sorted(Ids ids) {
+    std::ranges::sort(ids);
     return ids;
 }
 

@@ -19,7 +19,7 @@ Route album(QString id) {
     return Route{Route::Kind::album, std::move(id)};
 }
 
-Track track(std::string id) {
+Track bareTrack(std::string id) {
     Track made;
     made.id = std::move(id);
     return made;
@@ -112,7 +112,7 @@ TEST(NewPlaylistRequestTest, OnlyADifferentValueIsAnnounced) {
     EXPECT_EQ(changed.count(), 1) << "none to an empty list";
     request.setTracks(std::vector<Track>{});
     EXPECT_EQ(changed.count(), 1) << "an equal empty list";
-    request.setTracks(std::vector<Track>{track("t1")});
+    request.setTracks(std::vector<Track>{bareTrack("t1")});
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(request.count(), 1);
     request.setTracks(std::nullopt);
@@ -160,7 +160,7 @@ TEST_F(ViewModelTest, CreatingPassesTheRequestedIdsAndClearsTheNameOnceDone) {
     MainVM vm;
     vm.setContext(&context);
     EXPECT_EQ(vm.alertMessage(), u"0 titre(s) y seront ajoutés.");
-    request.setTracks(std::vector<Track>{track("t2"), track("t1"), track("t3")});
+    request.setTracks(std::vector<Track>{bareTrack("t2"), bareTrack("t1"), bareTrack("t3")});
     EXPECT_TRUE(vm.alertShown());
     EXPECT_EQ(vm.alertMessage(), u"3 titre(s) y seront ajoutés.");
     vm.setNewPlaylistName("   ");

@@ -1,6 +1,6 @@
 #include "Views/Downloads/DownloadRowRules.hpp"
 
-#include "Library/Format.hpp"
+#include "Views/Common/ByteCountText.hpp"
 #include "Views/Common/DateTexts.hpp"
 
 #include <algorithm>
@@ -8,10 +8,6 @@
 namespace lyrelle::DownloadRowRules {
 
 namespace {
-
-QString byteCount(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
 
 double share(std::int64_t part, std::int64_t whole) {
     return whole < 1 ? 0.0 : std::min(1.0, double(part) / double(whole));
@@ -71,8 +67,8 @@ Row row(const DownloadItem& item, const std::optional<LiveProgress>& live, const
     if (live) {
         made.detail = Detail::progress;
         made.progress = share(live->received, live->total);
-        made.sizes = byteCount(live->received) + " / " + byteCount(live->total);
-        made.status = live->bytesPerSecond > 0 ? byteCount(std::int64_t(live->bytesPerSecond)) + "/s"
+        made.sizes = byteCountText(live->received) + " / " + byteCountText(live->total);
+        made.status = live->bytesPerSecond > 0 ? byteCountText(std::int64_t(live->bytesPerSecond)) + "/s"
                                                : QStringLiteral("…");
     } else {
         if (item.state == DownloadState::downloading) {
@@ -83,8 +79,8 @@ Row row(const DownloadItem& item, const std::optional<LiveProgress>& live, const
             made.error = QString::fromStdString(*item.error);
         }
         made.sizes = item.state != DownloadState::done && item.bytesReceived != 0
-                         ? byteCount(item.bytesReceived) + " / " + byteCount(item.bytesTotal)
-                         : byteCount(item.bytesTotal);
+                         ? byteCountText(item.bytesReceived) + " / " + byteCountText(item.bytesTotal)
+                         : byteCountText(item.bytesTotal);
         made.status = stateText(item, locale, zone);
     }
 

@@ -1,32 +1,24 @@
 #include "Views/Downloads/DownloadsPageRules.hpp"
 
-#include "Library/Format.hpp"
+#include "Views/Common/ByteCountText.hpp"
 
 namespace lyrelle::DownloadsPageRules {
-
-namespace {
-
-QString byteCount(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
-
-} // namespace
 
 std::vector<Figure> figures(const LibraryStats& stats, const std::optional<StorageUsage>& usage,
                             double bytesPerSecond) {
     std::vector<Figure> made{
         {QString::number(stats.downloadedTracks), QStringLiteral("titres sur cet ordinateur")},
         {QString::number(stats.downloadedAlbums), QStringLiteral("albums")},
-        {byteCount(stats.downloadedBytes), QStringLiteral("utilisés")},
+        {byteCountText(stats.downloadedBytes), QStringLiteral("utilisés")},
     };
     if (usage) {
-        made.push_back({byteCount(usage->freeBytes),
+        made.push_back({byteCountText(usage->freeBytes),
                         usage->volumeName.empty()
                             ? QStringLiteral("libres")
                             : "libres sur " + QString::fromStdString(usage->volumeName)});
     }
     if (bytesPerSecond > 1000) {
-        made.push_back({byteCount(std::int64_t(bytesPerSecond)) + "/s", QStringLiteral("débit actuel")});
+        made.push_back({byteCountText(std::int64_t(bytesPerSecond)) + "/s", QStringLiteral("débit actuel")});
     }
     return made;
 }
@@ -50,23 +42,24 @@ ToolbarButton toolbarButton(bool anyRunningOrWaiting, bool downloadsPaused) {
     if (!anyRunningOrWaiting) {
         return {};
     }
-    return downloadsPaused ? ToolbarButton{true, QStringLiteral("Reprendre"), QStringLiteral("play.fill")}
-                           : ToolbarButton{true, QStringLiteral("Tout mettre en pause"),
-                                           QStringLiteral("pause.fill")};
+    return downloadsPaused
+               ? ToolbarButton{true, QStringLiteral("Reprendre"), QStringLiteral("play.fill")}
+               : ToolbarButton{true, QStringLiteral("Tout mettre en pause"), QStringLiteral("pause.fill")};
 }
 
 KeepLibraryDialog keepLibraryDialog(std::int64_t needed, std::int64_t free, std::int64_t tracks) {
     // Compared as a difference, so that no sum of byte counts can overflow.
     const bool enoughRoom = free >= needed && free - needed >= keepLibraryMargin;
     const QString message =
-        enoughRoom ? QString::number(tracks) + " titres restent à copier sur cet ordinateur : " +
-                         byteCount(needed) + " (espace libre : " + byteCount(free) +
+        enoughRoom ? QString::number(tracks) +
+                         " titres restent à copier sur cet ordinateur : " + byteCountText(needed) +
+                         " (espace libre : " + byteCountText(free) +
                          "). Les nouveautés ajoutées au cluster seront ensuite téléchargées automatiquement."
-                   : "Il faut " + byteCount(needed) + " et il n’y a que " + byteCount(free) +
+                   : "Il faut " + byteCountText(needed) + " et il n’y a que " + byteCountText(free) +
                          " libres à l’emplacement de la bibliothèque. Libérez de l’espace ou choisissez un "
                          "autre dossier dans Réglages › Stockage.";
     return {enoughRoom, message,
-            "Télécharger " + QString::number(tracks) + " titres (" + byteCount(needed) + ")"};
+            "Télécharger " + QString::number(tracks) + " titres (" + byteCountText(needed) + ")"};
 }
 
 QString doneTitle(std::size_t done) {

@@ -1,6 +1,6 @@
 #include "Views/Settings/StorageSettingsRules.hpp"
 
-#include "Library/Format.hpp"
+#include "Views/Common/ByteCountText.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,6 @@
 
 namespace lyrelle::StorageSettingsRules {
 namespace fs = std::filesystem;
-namespace {
-
-QString byteCount(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
-
-} // namespace
 
 fs::path moveDestination(const fs::path& chosen) {
     std::error_code error;
@@ -37,13 +30,13 @@ std::vector<Row> libraryRows(const LibraryStats& stats, const StorageUsage& usag
         {QStringLiteral("downloadedTracks"), QStringLiteral("Titres téléchargés"),
          QString::number(stats.downloadedTracks) + " (" + QString::number(stats.downloadedAlbums) +
              " albums)"},
-        {QStringLiteral("usedSpace"), QStringLiteral("Espace utilisé"), byteCount(usage.downloadedBytes)},
+        {QStringLiteral("usedSpace"), QStringLiteral("Espace utilisé"), byteCountText(usage.downloadedBytes)},
     };
     if (usage.partialBytes >= 1) {
         rows.push_back({QStringLiteral("partialSpace"), QStringLiteral("Téléchargements en cours"),
-                        byteCount(usage.partialBytes)});
+                        byteCountText(usage.partialBytes)});
     }
-    QString free = byteCount(usage.freeBytes);
+    QString free = byteCountText(usage.freeBytes);
     if (!usage.volumeName.empty()) {
         free += QStringLiteral(" sur « ") + QString::fromStdString(usage.volumeName) + QStringLiteral(" »");
     }
@@ -52,7 +45,7 @@ std::vector<Row> libraryRows(const LibraryStats& stats, const StorageUsage& usag
 }
 
 QString clusterText(const LibraryStats& stats) {
-    return QString::number(stats.tracks) + QStringLiteral(" titres · ") + byteCount(stats.totalBytes);
+    return QString::number(stats.tracks) + QStringLiteral(" titres · ") + byteCountText(stats.totalBytes);
 }
 
 bool artworkClearable(const StorageUsage& usage, bool online) {

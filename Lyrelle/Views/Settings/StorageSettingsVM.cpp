@@ -1,7 +1,6 @@
 #include "Views/Settings/StorageSettingsVM.hpp"
 
 #include "Audio/PlaybackController.hpp"
-#include "Library/Format.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/LibraryReloader.hpp"
@@ -10,6 +9,7 @@
 #include "Storage/StorageManager.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Common/ByteCountText.hpp"
 #include "Views/Common/HomePath.hpp"
 #include "Views/Settings/StorageSettingsRules.hpp"
 
@@ -17,10 +17,6 @@
 
 namespace lyrelle {
 namespace {
-
-QString byteCount(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
 
 // The page's own part of the reload key: whether no move runs.
 QString moveKey(const AppModel& app) {
@@ -139,11 +135,11 @@ QVariantList StorageSettingsVM::rows() const {
 }
 
 QString StorageSettingsVM::streamCacheText() const {
-    return usage_ ? byteCount(usage_->streamCacheBytes) : QString();
+    return usage_ ? byteCountText(usage_->streamCacheBytes) : QString();
 }
 
 QString StorageSettingsVM::artworkText() const {
-    return usage_ ? byteCount(usage_->artworkBytes) : QString();
+    return usage_ ? byteCountText(usage_->artworkBytes) : QString();
 }
 
 bool StorageSettingsVM::artworkClearable() const {

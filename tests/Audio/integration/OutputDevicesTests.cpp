@@ -21,9 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* otherSink = "lyrelle-other-sink";
 
-template <class Condition> bool eventually(Condition condition) {
-    return test::eventually(condition, test::realTimeLimit);
-}
+using test::eventually;
 
 class CountingRequester final : public RateRequester {
 public:

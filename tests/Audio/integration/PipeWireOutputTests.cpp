@@ -239,9 +239,7 @@ bool streamPaused() {
     return !state.empty() && state != "running";
 }
 
-template <class Condition> bool eventually(Condition condition) {
-    return test::eventually(condition, test::realTimeLimit);
-}
+using test::eventually;
 
 // Advances the clock, then waits until a timer tick has judged the new time, or the stream is paused
 // (the timer no longer looks at the time then); whether the stream still runs.

@@ -1,7 +1,8 @@
-#include "Server/APIError.hpp"
 #include "Library/Format.hpp"
+#include "Server/APIError.hpp"
 #include "ServerDouble/AdminRoutes.hpp"
 #include "Views/Admin/ServerStatusRules.hpp"
+#include "Views/Common/ByteCountText.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -10,10 +11,6 @@ namespace lyrelle {
 namespace {
 
 using namespace ServerStatusRules;
-
-QString bytes(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
 
 ServerHealth fullHealth() {
     return ServerHealth::fromJson(Json::parse(test::AdminRoutes::fullHealth));
@@ -37,13 +34,13 @@ TEST(ServerStatusRulesTest, AFullReportFillsTheThreeCards) {
     EXPECT_DOUBLE_EQ(*storage.usedShare, 0.4);
     EXPECT_EQ(storage.lines,
               (std::vector<Line>{
-                  {bytes(1'200'000'000'000) + " libres sur " + bytes(2'000'000'000'000)},
-                  {"Bibliothèque : " + bytes(510'000'000'000)},
-                  {"Originaux : 1234 fichiers, " + bytes(450'000'000'000), Tint::tertiary},
-                  {"Rendus AAC : 20 fichiers, " + bytes(2'000'000'000), Tint::tertiary},
-                  {"Pochettes : 300 fichiers, " + bytes(150'000'000), Tint::tertiary},
-                  {"Vignettes : 900 fichiers, " + bytes(20'000'000), Tint::tertiary},
-                  {"other : 1 fichiers, " + bytes(10), Tint::tertiary},
+                  {byteCountText(1'200'000'000'000) + " libres sur " + byteCountText(2'000'000'000'000)},
+                  {"Bibliothèque : " + byteCountText(510'000'000'000)},
+                  {"Originaux : 1234 fichiers, " + byteCountText(450'000'000'000), Tint::tertiary},
+                  {"Rendus AAC : 20 fichiers, " + byteCountText(2'000'000'000), Tint::tertiary},
+                  {"Pochettes : 300 fichiers, " + byteCountText(150'000'000), Tint::tertiary},
+                  {"Vignettes : 900 fichiers, " + byteCountText(20'000'000), Tint::tertiary},
+                  {"other : 1 fichiers, " + byteCountText(10), Tint::tertiary},
               }));
 
     EXPECT_EQ(library.title, "Bibliothèque");
@@ -88,7 +85,7 @@ TEST(ServerStatusRulesTest, StorageShowsItsShareOnlyWithAFreeFigureAndAPositiveT
         const std::vector<QString> texts = textsOf(storage);
         const bool freeLine = texts.front().contains(" libres sur ");
         EXPECT_EQ(freeLine, each.share.has_value());
-        EXPECT_EQ(texts[freeLine ? 1 : 0], "Bibliothèque : " + bytes(510'000'000'000));
+        EXPECT_EQ(texts[freeLine ? 1 : 0], "Bibliothèque : " + byteCountText(510'000'000'000));
         EXPECT_EQ(texts.size(), freeLine ? 7U : 6U);
     }
 }
@@ -131,7 +128,9 @@ TEST(ServerStatusRulesTest, LibraryAndProcessingLinesFollowTheReport) {
              health.backup.last.reset();
          },
          2,
-         {{"Dernier signe de vie il y a 42 s"}, {"Paroles : local"}, {"Sauvegarde : non configurée", Tint::orange}}},
+         {{"Dernier signe de vie il y a 42 s"},
+          {"Paroles : local"},
+          {"Sauvegarde : non configurée", Tint::orange}}},
         {"backups not configured, a last one reported",
          [](ServerHealth& health) { health.backup.configured = false; },
          2,
@@ -159,9 +158,10 @@ TEST(ServerStatusRulesTest, FiguresOutsideTheIntegerRangeReadAsADash) {
         QString duration;
     };
     for (const Case& each : {
-             Case{1536.9, bytes(1536), QString::fromStdString(Format::longDuration(1536))},
-             Case{-9223372036854775808.0, bytes(0), QString::fromStdString(Format::longDuration(INT64_MIN))},
-             Case{9223372036854774784.0, bytes(9223372036854774784),
+             Case{1536.9, byteCountText(1536), QString::fromStdString(Format::longDuration(1536))},
+             Case{-9223372036854775808.0, byteCountText(0),
+                  QString::fromStdString(Format::longDuration(INT64_MIN))},
+             Case{9223372036854774784.0, byteCountText(9223372036854774784),
                   QString::fromStdString(Format::longDuration(9223372036854774784))},
              Case{9223372036854775808.0, "—", "—"},
              Case{-1e19, "—", "—"},
@@ -179,7 +179,7 @@ TEST(ServerStatusRulesTest, FiguresOutsideTheIntegerRangeReadAsADash) {
     health.library.durationMs = std::numeric_limits<double>::quiet_NaN();
     const auto cards = healthCards(health);
     EXPECT_EQ(cards[0].usedShare, std::nullopt);
-    EXPECT_EQ(cards[0].lines[0].text, "— libres sur " + bytes(2'000'000'000'000));
+    EXPECT_EQ(cards[0].lines[0].text, "— libres sur " + byteCountText(2'000'000'000'000));
     EXPECT_EQ(cards[1].lines[1].text, "Durée totale : —");
 }
 
@@ -214,13 +214,12 @@ TEST(ServerStatusRulesTest, UploadRowsTellTheOutcomeAndStopAtForty) {
              Case{upload("cancelled"), "clock", Tint::orange, "cancelled"},
          }) {
         SCOPED_TRACE(each.upload.status);
-        EXPECT_EQ(uploadRow(each.upload, french, paris),
-                  (UploadRow{.id = "up-1",
-                             .symbol = each.symbol,
-                             .tint = each.tint,
-                             .fileName = "01 Aube.flac",
-                             .detail = each.detail,
-                             .date = "2 janv. 2025, 04:04"}));
+        EXPECT_EQ(uploadRow(each.upload, french, paris), (UploadRow{.id = "up-1",
+                                                                    .symbol = each.symbol,
+                                                                    .tint = each.tint,
+                                                                    .fileName = "01 Aube.flac",
+                                                                    .detail = each.detail,
+                                                                    .date = "2 janv. 2025, 04:04"}));
     }
 
     std::vector<ServerUpload> many;

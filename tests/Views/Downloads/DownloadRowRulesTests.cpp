@@ -1,4 +1,4 @@
-#include "Library/Format.hpp"
+#include "Views/Common/ByteCountText.hpp"
 #include "Views/Common/DateTexts.hpp"
 #include "Views/Downloads/DownloadRowRules.hpp"
 
@@ -11,14 +11,10 @@ namespace {
 using DownloadRowRules::Detail;
 using DownloadRowRules::StateAction;
 
-QString bytes(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
-
 // 17 December 2026, 14:05 in Paris.
-const Timestamp completed{double(QDateTime(QDate(2026, 12, 17), QTime(14, 5), QTimeZone("Europe/Paris"))
-                                     .toMSecsSinceEpoch()) /
-                          1000};
+const Timestamp completed{
+    double(QDateTime(QDate(2026, 12, 17), QTime(14, 5), QTimeZone("Europe/Paris")).toMSecsSinceEpoch()) /
+    1000};
 
 DownloadItem item(DownloadState state) {
     return DownloadItem{.trackID = "t1",
@@ -62,29 +58,79 @@ TEST(DownloadRowRulesTest, TheThirdLineAndTheFiguresFollowTheStateAndTheLiveEntr
     downloadingNoSize.bytesTotal = 0;
     downloadingNoSize.bytesReceived = 500;
     const Case cases[] = {
-        {"queued", item(DownloadState::queued), {}, Detail::none, 0, "", bytes(4'000'000), "En attente"},
-        {"queued with bytes from before", queuedWithBytes, {}, Detail::none, 0, "",
-         bytes(1'000'000) + " / " + bytes(4'000'000), "En attente"},
-        {"downloading, no live entry yet", downloading, {}, Detail::progress, 0.25, "",
-         bytes(1'000'000) + " / " + bytes(4'000'000), "Démarrage…"},
-        {"downloading without a size", downloadingNoSize, {}, Detail::progress, 0, "",
-         bytes(500) + " / " + bytes(0), "Démarrage…"},
-        {"paused", item(DownloadState::paused), {}, Detail::none, 0, "", bytes(4'000'000), "En pause"},
-        {"paused after a failure", pausedWithError, {}, Detail::error, 0, "Le serveur a répondu 500.",
-         bytes(4'000'000), "Nouvel essai bientôt"},
-        {"failed", failed, {}, Detail::error, 0, "Ce titre n’est plus disponible sur le serveur.",
-         bytes(4'000'000), "Échec"},
-        {"done with an old error", doneWithOldError, {}, Detail::none, 0, "", bytes(4'000'000),
+        {"queued",
+         item(DownloadState::queued),
+         {},
+         Detail::none,
+         0,
+         "",
+         byteCountText(4'000'000),
+         "En attente"},
+        {"queued with bytes from before",
+         queuedWithBytes,
+         {},
+         Detail::none,
+         0,
+         "",
+         byteCountText(1'000'000) + " / " + byteCountText(4'000'000),
+         "En attente"},
+        {"downloading, no live entry yet",
+         downloading,
+         {},
+         Detail::progress,
+         0.25,
+         "",
+         byteCountText(1'000'000) + " / " + byteCountText(4'000'000),
+         "Démarrage…"},
+        {"downloading without a size",
+         downloadingNoSize,
+         {},
+         Detail::progress,
+         0,
+         "",
+         byteCountText(500) + " / " + byteCountText(0),
+         "Démarrage…"},
+        {"paused",
+         item(DownloadState::paused),
+         {},
+         Detail::none,
+         0,
+         "",
+         byteCountText(4'000'000),
+         "En pause"},
+        {"paused after a failure",
+         pausedWithError,
+         {},
+         Detail::error,
+         0,
+         "Le serveur a répondu 500.",
+         byteCountText(4'000'000),
+         "Nouvel essai bientôt"},
+        {"failed",
+         failed,
+         {},
+         Detail::error,
+         0,
+         "Ce titre n’est plus disponible sur le serveur.",
+         byteCountText(4'000'000),
+         "Échec"},
+        {"done with an old error",
+         doneWithOldError,
+         {},
+         Detail::none,
+         0,
+         "",
+         byteCountText(4'000'000),
          "17 déc. 2026, 14:05"},
-        {"done without a date", doneUndated, {}, Detail::none, 0, "", bytes(4'000'000), "Terminé"},
+        {"done without a date", doneUndated, {}, Detail::none, 0, "", byteCountText(4'000'000), "Terminé"},
         {"live", downloading, LiveProgress{3'000'000, 4'000'000, 250'000.7}, Detail::progress, 0.75, "",
-         bytes(3'000'000) + " / " + bytes(4'000'000), bytes(250'000) + "/s"},
+         byteCountText(3'000'000) + " / " + byteCountText(4'000'000), byteCountText(250'000) + "/s"},
         {"live, size and speed unknown", downloading, LiveProgress{2'000, 0, 0}, Detail::progress, 0, "",
-         bytes(2'000) + " / " + bytes(0), "…"},
+         byteCountText(2'000) + " / " + byteCountText(0), "…"},
         {"live past its size", downloading, LiveProgress{5'000'000, 4'000'000, 10}, Detail::progress, 1, "",
-         bytes(5'000'000) + " / " + bytes(4'000'000), bytes(10) + "/s"},
+         byteCountText(5'000'000) + " / " + byteCountText(4'000'000), byteCountText(10) + "/s"},
         {"live while the row says paused with an error", pausedWithError, LiveProgress{1, 2, 1},
-         Detail::progress, 0.5, "", bytes(1) + " / " + bytes(2), bytes(1) + "/s"},
+         Detail::progress, 0.5, "", byteCountText(1) + " / " + byteCountText(2), byteCountText(1) + "/s"},
     };
     for (const Case& c : cases) {
         const DownloadRowRules::Row made = rowOf(c.item, c.live);

@@ -1,4 +1,4 @@
-#include "Library/Format.hpp"
+#include "Views/Common/ByteCountText.hpp"
 #include "Views/Downloads/DownloadsPageRules.hpp"
 
 #include <QStringList>
@@ -9,10 +9,6 @@ namespace {
 
 namespace Rules = DownloadsPageRules;
 
-QString bytes(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
-
 QStringList captions(const std::vector<Rules::Figure>& figures) {
     QStringList made;
     for (const Rules::Figure& figure : figures) {
@@ -22,19 +18,20 @@ QStringList captions(const std::vector<Rules::Figure>& figures) {
 }
 
 TEST(DownloadsPageRulesTest, TheCardShowsFreeSpaceWithUsageAndSpeedAboveOneThousandBytes) {
-    const LibraryStats stats{.tracks = 50, .downloadedTracks = 12, .downloadedAlbums = 3,
-                             .downloadedBytes = 1'600'000'000};
-    const QStringList always{"12 titres sur cet ordinateur", "3 albums", bytes(1'600'000'000) + " utilisés"};
+    const LibraryStats stats{
+        .tracks = 50, .downloadedTracks = 12, .downloadedAlbums = 3, .downloadedBytes = 1'600'000'000};
+    const QStringList always{"12 titres sur cet ordinateur", "3 albums",
+                             byteCountText(1'600'000'000) + " utilisés"};
     EXPECT_EQ(captions(Rules::figures(stats, std::nullopt, 1000)), always) << "no usage, 1,000 B/s";
 
     const StorageUsage named{.freeBytes = 80'000'000'000, .volumeName = "Données"};
     EXPECT_EQ(captions(Rules::figures(stats, named, 1000.5)),
-              always + (QStringList{bytes(80'000'000'000) + " libres sur Données",
-                                    bytes(1000) + "/s débit actuel"}));
+              always + (QStringList{byteCountText(80'000'000'000) + " libres sur Données",
+                                    byteCountText(1000) + "/s débit actuel"}));
     const StorageUsage unnamed{.freeBytes = 0};
     EXPECT_EQ(captions(Rules::figures({}, unnamed, 0)),
-              (QStringList{"0 titres sur cet ordinateur", "0 albums", bytes(0) + " utilisés",
-                           bytes(0) + " libres"}));
+              (QStringList{"0 titres sur cet ordinateur", "0 albums", byteCountText(0) + " utilisés",
+                           byteCountText(0) + " libres"}));
 }
 
 TEST(DownloadsPageRulesTest, KeepingTheLibraryNeedsTheServerAndTracksNotYetHere) {
@@ -88,15 +85,16 @@ TEST(DownloadsPageRulesTest, TheWholeLibraryNeedsItsSizeAndFiveHundredMillionByt
     const std::int64_t needed = 1'600'000'000;
     const Rules::KeepLibraryDialog room = Rules::keepLibraryDialog(needed, needed + 500'000'000, 240);
     EXPECT_TRUE(room.enoughRoom);
-    EXPECT_EQ(room.message, "240 titres restent à copier sur cet ordinateur : " + bytes(needed) +
-                                " (espace libre : " + bytes(needed + 500'000'000) +
+    EXPECT_EQ(room.message, "240 titres restent à copier sur cet ordinateur : " + byteCountText(needed) +
+                                " (espace libre : " + byteCountText(needed + 500'000'000) +
                                 "). Les nouveautés ajoutées au cluster seront ensuite téléchargées "
                                 "automatiquement.");
-    EXPECT_EQ(room.button, "Télécharger 240 titres (" + bytes(needed) + ")");
+    EXPECT_EQ(room.button, "Télécharger 240 titres (" + byteCountText(needed) + ")");
 
     const Rules::KeepLibraryDialog tight = Rules::keepLibraryDialog(needed, needed + 499'999'999, 240);
     EXPECT_FALSE(tight.enoughRoom);
-    EXPECT_EQ(tight.message, "Il faut " + bytes(needed) + " et il n’y a que " + bytes(needed + 499'999'999) +
+    EXPECT_EQ(tight.message, "Il faut " + byteCountText(needed) + " et il n’y a que " +
+                                 byteCountText(needed + 499'999'999) +
                                  " libres à l’emplacement de la bibliothèque. Libérez de l’espace ou "
                                  "choisissez un autre dossier dans Réglages › Stockage.");
     EXPECT_EQ(tight.button, room.button);

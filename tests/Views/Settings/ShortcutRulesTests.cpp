@@ -5,7 +5,7 @@
 namespace lyrelle {
 namespace {
 
-using Kind = ShortcutRules::TypedKey::Kind;
+using KeyKind = ShortcutRules::TypedKey::Kind;
 
 constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
@@ -43,21 +43,21 @@ TEST(ShortcutRulesTest, AKeyIsNamedByItsKeyThenByTheCharacterItTypesInLowerCase)
 TEST(ShortcutRulesTest, AKeyRecordsItsModifiersAndACharacterNeedsCtrlAltOrSuper) {
     const auto shortcut = [](const char* key, bool command, bool shift, bool option, bool control) {
         return ShortcutRules::TypedKey{
-            Kind::shortcut,
+            KeyKind::shortcut,
             ShortcutSpec{
                 .key = key, .command = command, .shift = shift, .option = option, .control = control}};
     };
     const std::tuple<int, const char*, Qt::KeyboardModifiers, ShortcutRules::TypedKey> rows[] = {
-        {Qt::Key_Escape, "\x1b", none, {Kind::cancel}},
-        {Qt::Key_Escape, "\x1b", ctrl, {Kind::cancel}},
-        {Qt::Key_Control, "", ctrl, {Kind::modifier}},
-        {Qt::Key_Shift, "", Qt::ShiftModifier, {Kind::modifier}},
-        {Qt::Key_Alt, "", ctrl | Qt::AltModifier, {Kind::modifier}},
-        {Qt::Key_Meta, "", Qt::MetaModifier, {Kind::modifier}},
-        {Qt::Key_F5, "", ctrl, {Kind::unnamed}},
-        {Qt::Key_A, "a", none, {Kind::plain}},
-        {Qt::Key_A, "A", Qt::ShiftModifier, {Kind::plain}},
-        {Qt::Key_5, "5", Qt::KeypadModifier, {Kind::plain}},
+        {Qt::Key_Escape, "\x1b", none, {KeyKind::cancel}},
+        {Qt::Key_Escape, "\x1b", ctrl, {KeyKind::cancel}},
+        {Qt::Key_Control, "", ctrl, {KeyKind::modifier}},
+        {Qt::Key_Shift, "", Qt::ShiftModifier, {KeyKind::modifier}},
+        {Qt::Key_Alt, "", ctrl | Qt::AltModifier, {KeyKind::modifier}},
+        {Qt::Key_Meta, "", Qt::MetaModifier, {KeyKind::modifier}},
+        {Qt::Key_F5, "", ctrl, {KeyKind::unnamed}},
+        {Qt::Key_A, "a", none, {KeyKind::plain}},
+        {Qt::Key_A, "A", Qt::ShiftModifier, {KeyKind::plain}},
+        {Qt::Key_5, "5", Qt::KeypadModifier, {KeyKind::plain}},
         {Qt::Key_K, "\x0b", ctrl | Qt::AltModifier, shortcut("k", true, false, true, false)},
         {Qt::Key_Y, "y", ctrl | Qt::MetaModifier, shortcut("y", true, false, false, true)},
         {Qt::Key_P, "\x10", ctrl | Qt::ShiftModifier, shortcut("p", true, true, false, false)},

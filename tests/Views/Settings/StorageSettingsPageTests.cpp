@@ -1,4 +1,3 @@
-#include "Library/Format.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/StoreBridge.hpp"
@@ -6,6 +5,7 @@
 #include "Session/LibrarySession.hpp"
 #include "Storage/StorageManager.hpp"
 #include "Support/TmpfsMount.hpp"
+#include "Views/Common/ByteCountText.hpp"
 #include "Views/Common/HomePath.hpp"
 #include "Views/Settings/SettingsWindowFixture.hpp"
 #include "Views/Settings/StorageSettingsVM.hpp"
@@ -17,10 +17,6 @@ namespace lyrelle {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString bytes(std::int64_t count) {
-    return QString::fromStdString(Format::bytes(count));
-}
 
 // Writes `size` bytes to `file`, creating its folders.
 void fill(const fs::path& file, std::size_t size) {
@@ -79,7 +75,7 @@ TEST_F(StorageSettingsTest, TheLibrarySectionShowsTheFolderAndItsFigures) {
     EXPECT_EQ(text(QStringLiteral("freeSpaceValue")), page->rows().back().toMap()["value"]);
     const LibraryStats stats = store().stats();
     EXPECT_EQ(text(QStringLiteral("wholeLibraryValue")),
-              QString::number(stats.tracks) + QStringLiteral(" titres · ") + bytes(stats.totalBytes));
+              QString::number(stats.tracks) + QStringLiteral(" titres · ") + byteCountText(stats.totalBytes));
     EXPECT_FALSE(shown(QStringLiteral("moveProgress")));
 
     click(QStringLiteral("showFolder"));
@@ -87,7 +83,7 @@ TEST_F(StorageSettingsTest, TheLibrarySectionShowsTheFolderAndItsFigures) {
 
     fill(storage.partialDirectory() / "t1.na.part", 4000);
     reloadPage();
-    EXPECT_EQ(text(QStringLiteral("partialSpaceValue")), bytes(4000));
+    EXPECT_EQ(text(QStringLiteral("partialSpaceValue")), byteCountText(4000));
 
     // The folder gone (a disk unplugged): the warning, and neither button; nothing is deleted.
     const fs::path away = storage.root().parent_path() / "Away";
@@ -105,7 +101,7 @@ TEST_F(StorageSettingsTest, EmptyingTheStreamCacheAsksFirstThenStopsPlaybackAndL
     fill(cache / "t0.asset-t0.flac", 3000);
     fill(cache / "t1.asset-t1" / "part", 2000);
     reloadPage();
-    EXPECT_EQ(text(QStringLiteral("streamCacheSize")), bytes(5000));
+    EXPECT_EQ(text(QStringLiteral("streamCacheSize")), byteCountText(5000));
     ASSERT_TRUE(enabled(QStringLiteral("clearStreamCache")));
     const int stops = playerStops();
 
@@ -152,7 +148,7 @@ TEST_F(StorageSettingsTest, ArtworkIsEmptiedAtOnceAndOnlyOnline) {
     fill(storage.artworkDirectory() / "cover-1.jpg", 1500);
     fill(storage.streamCacheDirectory() / "t0.asset-t0.flac", 10);
     reloadPage();
-    EXPECT_EQ(text(QStringLiteral("artworkSize")), bytes(1500));
+    EXPECT_EQ(text(QStringLiteral("artworkSize")), byteCountText(1500));
     EXPECT_TRUE(enabled(QStringLiteral("clearArtwork")));
 
     model->connectivity().setForcedOffline(true);
@@ -307,9 +303,9 @@ TEST_F(StorageMoveTest, AnOlderLoadThatAnswersLateIsDropped) {
     page->reload();
     ASSERT_EQ(bridge.held.size(), 2u);
     bridge.run(1)();
-    EXPECT_EQ(page->streamCacheText(), bytes(3000));
+    EXPECT_EQ(page->streamCacheText(), byteCountText(3000));
     older();
-    EXPECT_EQ(page->streamCacheText(), bytes(3000)) << "the older load is dropped";
+    EXPECT_EQ(page->streamCacheText(), byteCountText(3000)) << "the older load is dropped";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 namespace lyrelle {
 namespace {
 
-using AlbumPageRules::DownloadState;
+using PageDownloads = AlbumPageRules::DownloadState;
 
 Track track(std::string id, std::int64_t disc = 1, std::optional<std::int64_t> number = std::nullopt,
             std::optional<lyrelle::DownloadState> state = std::nullopt) {
@@ -86,14 +86,14 @@ TEST(AlbumPageRulesTest, DownloadStateTakesTheFirstMatch) {
         const char* name;
         std::int64_t trackCount, downloadedCount;
         bool anyActive;
-        DownloadState expected;
+        PageDownloads expected;
     } cases[] = {
-        {"no tracks is never complete", 0, 0, false, DownloadState::notDownloaded},
-        {"no tracks, something active", 0, 0, true, DownloadState::inProgress},
-        {"all counted while rows are still active", 10, 10, true, DownloadState::complete},
-        {"more counted than listed", 10, 11, false, DownloadState::complete},
-        {"part downloaded and active", 10, 3, true, DownloadState::inProgress},
-        {"part downloaded, only paused or failed left", 10, 3, false, DownloadState::notDownloaded},
+        {"no tracks is never complete", 0, 0, false, PageDownloads::notDownloaded},
+        {"no tracks, something active", 0, 0, true, PageDownloads::inProgress},
+        {"all counted while rows are still active", 10, 10, true, PageDownloads::complete},
+        {"more counted than listed", 10, 11, false, PageDownloads::complete},
+        {"part downloaded and active", 10, 3, true, PageDownloads::inProgress},
+        {"part downloaded, only paused or failed left", 10, 3, false, PageDownloads::notDownloaded},
     };
     for (const auto& each : cases) {
         Album album;
@@ -142,22 +142,22 @@ TEST(AlbumPageRulesTest, FactsAndFooter) {
 TEST(AlbumPageRulesTest, TheDownloadControlByState) {
     using AlbumPageRules::Control;
     const struct {
-        DownloadState state;
+        PageDownloads state;
         bool online;
         Control expected;
     } cases[] = {
-        {DownloadState::complete,
+        {PageDownloads::complete,
          false,
          {"Téléchargé", "checkmark.circle.fill",
           "Cet album est sur cet ordinateur. Cliquez pour le supprimer.", true}},
-        {DownloadState::inProgress,
+        {PageDownloads::inProgress,
          false,
          {"3/12", "", "Téléchargement en cours. Cliquez pour annuler ce qui reste.", true}},
-        {DownloadState::notDownloaded,
+        {PageDownloads::notDownloaded,
          true,
          {"Télécharger l’album", "arrow.down.circle",
           "Copier cet album sur cet ordinateur pour l’écouter sans connexion", true}},
-        {DownloadState::notDownloaded,
+        {PageDownloads::notDownloaded,
          false,
          {"Télécharger l’album", "arrow.down.circle", "Indisponible hors ligne", false}},
     };

@@ -9,7 +9,7 @@ namespace {
 
 using AlbumMenuBuilder::Action;
 using AlbumMenuBuilder::Entry;
-using AlbumRules::DownloadState;
+using AlbumDownloads = AlbumRules::DownloadState;
 
 Album album(std::int64_t trackCount, std::int64_t downloadedCount) {
     return {.id = "al1",
@@ -24,23 +24,23 @@ TEST(AlbumRulesTest, TheCountsGiveTheBadgeItsHelpAndTheMenusDownloadItem) {
     struct Row {
         std::int64_t tracks;
         std::int64_t downloaded;
-        DownloadState state;
+        AlbumDownloads state;
         const char* symbol;
         const char* help;
         const char* menuItem;
         bool destructive;
     };
     const Row rows[] = {
-        {12, 12, DownloadState::full, "arrow.down.circle.fill", "Album téléchargé",
+        {12, 12, AlbumDownloads::full, "arrow.down.circle.fill", "Album téléchargé",
          "Supprimer le téléchargement", true},
-        {12, 5, DownloadState::partial, "arrow.down.circle", "5 titres sur 12 téléchargés",
+        {12, 5, AlbumDownloads::partial, "arrow.down.circle", "5 titres sur 12 téléchargés",
          "Télécharger l’album", false},
-        {12, 0, DownloadState::none, "", "0 titres sur 12 téléchargés", "Télécharger l’album", false},
+        {12, 0, AlbumDownloads::none, "", "0 titres sur 12 téléchargés", "Télécharger l’album", false},
         // Tracks the store counted as downloaded on an album it holds none of: partly, not fully.
-        {0, 2, DownloadState::partial, "arrow.down.circle", "2 titres sur 0 téléchargés",
+        {0, 2, AlbumDownloads::partial, "arrow.down.circle", "2 titres sur 0 téléchargés",
          "Télécharger l’album", false},
-        {0, 0, DownloadState::none, "", "0 titres sur 0 téléchargés", "Télécharger l’album", false},
-        {3, 4, DownloadState::full, "arrow.down.circle.fill", "Album téléchargé",
+        {0, 0, AlbumDownloads::none, "", "0 titres sur 0 téléchargés", "Télécharger l’album", false},
+        {3, 4, AlbumDownloads::full, "arrow.down.circle.fill", "Album téléchargé",
          "Supprimer le téléchargement", true},
     };
     for (const Row& row : rows) {

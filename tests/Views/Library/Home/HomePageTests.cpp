@@ -3,6 +3,7 @@
 #include "Model/AppSettings.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/Ids.hpp"
 #include "Views/Library/Home/HomeRules.hpp"
 #include "Views/Library/Home/HomeVM.hpp"
 #include "Views/ViewFixture.hpp"
@@ -13,6 +14,7 @@
 namespace lyrelle {
 namespace {
 
+using test::idsOf;
 // The home page over the server double's account (3 albums al0 to al2, 7 tracks t0 to t6 of 2
 // artists), with track t0 (of al0) downloaded, five plays (t0 first, t4 last) and the playlist p1
 // of one track.
@@ -54,22 +56,6 @@ protected:
     QQuickWindow* shown = nullptr;
     HomeVM* vm = nullptr;
 };
-
-std::vector<std::string> idsOf(const std::vector<Track>& tracks) {
-    std::vector<std::string> ids;
-    for (const Track& track : tracks) {
-        ids.push_back(track.id);
-    }
-    return ids;
-}
-
-std::vector<std::string> idsOf(const std::vector<Album>& albums) {
-    std::vector<std::string> ids;
-    for (const Album& album : albums) {
-        ids.push_back(album.id);
-    }
-    return ids;
-}
 
 TEST_F(HomePageTest, AFilledLibraryShowsTheGreetingTheSummaryAndEverySection) {
     // 08:30 in Paris, the tests' time zone.

@@ -1,6 +1,7 @@
 #include "Library/LibraryStore.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Support/CatalogueBuilder.hpp"
+#include "Support/Ids.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Favorites/FavoritesPageVM.hpp"
 #include "Views/Library/Tracks/TracksPageVM.hpp"
@@ -11,15 +12,8 @@
 namespace lyrelle {
 namespace {
 
+using test::idsOf;
 using Calls = std::vector<std::string>;
-
-std::vector<std::string> idsOf(const std::vector<Track>& tracks) {
-    std::vector<std::string> ids;
-    for (const Track& track : tracks) {
-        ids.push_back(track.id);
-    }
-    return ids;
-}
 
 // The tracks page over the server double's account, with one of its tracks downloaded.
 class TracksPageTest : public test::SessionViewFixture {
