@@ -7,6 +7,7 @@
 #include "Audio/AudioEngine.hpp"
 #include "Base/Log.hpp"
 #include "Base/SerialQueue.hpp"
+#include "CommandLine.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AppShell.hpp"
 #include "Model/DownloadsNotification.hpp"
@@ -30,7 +31,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDir>
+#include <QIcon>
 #include <QMetaEnum>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -51,35 +52,73 @@ using namespace lyrelle;
 
 namespace {
 
-// The files named on the command line, as the desktop passes them (paths or file URLs).
-QList<QUrl> launchFiles(const QStringList& arguments) {
-    QList<QUrl> files;
-    for (const QString& argument : arguments.mid(1)) {
-        files.append(QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile));
-    }
-    return files;
-}
-
 // Why this launch ends at once, for whoever started it.
 void refuseToRun(const QString& text) {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
+QString applicationName() {
+    return AppModel::isDebugBuild ? QStringLiteral("Lyrelle Debug") : QStringLiteral("Lyrelle");
+}
+
+const QStringList& launchOverrideOptions() {
+    static const QStringList none;
+    return AppModel::isDebugBuild ? AppModel::launchOverrideKeys() : none;
+}
+
+// Prints what --help or --version asks for; false for a launch that runs or is refused.
+bool answered(const CommandLine& line) {
+    if (line.action == CommandLine::Action::showHelp) {
+        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lyrelle"),
+                                 applicationName());
+        std::fputs(CommandLine::usage(settings.fileName()).toUtf8().constData(), stdout);
+        return true;
+    }
+    if (line.action == CommandLine::Action::showVersion) {
+        std::fputs(CommandLine::version().toUtf8().constData(), stdout);
+        return true;
+    }
+    return false;
+}
+
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Help and the version need no display: they are answered before the toolkit opens one.
+    if (answered(CommandLine::parse(argumentsOf(argc, argv), launchOverrideOptions()))) {
+        return 0;
+    }
     TerminationSignals::blockInEveryThread();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lyrelle"));
-    QCoreApplication::setApplicationName(AppModel::isDebugBuild ? QStringLiteral("Lyrelle Debug")
-                                                                : QStringLiteral("Lyrelle"));
+    QCoreApplication::setApplicationName(applicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral(LYRELLE_VERSION));
-    // The desktop matches the windows to the installed entry by it (name and icon on Wayland).
+    // The desktop matches the windows to the installed entry by it (name and icon on Wayland); the
+    // icon is for window managers that read it from the window (X11).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopEntryId));
+    QGuiApplication::setWindowIcon(
+        QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(desktopEntryId) + QStringLiteral(".svg")));
     // Closing the window quits only where no tray icon can stand in for it (see below).
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QList<QUrl> files = launchFiles(QCoreApplication::arguments());
+    // The toolkit has taken its own options (-platform, -style…) out of the arguments by now.
+    const CommandLine line = CommandLine::parse(QCoreApplication::arguments(), launchOverrideOptions());
+    if (answered(line)) {
+        return 0;
+    }
+    if (line.action == CommandLine::Action::refuse) {
+        refuseToRun(line.refusal);
+        return 2;
+    }
+    const QList<QUrl>& files = line.files;
     SingleInstance instance(QDBusConnection::sessionBus());
     if (!instance.isPrimary()) {
         if (instance.handOver(files)) {

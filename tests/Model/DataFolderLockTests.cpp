@@ -1,6 +1,5 @@
-#include "Support/ChildProcess.hpp"
+#include "Model/AppLaunch.hpp"
 #include "Support/PrivateBus.hpp"
-#include "Support/TempDir.hpp"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -9,37 +8,9 @@
 namespace lyrelle {
 namespace {
 
-constexpr std::string_view started = "[app] phase:";
 constexpr std::string_view refusal = "Lyrelle est déjà ouvert sur le dossier de données";
 
-// Launches of the application itself, each a process of its own over one user's folders, with no
-// server (start-up ends signed out) and no sound server.
-class DataFolderLockTest : public ::testing::Test {
-protected:
-    // On `bus`, or with no session bus at all; a session's own services keep their sockets in its
-    // runtime folder.
-    std::unique_ptr<test::ChildProcess> launch(const std::string& bus = {}) {
-        const std::filesystem::path runtime = home / ("run-" + std::to_string(std::hash<std::string>()(bus)));
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        const std::string nowhere = "unix:path=" + (home / "no-bus").string();
-        return std::make_unique<test::ChildProcess>(
-            LYRELLE_APP_PATH, std::vector<std::string>{},
-            std::map<std::string, std::optional<std::string>>{
-                {"HOME", home.path().string()},
-                {"XDG_DATA_HOME", (home / "data").string()},
-                {"XDG_CONFIG_HOME", (home / "config").string()},
-                {"XDG_CACHE_HOME", (home / "cache").string()},
-                {"XDG_RUNTIME_DIR", runtime.string()},
-                {"PIPEWIRE_RUNTIME_DIR", runtime.string()},
-                {"QT_QPA_PLATFORM", "offscreen"},
-                {"DBUS_SESSION_BUS_ADDRESS", bus.empty() ? nowhere : bus},
-                {"DBUS_SYSTEM_BUS_ADDRESS", nowhere},
-            });
-    }
-
-    test::TempDir home;
-};
+class DataFolderLockTest : public ::testing::Test, protected test::AppLaunch {};
 
 TEST_F(DataFolderLockTest, ALaunchThatCannotReachTheRunningInstanceSaysSoAndEnds) {
     // Two sessions of one user: each launch is alone on its own bus.

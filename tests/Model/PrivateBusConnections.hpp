@@ -34,6 +34,9 @@ public:
         return QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), name);
     }
 
+    // For a process of its own to join the bus.
+    const std::string& address() const { return bus_.address(); }
+
 private:
     PrivateBus bus_;
     QStringList names_;
