@@ -41,14 +41,18 @@ TEST(DesktopEntryTest, NamesTheProgramItsIconAndEveryAudioTypeItOpens) {
     const QMimeDatabase types;
     for (const QString& extension : AppModel::openableAudioExtensions()) {
         const QMimeType type = types.mimeTypeForFile("a." + extension, QMimeDatabase::MatchExtension);
-        // The system may not know an extension, or may take it for video (MP4): only its audio
-        // types are the application's to claim.
-        if (!type.name().startsWith(QStringLiteral("audio/"))) {
+        // The system's database names no type for some extensions (.wave, .caf): their files are
+        // known by their content, as a type listed for another extension.
+        if (type.isDefault()) {
             continue;
         }
         const QStringList names = QStringList{type.name()} + type.aliases();
         EXPECT_TRUE(std::ranges::any_of(names, [&](const QString& name) { return listed.contains(name); }))
             << extension.toStdString() << " is " << type.name().toStdString();
+    }
+    for (const QString& name : listed) {
+        EXPECT_TRUE(types.mimeTypeForName(name).isValid())
+            << name.toStdString() << " is no type of the system's";
     }
 }
 
