@@ -165,6 +165,16 @@ protected:
 using ViewFixture = ViewsOver<UnstartedModel>;
 using SessionViewFixture = ViewsOver<SyncedSessionModel>;
 
+// The object of the `Accessible` properties attached to `item`, which screen readers read, or null.
+inline QObject* accessibleOf(QObject* item) {
+    for (QObject* child : item->children()) {
+        if (QByteArray(child->metaObject()->className()).contains("Accessible")) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 // The item titled `title` among the items of `menu` (a Menu), or null.
 inline QQuickItem* menuItemTitled(QObject* menu, const QString& title) {
     for (int at = 0; at < menu->property("count").toInt(); ++at) {

@@ -63,6 +63,11 @@ ScrollView {
                     color: AppPalette.secondary
                     selectionColor: AppPalette.selection
                     text: locationMetrics.elidedText
+                    // The whole path, whatever was cut to fit.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: vm.location
+                    ToolTip.text: vm.location
+                    ToolTip.visible: locationHover.hovered && text !== vm.location
 
                     TextMetrics {
                         id: locationMetrics
@@ -70,6 +75,9 @@ ScrollView {
                         elide: Text.ElideMiddle
                         elideWidth: location.width
                         text: vm.location
+                    }
+                    HoverHandler {
+                        id: locationHover
                     }
                 }
                 Button {

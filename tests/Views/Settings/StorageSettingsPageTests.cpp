@@ -66,8 +66,21 @@ TEST_F(StorageSettingsTest, TheLibrarySectionShowsTheFolderAndItsFigures) {
     settle();
     StorageManager& storage = model->session()->storage();
     EXPECT_FALSE(shown(QStringLiteral("storageSignIn")));
-    EXPECT_EQ(text(QStringLiteral("location")),
-              abbreviatedHomePath(QString::fromStdString(storage.root().string())));
+    // The whole folder for screen readers and in the tooltip; on screen, cut in its middle when the
+    // checkout's path makes it too long for the row.
+    const QString location = abbreviatedHomePath(QString::fromStdString(storage.root().string()));
+    QObject* accessible = test::accessibleOf(item(QStringLiteral("location")));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->property("name").toString(), location);
+    const QString shownLocation = text(QStringLiteral("location"));
+    const qsizetype cut = shownLocation.indexOf(QChar(u'…'));
+    if (cut < 0) {
+        EXPECT_EQ(shownLocation, location);
+    } else {
+        EXPECT_TRUE(location.startsWith(shownLocation.left(cut)) &&
+                    location.endsWith(shownLocation.mid(cut + 1)))
+            << shownLocation.toStdString() << " is no elision of " << location.toStdString();
+    }
     EXPECT_FALSE(shown(QStringLiteral("missingFolder")));
     EXPECT_EQ(text(QStringLiteral("downloadedTracksValue")), QStringLiteral("0 (0 albums)"));
     EXPECT_EQ(text(QStringLiteral("usedSpaceValue")), QStringLiteral("Zéro Ko"));

@@ -159,12 +159,7 @@ TEST_F(TrackRowTest, DoubleClickPlaysOnlineAndExplainsOffline) {
     EXPECT_FALSE(actions.toasts[0].second);
 
     // The accessibility action plays without the offline test.
-    QObject* accessible = nullptr;
-    for (QObject* child : row(1)->children()) {
-        if (QByteArray(child->metaObject()->className()).contains("Accessible")) {
-            accessible = child;
-        }
-    }
+    QObject* accessible = test::accessibleOf(row(1));
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->property("name").toString(), "Second, ");
     QMetaObject::invokeMethod(accessible, "pressAction");

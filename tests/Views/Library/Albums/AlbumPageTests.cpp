@@ -166,12 +166,7 @@ TEST_F(AlbumPageTest, TheHeaderButtonsPlayShuffleFavourAndOpenTheArtist) {
 
 TEST_F(AlbumPageTest, TheEllipsisOpensTheAlbumMenuWhoseEntriesAct) {
     open("al0");
-    QObject* accessible = nullptr;
-    for (QObject* child : find(window, "albumMenuButton")->children()) {
-        if (QByteArray(child->metaObject()->className()).contains("Accessible")) {
-            accessible = child;
-        }
-    }
+    QObject* accessible = test::accessibleOf(find(window, "albumMenuButton"));
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->property("name").toString(), "Plus");
     QTest::mouseClick(window, Qt::LeftButton, {}, centre(*find(window, "albumMenuButton")));
