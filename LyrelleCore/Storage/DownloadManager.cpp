@@ -270,9 +270,10 @@ void DownloadManager::Core::remove(std::string_view trackID, bool keepDone) {
         transferEnded_.wait(lock, [&] { return transfer->ended; });
     }
     // The transfer has ended: it may have written `done` before it saw the stop, and the store
-    // decides on the row as it is now. The partials are named after the assets the track and its
-    // row know, read before the row (and a track the server removed) go.
-    std::vector<std::string> assets{"na"};
+    // decides on the row as it is now. Partials named after an asset id of several segments are
+    // found by the assets the track and its row know, read before the row (and a track the server
+    // removed) go.
+    std::vector<std::string> assets;
     if (const auto row = store_.download(trackID); row && row->assetID) {
         assets.push_back(*row->assetID);
     }

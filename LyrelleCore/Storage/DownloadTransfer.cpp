@@ -157,10 +157,12 @@ void DownloadTransfer::fetch(const std::string& trackID, std::stop_token stop,
         throw DownloadFailure::noAsset(); // ids too long to name a file
     }
     fs::create_directories(partial->parent_path());
-    // The partial of an earlier asset of the track can never be completed.
-    if (const auto row = store_.download(track.id); row && row->assetID && *row->assetID != *track.assetID) {
-        storage_.removePartials(track.id, {*row->assetID});
+    // The partials of the track's earlier assets can never be completed: all go but this one's.
+    std::vector<std::string> recordedAsset;
+    if (const auto row = store_.download(track.id); row && row->assetID) {
+        recordedAsset.push_back(*row->assetID);
     }
+    storage_.removePartials(track.id, recordedAsset, track.assetID);
     store_.recordDownloadAsset(track.id, *track.assetID);
 
     const std::int64_t have = heldBytes(track, *partial);

@@ -306,7 +306,10 @@ TEST_F(DownloadManagerTest, RemovingARunningTransferDeletesRowPartialsAndFileWit
     const fs::path partials = storage.partialDirectory();
     writeFile(partials / "t01.asset-t01.part", "half");
     writeFile(partials / "t01.older.part", "other asset");
-    writeFile(partials / "t02.asset-t02.part", "another track");
+    writeFile(partials / "t01.oldest.part", "an asset neither the row nor the track names");
+    for (const char* name : {"t02.asset-t02.part", "t01.x.asset-t01.part", "t010.asset-t01.part"}) {
+        writeFile(partials / name, "another track");
+    }
     make(1);
     auto events = manager->events();
     manager->start();
@@ -317,7 +320,7 @@ TEST_F(DownloadManagerTest, RemovingARunningTransferDeletesRowPartialsAndFileWit
     manager->remove("t01");
     EXPECT_EQ(row("t01"), "");
     EXPECT_FALSE(fs::exists(root / "Ann"));
-    EXPECT_EQ(names(partials), Ids{"t02.asset-t02.part"});
+    EXPECT_EQ(names(partials), (Ids{"t01.x.asset-t01.part", "t010.asset-t01.part", "t02.asset-t02.part"}));
     EXPECT_TRUE(manager->liveProgress().empty());
     EXPECT_EQ(test::tableRows(store, "SELECT line FROM writes"), Ids{"t01:downloading"});
     EXPECT_GE(countOf(drain(events), DownloadEvent::Kind::progress), 2);
