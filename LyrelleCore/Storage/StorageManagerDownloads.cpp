@@ -9,9 +9,7 @@
 #include "Storage/StorageManager.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -182,8 +180,13 @@ void StorageManager::removeDownloadedFile(std::string_view relativePath) const {
         throw StorageError::rootUnavailable();
     }
     // A file, or an empty folder; never a folder's content.
-    if (std::remove(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-        throw std::system_error(errno, std::generic_category(), "removing a download");
+    try {
+        files_.remove(target);
+    } catch (const std::system_error& error) {
+        // A file where the path needs a folder: nothing is at the path.
+        if (error.code() != std::errc::not_a_directory) {
+            throw;
+        }
     }
 
     for (fs::path folder = target.parent_path(); PathGuard::isInside(folder, base);
