@@ -2,6 +2,7 @@
 #include "Server/APIError.hpp"
 #include "Storage/DownloadFailure.hpp"
 #include "Storage/StorageError.hpp"
+#include "Support/ReadOnlyFolder.hpp"
 
 #include <algorithm>
 #include <future>
@@ -324,6 +325,33 @@ TEST_F(DownloadManagerTest, RemovingARunningTransferDeletesRowPartialsAndFileWit
     EXPECT_TRUE(manager->liveProgress().empty());
     EXPECT_EQ(test::tableRows(store, "SELECT line FROM writes"), Ids{"t01:downloading"});
     EXPECT_GE(countOf(drain(events), DownloadEvent::Kind::progress), 2);
+}
+
+// The file goes first and the row once the file is gone, deleted or missing already. A file that
+// cannot be deleted (its album folder read-only) keeps its row, done, with the reason: never a file
+// left on disk that no row remembers, which the next download of the track would file a second copy
+// beside. t04 waits for the new file of its track beside the old one, which stays as well.
+TEST_F(DownloadManagerTest, RemovingADoneDownloadDeletesItsFileBeforeItsRow) {
+    queue(4);
+    for (const std::string id : {"t01", "t02", "t03"}) {
+        store.completeDownload(id, id + "/Blue/" + id + ".flac", "asset-" + id, std::nullopt, 100);
+    }
+    store.recordDownloadPath("t04", "t01/Blue/t04.flac");
+    writeFile(root / "t01/Blue/t01.flac", "read-only");
+    writeFile(root / "t01/Blue/t04.flac", "an older file of t04");
+    writeFile(root / "t02/Blue/t02.flac", "deletable");
+    const test::ReadOnlyFolder locked(root / "t01/Blue");
+    ASSERT_TRUE(locked.isReadOnly()) << locked.failure();
+    make(1);
+
+    manager->removeMany(Ids{"t01", "t02", "t03", "t04"});
+
+    EXPECT_EQ(row("t01"), "done|Le disque est en lecture seule.|0");
+    EXPECT_EQ(row("t04"), "failed|Le disque est en lecture seule.|0");
+    EXPECT_EQ(names(root / "t01/Blue"), (Ids{"t01.flac", "t04.flac"}));
+    EXPECT_EQ(row("t02"), "");
+    EXPECT_FALSE(fs::exists(root / "t02"));
+    EXPECT_EQ(row("t03"), "") << "its file was missing already";
 }
 
 TEST_F(DownloadManagerTest, IdleComesOnceWithTheSuccessesAndNeverAfterFailuresOnly) {
