@@ -4,8 +4,9 @@
 
 namespace lyrelle {
 
-// The file operations that moving the library folder and installing a download rely on. Tests put a
-// fault-injecting one in its place to play a failed or short copy, or a crash at a given step.
+// The file operations that moving the library folder, installing a download and removing one rely
+// on. Tests put a fault-injecting one in its place to play a failed or short copy, or a crash at a
+// given step.
 //
 // Threading: any call from any thread, concurrently; each blocks on the file system. Failures are
 // thrown as std::system_error.

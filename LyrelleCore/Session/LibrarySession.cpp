@@ -129,8 +129,8 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
     }
     const fs::path root = options.libraryRoot ? *options.libraryRoot
                           : stored            ? *stored
-                                              : unclaimedDefaultRoot(defaultLibraryRoot(account_, options.musicFolder),
-                                                                     api_.baseURL(), key);
+                                   : unclaimedDefaultRoot(defaultLibraryRoot(account_, options.musicFolder),
+                                                          api_.baseURL(), key);
     storage_ = std::make_unique<StorageManager>(folder, root, key, VolumeInfo::system(), Clock::system(),
                                                 *options.libraryFiles);
     std::error_code ignored;
@@ -150,7 +150,11 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
     sync_ = std::make_unique<SyncEngine>(*store_, api_, downloads_.get(), artwork_, cancel_.get_token());
 }
 
-LibrarySession::~LibrarySession() = default;
+LibrarySession::~LibrarySession() {
+    // The sync engine goes first and waits for its artwork prefetch: a server holding the images must
+    // not hold the release too.
+    artwork_->close();
+}
 
 std::string LibrarySession::accountKey(std::string_view baseURL, std::string_view accountID) {
     return PathGuard::safeComponent(serverLabel(baseURL) + "_" + std::string(accountID), "account",
@@ -214,6 +218,8 @@ void LibrarySession::moveLibrary(const fs::path& to, const StorageManager::MoveP
 void LibrarySession::close() {
     closed_ = true;
     cancel_.request_stop();
+    // Every artwork request ends now, the prefetch's, the views' and the transfers' covers alike.
+    artwork_->close();
     // The stopped transfers and the back-offs cut short put their rows back in the queue: only then
     // does the store close.
     downloads_->shutdown();

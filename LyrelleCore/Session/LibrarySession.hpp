@@ -125,8 +125,9 @@ public:
     void moveLibrary(const std::filesystem::path& to, const StorageManager::MoveProgress& progress);
     // Stops the downloads and waits until each has written its row (a transfer ends at its next
     // check, a back-off at once, its row queued for the next session), cancels the session's work
-    // (sync passes, lyrics requests, the loudness analysis after its current file) and closes the
-    // store. Blocks: never on the UI thread. The session is unusable afterwards.
+    // (sync passes, lyrics requests, the loudness analysis after its current file, every artwork
+    // request) and closes the store. Blocks: never on the UI thread. The session is unusable
+    // afterwards.
     void close();
 
     // --- Playable sources

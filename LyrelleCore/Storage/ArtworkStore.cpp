@@ -40,7 +40,16 @@ ArtworkStore::ArtworkStore(APIClient& api, fs::path directory)
     : api_(api), directory_(std::move(directory)), workers_("lyrelle.artwork", fetchWorkers) {}
 
 ArtworkStore::~ArtworkStore() {
+    close();
+}
+
+void ArtworkStore::close() {
     stopping_.request_stop();
+    {
+        // Taken so that a waiter between its test and its wait cannot miss the news.
+        std::lock_guard lock(mutex_);
+    }
+    fetched_.notify_all();
 }
 
 std::optional<fs::path> ArtworkStore::fileURL(std::string_view artworkID, int size) const {
@@ -73,14 +82,9 @@ std::optional<fs::path> ArtworkStore::imageURL(std::string_view artworkID, int s
         return file;
     }
     const Fetch fetch = sharedFetch(artworkID, size, *file);
-    {
-        std::unique_lock lock(mutex_);
-        // The fetch goes on for whoever else waits for it, and its file is kept for next time.
-        if (!fetched_.wait(lock, stop, [&] {
-                return fetch.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-            })) {
-            return cachedImageURL(artworkID, size);
-        }
+    // Stopped, the fetch goes on for whoever else waits for it, and its file is kept for next time.
+    if (!awaitFetch(fetch, std::move(stop))) {
+        return cachedImageURL(artworkID, size);
     }
     if (auto fetched = fetch.get()) {
         return fetched;
@@ -96,7 +100,7 @@ void ArtworkStore::prefetch(const std::vector<std::string>& artworkIDs, int size
         }
     }
     for (std::size_t first = 0; first < missing.size(); first += prefetchBatchSize) {
-        if (stop.stop_requested() || !api_.connectivity().isOnline()) {
+        if (stop.stop_requested() || stopping_.stop_requested() || !api_.connectivity().isOnline()) {
             return;
         }
         const std::size_t end = std::min(first + prefetchBatchSize, missing.size());
@@ -108,10 +112,18 @@ void ArtworkStore::prefetch(const std::vector<std::string>& artworkIDs, int size
                 batch.push_back(sharedFetch(id, size, file));
             }
         }
+        // A stop lets the batch finish; only closing the store cuts it short.
         for (const Fetch& fetch : batch) {
-            fetch.wait();
+            awaitFetch(fetch, {});
         }
     }
+}
+
+bool ArtworkStore::awaitFetch(const Fetch& fetch, std::stop_token stop) {
+    const auto ready = [&] { return fetch.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    std::unique_lock lock(mutex_);
+    fetched_.wait(lock, stop, [&] { return ready() || stopping_.stop_requested(); });
+    return ready();
 }
 
 ArtworkStore::Fetch ArtworkStore::sharedFetch(std::string_view artworkID, int size, const fs::path& file) {
@@ -142,7 +154,7 @@ ArtworkStore::Fetch ArtworkStore::sharedFetch(std::string_view artworkID, int si
 
 std::optional<fs::path> ArtworkStore::download(std::string_view artworkID, int size,
                                                const fs::path& file) const {
-    if (!api_.connectivity().isOnline()) {
+    if (stopping_.stop_requested() || !api_.connectivity().isOnline()) {
         return std::nullopt;
     }
     HttpResponse answer;

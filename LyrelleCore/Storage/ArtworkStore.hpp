@@ -6,10 +6,11 @@
 // - One mutex guards the fetches in flight; it is held only to look one up, record it or drop it,
 //   never across a request or a file-system call.
 // - imageURL and prefetch block the calling thread while a fetch runs (at most the request's 20 s idle
-//   timeout, or until their stop token is stopped); call them from worker threads. Fetches run on the store's
-//   own pool of `fetchWorkers` threads, which also bounds how many requests are out at once.
-// - Destroying the store cancels the running requests and waits for its threads; no call may still
-//   be running then.
+//   timeout, or until their stop token is stopped or the store is closed); call them from worker
+//   threads. Fetches run on the store's own pool of `fetchWorkers` threads, which also bounds how many
+//   requests are out at once.
+// - `close` cancels the running requests and ends every wait at once; later calls fetch nothing.
+// - Destroying the store closes it and waits for its threads; no call may still be running then.
 
 #include "Base/WorkerPool.hpp"
 #include "Server/APIClient.hpp"
@@ -67,26 +68,33 @@ public:
 
     // Fetches the images missing at `size` (ids in order, duplicates kept) in batches of
     // prefetchBatchSize, each batch finishing before the next starts. Stops between batches when the
-    // server is not online or `stop` is requested.
+    // server is not online or `stop` is requested, and at once when the store is closed.
     void prefetch(const std::vector<std::string>& artworkIDs, int size, std::stop_token stop = {});
+
+    // For the session's end: cancels the requests out, answers every waiting caller from the disk at
+    // once, and fetches nothing afterwards, so that nothing waits on a server that does not answer.
+    void close();
 
 private:
     using Fetch = std::shared_future<std::optional<std::filesystem::path>>;
 
     // The fetch in flight for the image, or a new one.
     Fetch sharedFetch(std::string_view artworkID, int size, const std::filesystem::path& file);
+    // Waits until the fetch has its result, `stop` is requested or the store is closed; whether it has
+    // its result.
+    bool awaitFetch(const Fetch& fetch, std::stop_token stop);
     // Asks the server for the image and writes it to `file`; runs on the pool.
     std::optional<std::filesystem::path> download(std::string_view artworkID, int size,
                                                   const std::filesystem::path& file) const;
 
     APIClient& api_;
     const std::filesystem::path directory_;
-    // Stopped first when the store goes: running requests end at once.
+    // Stopped by `close`: running requests end at once.
     std::stop_source stopping_;
 
     std::mutex mutex_;
     std::map<std::pair<std::string, int>, Fetch> inflight_; // guarded by mutex_
-    // Announced under mutex_ whenever a fetch has its result.
+    // Announced under mutex_ whenever a fetch has its result, and when the store closes.
     std::condition_variable_any fetched_;
 
     // Last, so that its threads are joined before anything they use goes.

@@ -1,5 +1,6 @@
 #include "Storage/DownloadManager.hpp"
 
+#include "Base/ErrorText.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Server/Connectivity.hpp"
 #include "Storage/DownloadManagerCore.hpp"
@@ -269,25 +270,21 @@ void DownloadManager::Core::remove(std::string_view trackID, bool keepDone) {
         std::unique_lock lock(mutex_);
         transferEnded_.wait(lock, [&] { return transfer->ended; });
     }
-    // The transfer has ended: it may have written `done` before it saw the stop, and the store
-    // decides on the row as it is now. The partials are named after the assets the track and its
-    // row know, read before the row (and a track the server removed) go.
-    std::vector<std::string> assets{"na"};
-    if (const auto row = store_.download(trackID); row && row->assetID) {
+    // The transfer has ended: it may have written `done` before it saw the stop, so the row is read
+    // as it is now. Partials named after an asset id of several segments are found by the assets the
+    // track and its row know, read before the row (and a track the server removed) go.
+    const auto row = store_.download(trackID);
+    std::vector<std::string> assets;
+    if (row && row->assetID) {
         assets.push_back(*row->assetID);
     }
     if (const auto track = store_.track(trackID); track && track->assetID) {
         assets.push_back(*track->assetID);
     }
-    const auto relativePath = store_.removeDownload(trackID, keepDone);
-    storage_.removePartials(trackID, assets);
-    if (relativePath) {
-        try {
-            storage_.removeDownloadedFile(*relativePath);
-        } catch (const std::exception&) {
-            // The row is gone either way; a file nothing points at is only wasted space.
-        }
+    if (row && !(keepDone && row->state == DownloadState::done)) {
+        removeRowAndFile(*row, keepDone);
     }
+    storage_.removePartials(trackID, assets);
     {
         const std::lock_guard lock(mutex_);
         if (const auto found = live_.find(trackID); found != live_.end()) {
@@ -295,6 +292,24 @@ void DownloadManager::Core::remove(std::string_view trackID, bool keepDone) {
         }
     }
     events_.publish(DownloadEvent::progress());
+}
+
+void DownloadManager::Core::removeRowAndFile(const DownloadItem& row, bool keepDone) {
+    // The file first, the row once the file is gone: a crash in between leaves a row whose file is
+    // missing, which the next start queues again, never a file that no row remembers.
+    if (row.relativePath && !row.relativePath->empty()) {
+        try {
+            storage_.removeDownloadedFile(*row.relativePath);
+        } catch (const std::exception&) {
+            // The row keeps pointing at the file, with the reason, so that nothing is left behind
+            // unknown and a later removal or download finds it. Only a finished download stays done.
+            const DownloadState kept =
+                row.state == DownloadState::done ? DownloadState::done : DownloadState::failed;
+            store_.setDownloadState(row.trackID, kept, localizedDescription(std::current_exception()), false);
+            return;
+        }
+    }
+    store_.removeDownload(row.trackID, keepDone);
 }
 
 void DownloadManager::Core::removeMany(std::span<const std::string> trackIDs, bool keepDone) {

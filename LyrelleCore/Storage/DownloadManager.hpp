@@ -118,8 +118,10 @@ public:
     void retryFailed();
     // After the user signed in again: transfers may start again, then `pump`.
     void clearAuthBlock();
-    // Stops the track's transfer and waits for its end, then deletes its row, its partial files and
-    // its downloaded file; publishes `progress`.
+    // Stops the track's transfer and waits for its end, then deletes its downloaded file, its row
+    // once the file is gone (deleted, or already missing) and its partial files; publishes
+    // `progress`. A file that cannot be deleted keeps its row: `done` (`failed` for a row that was
+    // not done) with the deletion's reason as its error.
     void remove(std::string_view trackID);
     // `remove` for each id, in order; their queued rows are paused before the first removal, so that
     // none starts while the others go.

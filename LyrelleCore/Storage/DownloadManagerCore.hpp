@@ -97,6 +97,10 @@ private:
     void handleFailure(const std::string& trackID, const std::exception_ptr& failure);
     void threadEnded(std::uint64_t serial);
 
+    // Deletes the row's file, then the row; a file that cannot be deleted keeps its row, with the
+    // reason as its error.
+    void removeRowAndFile(const DownloadItem& row, bool keepDone);
+
     // Records the reason and cancels the track's transfer; none when no transfer runs.
     std::shared_ptr<Transfer> stopTransfer(std::string_view trackID, StopReason reason);
 

@@ -152,15 +152,42 @@ DownloadManager::Fetch DownloadTransfer::fetchFunction() {
 void DownloadTransfer::fetch(const std::string& trackID, std::stop_token stop,
                              const DownloadManager::ProgressReport& report) {
     const Track track = downloadableTrack(trackID);
+    try {
+        download(track, stop, report);
+    } catch (const std::system_error&) {
+        throwIfFolderLost();
+        throw;
+    } catch (const DownloadFailure& failure) {
+        // A partial deleted with its folder reads as a file of the wrong size.
+        if (failure == DownloadFailure::integrity()) {
+            throwIfFolderLost();
+        }
+        throw;
+    }
+}
+
+void DownloadTransfer::throwIfFolderLost() const {
+    // Whichever file or folder of the transfer went first, a library folder deleted (or a disk
+    // unplugged) under it is no fault of the download and costs no attempt.
+    if (!storage_.isRootAvailable()) {
+        throw StorageError::rootUnavailable();
+    }
+}
+
+void DownloadTransfer::download(const Track& track, std::stop_token stop,
+                                const DownloadManager::ProgressReport& report) {
     const auto partial = storage_.partialFileURL(track.id, track.assetID);
     if (!partial) {
         throw DownloadFailure::noAsset(); // ids too long to name a file
     }
-    fs::create_directories(partial->parent_path());
-    // The partial of an earlier asset of the track can never be completed.
-    if (const auto row = store_.download(track.id); row && row->assetID && *row->assetID != *track.assetID) {
-        storage_.removePartials(track.id, {*row->assetID});
+    // The partial folder alone: a library folder deleted meanwhile is never made again.
+    fs::create_directory(partial->parent_path());
+    // The partials of the track's earlier assets can never be completed: all go but this one's.
+    std::vector<std::string> recordedAsset;
+    if (const auto row = store_.download(track.id); row && row->assetID) {
+        recordedAsset.push_back(*row->assetID);
     }
+    storage_.removePartials(track.id, recordedAsset, track.assetID);
     store_.recordDownloadAsset(track.id, *track.assetID);
 
     const std::int64_t have = heldBytes(track, *partial);
@@ -208,9 +235,7 @@ std::int64_t DownloadTransfer::heldBytes(const Track& track, const fs::path& par
     if (!have) {
         const FileDescriptor created(::open(partial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
         if (!created) {
-            const int error = errno;
-            checkPartialThere(partial);
-            throw std::system_error(error, std::generic_category(), "creating a partial download");
+            throw std::system_error(errno, std::generic_category(), "creating a partial download");
         }
         have = 0;
     }
@@ -257,9 +282,7 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     // Never created here: writing at `offset` into a file that vanished would leave a hole of zeros.
     const FileDescriptor file(::open(partial.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file || ::lseek(file.get(), off_t(offset), SEEK_SET) < 0) {
-        const int error = errno;
-        checkPartialThere(partial);
-        throw std::system_error(error, std::generic_category(), "opening a partial download");
+        throw std::system_error(errno, std::generic_category(), "opening a partial download");
     }
     std::int64_t received = offset;
     TransferPace pace(clock_.steadyNow());
@@ -305,16 +328,7 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     report(LiveProgress{received, expected, 0});
 }
 
-void DownloadTransfer::checkPartialThere(const fs::path& partial) const {
-    // Gone with its library folder (deleted, or its disk unplugged): no fault of the file, and no
-    // attempt of the download.
-    if (!sizeOf(partial) && !storage_.isRootAvailable()) {
-        throw StorageError::rootUnavailable();
-    }
-}
-
 std::int64_t DownloadTransfer::verifiedSize(const Track& track, const fs::path& partial) {
-    checkPartialThere(partial);
     const std::int64_t size = sizeOf(partial).value_or(-1);
     const bool sizeMatches = track.sizeBytes < 1 || size == track.sizeBytes;
     // Compared as the catalogue writes it, as the player's own check does.

@@ -50,7 +50,8 @@ public:
     // The manager's transfer (DownloadManager::Fetch): returns once the file is filed and its row is
     // done, having reported the live progress at most every 0.5 s while the body arrived and once at
     // its end. Throws DownloadFailure (notFound, noAsset, integrity, assetChanged, http), StorageError
-    // (rootUnavailable, also when the partial vanished with the library folder, insufficientSpace),
+    // (rootUnavailable, also in place of any file failure once the library folder is gone,
+    // insufficientSpace),
     // APIError (offline for 502-504, unauthenticated for 401 after the client's handler ran),
     // TransportError, CancelledError once `stop` is requested, or the system's error. The room needed
     // is the catalogue's size, else the length the answer announces; a full disk while writing is
@@ -65,6 +66,10 @@ public:
 private:
     // The track when it can be downloaded at all.
     Track downloadableTrack(const std::string& trackID) const;
+    // `fetch` once the track is known to be downloadable.
+    void download(const Track& track, std::stop_token stop, const DownloadManager::ProgressReport& report);
+    // Throws StorageError::rootUnavailable when the library folder is gone.
+    void throwIfFolderLost() const;
     // Bytes already held in the partial file, after taking a complete stream-cache copy when there is
     // no partial and emptying a partial longer than the file.
     std::int64_t heldBytes(const Track& track, const std::filesystem::path& partial) const;
@@ -74,8 +79,6 @@ private:
                  std::stop_token stop, const DownloadManager::ProgressReport& report);
     // The size of a complete partial that matches the catalogue's size and digest.
     std::int64_t verifiedSize(const Track& track, const std::filesystem::path& partial);
-    // Throws StorageError::rootUnavailable when the partial is missing with its library folder.
-    void checkPartialThere(const std::filesystem::path& partial) const;
     std::string sha256OnWorker(const std::filesystem::path& file);
     // Installs the file and marks the row done; its relative path.
     std::string place(const Track& track, const std::filesystem::path& partial, std::int64_t size);

@@ -102,9 +102,13 @@ public:
     // the ids cannot name a file (the track then has no asset to download).
     std::optional<std::filesystem::path> partialFileURL(std::string_view trackID,
                                                         const std::optional<std::string>& assetID) const;
-    // Deletes the track's partial files of these assets ("na" names the one without an asset), only
-    // inside a library folder whose marker names this account. Errors are ignored.
-    void removePartials(std::string_view trackID, const std::vector<std::string>& assetIDs) const;
+    // Deletes the track's partial files but the one of `keptAssetID`: every "<track id>.<asset id>.part"
+    // whose asset id is one segment (no "."; "na" included), and those of `assetIDs` by their exact
+    // names, only inside a library folder whose marker names this account. A longer name such as
+    // "12.a.b.part" may be track "12.a"'s partial of asset "b" and is taken only by exact name. Errors
+    // are ignored.
+    void removePartials(std::string_view trackID, const std::vector<std::string>& assetIDs,
+                        const std::optional<std::string>& keptAssetID = std::nullopt) const;
 
     // Moves a verified partial file to root/relativePath, replacing a file there in one step and
     // creating the folders on the way. Throws StorageError::rootUnavailable without a marker,

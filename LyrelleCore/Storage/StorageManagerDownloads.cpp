@@ -9,9 +9,8 @@
 #include "Storage/StorageManager.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -109,20 +108,39 @@ std::optional<fs::path> StorageManager::partialFileURL(std::string_view trackID,
     return partialFolder(root()) / (*name + ".part");
 }
 
-void StorageManager::removePartials(std::string_view trackID,
-                                    const std::vector<std::string>& assetIDs) const {
+void StorageManager::removePartials(std::string_view trackID, const std::vector<std::string>& assetIDs,
+                                    const std::optional<std::string>& keptAssetID) const {
     const fs::path base = root();
     // Another account's partials may carry the same track ids.
-    if (!ownsLibrary(base)) {
+    if (trackID.empty() || !ownsLibrary(base)) {
         return;
     }
-    for (const std::string& assetID : assetIDs) {
-        // By exact name: a prefix would also take the partials of a track whose id extends this one.
-        const auto name = idFileName(trackID, assetID);
-        if (!name) {
+    const fs::path folder = partialFolder(base);
+    const std::string prefix = fileSafeId(trackID) + ".";
+    constexpr std::string_view suffix = ".part";
+    std::set<std::string> names;
+    for (std::string& name : folderNames(folder).value_or(std::vector<std::string>{})) {
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(suffix)) {
             continue;
         }
-        const fs::path partial = partialFolder(base) / (*name + ".part");
+        // One segment: a dot in it would make the name another track's as well ("12" and "12.a").
+        const std::string_view asset =
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (asset.find('.') == std::string_view::npos) {
+            names.insert(std::move(name));
+        }
+    }
+    for (const std::string& assetID : assetIDs) {
+        if (const auto name = idFileName(trackID, assetID)) {
+            names.insert(*name + std::string(suffix));
+        }
+    }
+    if (const auto kept = keptAssetID ? idFileName(trackID, *keptAssetID) : std::nullopt) {
+        names.erase(*kept + std::string(suffix));
+    }
+    for (const std::string& name : names) {
+        const fs::path partial = folder / name;
         if (PathGuard::mayDelete(partial, base)) {
             std::error_code ignored;
             fs::remove(partial, ignored);
@@ -162,8 +180,13 @@ void StorageManager::removeDownloadedFile(std::string_view relativePath) const {
         throw StorageError::rootUnavailable();
     }
     // A file, or an empty folder; never a folder's content.
-    if (std::remove(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-        throw std::system_error(errno, std::generic_category(), "removing a download");
+    try {
+        files_.remove(target);
+    } catch (const std::system_error& error) {
+        // A file where the path needs a folder: nothing is at the path.
+        if (error.code() != std::errc::not_a_directory) {
+            throw;
+        }
     }
 
     for (fs::path folder = target.parent_path(); PathGuard::isInside(folder, base);

@@ -43,8 +43,9 @@ protected:
 
     // Runs the child in `mode` until it is ready, then kills it.
     void crashAt(const std::string& mode) {
-        test::ChildProcess child(LYRELLE_DOWNLOAD_CHILD, {mode, server.baseURL(), options.dataDirectory.string(),
-                                                          options.musicFolder.string()});
+        test::ChildProcess child(
+            LYRELLE_DOWNLOAD_CHILD,
+            {mode, server.baseURL(), options.dataDirectory.string(), options.musicFolder.string()});
         ASSERT_TRUE(child.waitForOutput("ready\n")) << child.output();
         child.signal(SIGKILL);
         ASSERT_TRUE(child.wait().has_value());
@@ -103,6 +104,32 @@ TEST_F(LibrarySessionCrashTest, AFileInstalledByAKilledProcessIsReplacedNotDupli
     downloadInNextSession();
 
     EXPECT_EQ(names(defaultRoot() / "Ann/Blue"), std::vector<std::string>{"01 Sea.flac"});
+    EXPECT_EQ(downloads(), (Rows{"done|Ann/Blue/01 Sea.flac|"}));
+}
+
+// Killed as it removes t1's download, just before its file goes and just after: the store never
+// forgets a file still on disk, which a later download would file a second copy beside. A row left
+// without its file is downloaded again to the same place.
+TEST_F(LibrarySessionCrashTest, ADownloadKilledWhileItIsRemovedLeavesNoFileUnknown) {
+    open();
+    auto events = session->downloads().events();
+    session->downloads().start();
+    session->enqueueDownloads(std::vector<std::string>{"t1"});
+    test::awaitEvent(events, DownloadEvent::Kind::finished);
+    session->close();
+    session.reset();
+    const fs::path album = defaultRoot() / "Ann/Blue";
+
+    crashAt("remove-before");
+    EXPECT_EQ(downloads(), (Rows{"done|Ann/Blue/01 Sea.flac|"}));
+    EXPECT_EQ(names(album), std::vector<std::string>{"01 Sea.flac"});
+
+    crashAt("remove-after");
+    EXPECT_EQ(downloads(), (Rows{"done|Ann/Blue/01 Sea.flac|"}));
+    EXPECT_FALSE(fs::exists(album / "01 Sea.flac"));
+
+    downloadInNextSession();
+    EXPECT_EQ(names(album), std::vector<std::string>{"01 Sea.flac"});
     EXPECT_EQ(downloads(), (Rows{"done|Ann/Blue/01 Sea.flac|"}));
 }
 

@@ -1,7 +1,11 @@
 #include "Library/LibraryStore.hpp"
 #include "Server/TransportError.hpp"
+#include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/StreamRoute.hpp"
+#include "ServerDouble/SyncRoutes.hpp"
 #include "Session/SessionWorld.hpp"
+#include "Session/SyncEngine.hpp"
+#include "Storage/ArtworkStore.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Storage/LibraryMoveError.hpp"
 #include "Storage/StorageError.hpp"
@@ -18,8 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace lyrelle {
@@ -381,6 +385,48 @@ TEST_F(LibrarySessionTest, ClosingQueuesADownloadWaitingOutItsBackOff) {
     LibraryStore reopened(databasePath());
     EXPECT_EQ(tableRows(reopened, "SELECT state || '|' || coalesce(error, '') FROM downloads"),
               (Rows{"queued|"}));
+}
+
+// Releasing the session (sign-out, another account, quitting) waits for no artwork request: the
+// sync's prefetch and a view's request end while the server still holds every one of them.
+TEST_F(LibrarySessionTest, ReleasingTheSessionEndsEveryArtworkRequestAtOnce) {
+    test::SyncRoutes catalogue(server);
+    catalogue.addCatalogue(1, 3, 3);
+    test::ArtRoute art(server);
+    art.hold();
+    open();
+    session->sync().sync(false).get();
+    ASSERT_TRUE(art.waitUntilHeld(3)) << "the prefetch of the three albums";
+    // As the views' loaders do, the request holds the session; whichever of the two threads lets it
+    // go last releases it.
+    std::optional<fs::path> shown = fs::path("none yet");
+    std::promise<void> viewEnded;
+    std::jthread view([&, viewing = session]() mutable {
+        shown = viewing->artwork().imageURL("art-x", 640);
+        viewing.reset();
+        viewEnded.set_value();
+    });
+    ASSERT_TRUE(art.waitUntilHeld(4));
+
+    const std::weak_ptr<LibrarySession> watched = session;
+    std::promise<void> closed;
+    std::jthread releasing([&] {
+        session->close();
+        session.reset();
+        closed.set_value();
+    });
+    // Well within the requests' own 20 s timeout: only the release ending them ends the wait this soon.
+    const auto ended = [](std::promise<void>& end) {
+        return end.get_future().wait_for(10s) == std::future_status::ready;
+    };
+    const bool endedHeld = ended(closed) && ended(viewEnded);
+    art.releaseAll();
+    releasing.join();
+    view.join();
+
+    EXPECT_TRUE(endedHeld);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(shown, std::nullopt);
 }
 
 // The child's part of the crash below: opens the account that the parent prepared and moves its

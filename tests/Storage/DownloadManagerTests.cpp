@@ -2,6 +2,7 @@
 #include "Server/APIError.hpp"
 #include "Storage/DownloadFailure.hpp"
 #include "Storage/StorageError.hpp"
+#include "Support/ReadOnlyFolder.hpp"
 
 #include <algorithm>
 #include <future>
@@ -306,7 +307,10 @@ TEST_F(DownloadManagerTest, RemovingARunningTransferDeletesRowPartialsAndFileWit
     const fs::path partials = storage.partialDirectory();
     writeFile(partials / "t01.asset-t01.part", "half");
     writeFile(partials / "t01.older.part", "other asset");
-    writeFile(partials / "t02.asset-t02.part", "another track");
+    writeFile(partials / "t01.oldest.part", "an asset neither the row nor the track names");
+    for (const char* name : {"t02.asset-t02.part", "t01.x.asset-t01.part", "t010.asset-t01.part"}) {
+        writeFile(partials / name, "another track");
+    }
     make(1);
     auto events = manager->events();
     manager->start();
@@ -317,10 +321,37 @@ TEST_F(DownloadManagerTest, RemovingARunningTransferDeletesRowPartialsAndFileWit
     manager->remove("t01");
     EXPECT_EQ(row("t01"), "");
     EXPECT_FALSE(fs::exists(root / "Ann"));
-    EXPECT_EQ(names(partials), Ids{"t02.asset-t02.part"});
+    EXPECT_EQ(names(partials), (Ids{"t01.x.asset-t01.part", "t010.asset-t01.part", "t02.asset-t02.part"}));
     EXPECT_TRUE(manager->liveProgress().empty());
     EXPECT_EQ(test::tableRows(store, "SELECT line FROM writes"), Ids{"t01:downloading"});
     EXPECT_GE(countOf(drain(events), DownloadEvent::Kind::progress), 2);
+}
+
+// The file goes first and the row once the file is gone, deleted or missing already. A file that
+// cannot be deleted (its album folder read-only) keeps its row, done, with the reason: never a file
+// left on disk that no row remembers, which the next download of the track would file a second copy
+// beside. t04 waits for the new file of its track beside the old one, which stays as well.
+TEST_F(DownloadManagerTest, RemovingADoneDownloadDeletesItsFileBeforeItsRow) {
+    queue(4);
+    for (const std::string id : {"t01", "t02", "t03"}) {
+        store.completeDownload(id, id + "/Blue/" + id + ".flac", "asset-" + id, std::nullopt, 100);
+    }
+    store.recordDownloadPath("t04", "t01/Blue/t04.flac");
+    writeFile(root / "t01/Blue/t01.flac", "read-only");
+    writeFile(root / "t01/Blue/t04.flac", "an older file of t04");
+    writeFile(root / "t02/Blue/t02.flac", "deletable");
+    const test::ReadOnlyFolder locked(root / "t01/Blue");
+    ASSERT_TRUE(locked.isReadOnly()) << locked.failure();
+    make(1);
+
+    manager->removeMany(Ids{"t01", "t02", "t03", "t04"});
+
+    EXPECT_EQ(row("t01"), "done|Le disque est en lecture seule.|0");
+    EXPECT_EQ(row("t04"), "failed|Le disque est en lecture seule.|0");
+    EXPECT_EQ(names(root / "t01/Blue"), (Ids{"t01.flac", "t04.flac"}));
+    EXPECT_EQ(row("t02"), "");
+    EXPECT_FALSE(fs::exists(root / "t02"));
+    EXPECT_EQ(row("t03"), "") << "its file was missing already";
 }
 
 TEST_F(DownloadManagerTest, IdleComesOnceWithTheSuccessesAndNeverAfterFailuresOnly) {

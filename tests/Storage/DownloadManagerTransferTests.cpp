@@ -147,6 +147,34 @@ TEST_F(DownloadManagerWithTransfer, AnotherFileOnTheServerPausesTheRowAndDropsTh
     EXPECT_FALSE(fs::exists(partialOf("t1", "a1")));
 }
 
+// The library folder deleted while three resumed transfers wait for their answers: whatever each then
+// does with its partial (empties it for the whole file or for a refused range, or appends to it), each
+// ends as the folder being unavailable, never as a missing file that costs an attempt.
+TEST_F(DownloadManagerWithTransfer, EveryTransferThatLosesTheLibraryFolderFindsItUnavailable) {
+    const std::string bytes = fileBytes(2 * megabyte);
+    const auto answers = std::make_shared<test::Gate>();
+    const std::pair<std::string, test::StreamRoute::Behaviour> transfers[] = {
+        {"t1", {.headGate = answers, .ignoreRange = true}},
+        {"t2", {.headGate = answers, .status = 416}},
+        {"t3", {.headGate = answers}},
+    };
+    for (const auto& [id, answer] : transfers) {
+        addSea(id, "a9", bytes).once(answer);
+        writeFile(partialOf(id, "a9"), bytes.substr(0, megabyte));
+    }
+    start(3);
+    ASSERT_TRUE(answers->waitForWaiters(3, 20s));
+
+    fs::remove_all(root);
+    answers->open();
+
+    const std::string unavailable = "failed|Le dossier de la bibliothèque est indisponible.";
+    for (const auto& [id, answer] : transfers) {
+        EXPECT_EQ(awaitState(id, unavailable), unavailable) << id;
+    }
+    EXPECT_FALSE(fs::exists(root)) << "nothing made it again";
+}
+
 TEST_F(DownloadManagerWithTransfer, TooLittleRoomFailsAtOnceWithoutARequest) {
     volumes.mount(base, {.id = 1, .availableBytes = 50'000'000, .name = "Musique"});
     addSea("t1", "a1", fileBytes(megabyte));

@@ -147,25 +147,32 @@ TEST_F(DownloadPlacement, PartialFilesStayOneNameInsideThePartialFolder) {
     EXPECT_EQ(storage.partialFileURL(std::string(300, 't'), "a9"), std::nullopt);
 }
 
-// By exact name: "12.a.b.part" is also track "12.a"'s partial of asset "b", and stays.
+// Every partial of track "12" of a one-segment asset id goes; "12.a.b.part" is also track "12.a"'s
+// partial of asset "b", and goes only when named by an asset of track "12".
 TEST_F(DownloadPlacement, RemovePartialsTakesOnlyTheTracksOwnFiles) {
     storage.prepareRoot();
     const fs::path partial = storage.partialDirectory();
-    for (const char* name :
-         {"12.a.part", "12.b.part", "12.na.part", "12.a.b.part", "123.a.part", "x12.a.part"}) {
-        writeFile(partial / name, "x");
-    }
+    const auto reset = [&] {
+        for (const char* name : {"12.a.part", "12.b.part", "12.na.part", "12.a.b.part", "12..part",
+                                 "12.a.partial", "123.a.part", "x12.a.part"}) {
+            writeFile(partial / name, "x");
+        }
+    };
+    reset();
     writeFile(root / "12.a.part", "outside the partial folder");
 
-    storage.removePartials("12", {"a"});
     storage.removePartials("..", {"..", "a"});
     storage.removePartials("", {"a"});
-    EXPECT_EQ(names(partial), (std::vector<std::string>{"12.a.b.part", "12.b.part", "12.na.part",
-                                                        "123.a.part", "x12.a.part"}));
+    EXPECT_EQ(names(partial).size(), 8u);
+    storage.removePartials("12", {}, "b");
+    EXPECT_EQ(names(partial), (std::vector<std::string>{"12..part", "12.a.b.part", "12.a.partial",
+                                                        "12.b.part", "123.a.part", "x12.a.part"}));
     EXPECT_TRUE(fs::exists(root / "12.a.part"));
 
-    storage.removePartials("12", {"b", "na", "c"});
-    EXPECT_EQ(names(partial), (std::vector<std::string>{"12.a.b.part", "123.a.part", "x12.a.part"}));
+    reset();
+    storage.removePartials("12", {"a.b"});
+    EXPECT_EQ(names(partial),
+              (std::vector<std::string>{"12..part", "12.a.partial", "123.a.part", "x12.a.part"}));
 }
 
 TEST_F(DownloadPlacement, RemovePartialsNeedsTheMarker) {

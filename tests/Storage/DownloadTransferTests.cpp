@@ -267,13 +267,15 @@ TEST_F(DownloadTransferTest, ACompleteStreamCacheCopyIsFiledWithoutARequestAndAn
     EXPECT_TRUE(fs::exists(cache / "t1.a1.audio")); // copied, not taken away from the player
 }
 
-// The row names the asset of its earlier file; "t1.x.a9.part" is track "t1.x"'s partial.
+// The row names the asset of its earlier file, a7 and "na" the ones before; "t1.x.a9.part" is track
+// "t1.x"'s partial.
 TEST_F(DownloadTransferTest, PartialsOfTheTracksOtherAssetsGoAndOtherTracksPartialsStay) {
     const std::string bytes = fileBytes(megabyte);
     add(sea("t1", "a9", bytes), bytes);
     test::execute(store, "UPDATE downloads SET asset_id = 'a8' WHERE track_id = 't1'");
     const fs::path partials = storage.partialDirectory();
-    for (const char* name : {"t1.a8.part", "t1.x.a9.part", "t12.a9.part", "t2.a9.part"}) {
+    for (const char* name :
+         {"t1.a7.part", "t1.a8.part", "t1.na.part", "t1.x.a9.part", "t12.a9.part", "t2.a9.part"}) {
         writeFile(partials / name, "x");
     }
 

@@ -15,6 +15,9 @@ void WatchedFileOps::remove(const std::filesystem::path& path) const {
         beforeRemove(path);
     }
     FileOps::system().remove(path);
+    if (afterRemove) {
+        afterRemove(path);
+    }
 }
 
 void WatchedFileOps::rename(const std::filesystem::path& source, const std::filesystem::path& target) const {

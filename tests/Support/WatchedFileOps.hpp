@@ -8,8 +8,8 @@
 namespace lyrelle::test {
 
 // The system's file operations with a call before each copy (given its target), removal and rename,
-// and after each rename, on the calling thread: a test learns that a step was reached and may hold
-// the thread there (or end the process) as long as it needs. Set the calls before handing the object
+// and after each removal and rename, on the calling thread: a test learns that a step was reached and may
+// hold the thread there (or end the process) as long as it needs. Set the calls before handing the object
 // over.
 class WatchedFileOps final : public FileOps {
 public:
@@ -17,6 +17,7 @@ public:
 
     Watch beforeCopy;
     Watch beforeRemove;
+    Watch afterRemove;
     Watch beforeRename;
     Watch afterRename;
 

@@ -74,9 +74,12 @@ Row row(const DownloadItem& item, const std::optional<LiveProgress>& live, const
         if (item.state == DownloadState::downloading) {
             made.detail = Detail::progress;
             made.progress = share(item.bytesReceived, item.bytesTotal);
-        } else if (item.state != DownloadState::done && item.error) {
+        } else if (item.error) {
             made.detail = Detail::error;
-            made.error = QString::fromStdString(*item.error);
+            // A finished download carries an error only when its file could not be deleted.
+            made.error = (item.state == DownloadState::done ? QStringLiteral("Suppression impossible : ")
+                                                            : QString()) +
+                         QString::fromStdString(*item.error);
         }
         made.sizes = item.state != DownloadState::done && item.bytesReceived != 0
                          ? byteCountText(item.bytesReceived) + " / " + byteCountText(item.bytesTotal)

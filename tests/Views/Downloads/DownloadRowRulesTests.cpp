@@ -48,10 +48,10 @@ TEST(DownloadRowRulesTest, TheThirdLineAndTheFiguresFollowTheStateAndTheLiveEntr
     pausedWithError.error = "Le serveur a répondu 500.";
     DownloadItem failed = item(DownloadState::failed);
     failed.error = "Ce titre n’est plus disponible sur le serveur.";
-    DownloadItem doneWithOldError = item(DownloadState::done);
-    doneWithOldError.bytesReceived = 4'000'000;
-    doneWithOldError.error = "Le serveur a répondu 500.";
-    doneWithOldError.completedAt = completed;
+    DownloadItem doneUndeletable = item(DownloadState::done);
+    doneUndeletable.bytesReceived = 4'000'000;
+    doneUndeletable.error = "Le disque est en lecture seule.";
+    doneUndeletable.completedAt = completed;
     DownloadItem doneUndated = item(DownloadState::done);
     doneUndated.bytesReceived = 4'000'000;
     DownloadItem downloadingNoSize = item(DownloadState::downloading);
@@ -114,12 +114,12 @@ TEST(DownloadRowRulesTest, TheThirdLineAndTheFiguresFollowTheStateAndTheLiveEntr
          "Ce titre n’est plus disponible sur le serveur.",
          byteCountText(4'000'000),
          "Échec"},
-        {"done with an old error",
-         doneWithOldError,
+        {"done, its file not deleted",
+         doneUndeletable,
          {},
-         Detail::none,
+         Detail::error,
          0,
-         "",
+         "Suppression impossible : Le disque est en lecture seule.",
          byteCountText(4'000'000),
          "17 déc. 2026, 14:05"},
         {"done without a date", doneUndated, {}, Detail::none, 0, "", byteCountText(4'000'000), "Terminé"},

@@ -3,6 +3,7 @@
 #include "Session/LibrarySession.hpp"
 #include "Storage/DownloadManager.hpp"
 #include "Storage/StorageManager.hpp"
+#include "Support/ReadOnlyFolder.hpp"
 #include "Support/TmpfsMount.hpp"
 #include "Views/Common/AppModelActions.hpp"
 #include "Views/Downloads/DownloadsPageVM.hpp"
@@ -75,7 +76,8 @@ TEST_F(DownloadsPageTest, ARunningDownloadShowsItsProgressLiveThenPausesAndResum
     EXPECT_TRUE(shown.showsEmptyState());
 
     enqueue({"t0"});
-    waitUntil([&] { return role("t0", DownloadListModel::liveRole).toBool(); }, "the row follows the transfer");
+    waitUntil([&] { return role("t0", DownloadListModel::liveRole).toBool(); },
+              "the row follows the transfer");
     const double progress = role("t0", DownloadListModel::progressRole).toDouble();
     EXPECT_GT(progress, 0);
     EXPECT_LE(progress, 0.8);
@@ -85,8 +87,12 @@ TEST_F(DownloadsPageTest, ARunningDownloadShowsItsProgressLiveThenPausesAndResum
     EXPECT_FALSE(shown.showsEmptyState());
 
     shown.activate(rowOf("t0"));
-    waitUntil([&] { return shownState("t0") == DownloadState::paused && !role("t0", DownloadListModel::liveRole).toBool(); },
-              "paused");
+    waitUntil(
+        [&] {
+            return shownState("t0") == DownloadState::paused &&
+                   !role("t0", DownloadListModel::liveRole).toBool();
+        },
+        "paused");
     EXPECT_EQ(role("t0", DownloadListModel::statusRole), "En pause");
     EXPECT_EQ(role("t0", DownloadListModel::stateTextRole), "Reprendre");
 
@@ -135,6 +141,29 @@ TEST_F(DownloadsPageTest, DeletingEverythingLeavesNoFileAndNothingQueuedAgain) {
     syncNow();
     EXPECT_FALSE(store().isPinned(PinKind::library, "all"));
     EXPECT_TRUE(store().downloads(std::nullopt, 100).empty());
+}
+
+// A file that cannot be deleted keeps its row, done, which says why.
+TEST_F(DownloadsPageTest, AFileThatCannotBeDeletedKeepsItsRowWithTheReason) {
+    DownloadsPageVM& shown = showPage();
+    enqueue({"t0"});
+    waitUntil([&] { return shownState("t0") == DownloadState::done; }, "downloaded");
+    const std::filesystem::path file =
+        model->session()->storage().fileURL(shown.rows()->item(rowOf("t0"))->relativePath.value());
+    const test::ReadOnlyFolder locked(file.parent_path());
+    ASSERT_TRUE(locked.isReadOnly()) << locked.failure();
+    EXPECT_EQ(role("t0", DownloadListModel::removalTextRole), "Supprimer le fichier");
+
+    shown.remove(rowOf("t0"));
+    waitUntil(
+        [&] {
+            return role("t0", DownloadListModel::detailRole).toInt() == int(DownloadRowRules::Detail::error);
+        },
+        "the reason shown");
+    EXPECT_EQ(role("t0", DownloadListModel::errorRole),
+              "Suppression impossible : Le disque est en lecture seule.");
+    EXPECT_EQ(shownState("t0"), DownloadState::done);
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(DownloadsPageTest, AnOlderLoadThatAnswersLateIsDropped) {
@@ -193,8 +222,10 @@ TEST_F(SmallDiskDownloadsPageTest, KeepingTheWholeLibraryIsRefusedWithoutRoom) {
     shown.startKeepLibrary();
     waitUntil([&] { return asked.count() == 1; }, "the estimate");
     EXPECT_FALSE(shown.keepLibraryRoom());
-    EXPECT_TRUE(shown.keepLibraryMessage().startsWith("Il faut ")) << shown.keepLibraryMessage().toStdString();
-    EXPECT_TRUE(shown.keepLibraryButton().startsWith("Télécharger 7 titres (")) << shown.keepLibraryButton().toStdString();
+    EXPECT_TRUE(shown.keepLibraryMessage().startsWith("Il faut "))
+        << shown.keepLibraryMessage().toStdString();
+    EXPECT_TRUE(shown.keepLibraryButton().startsWith("Télécharger 7 titres ("))
+        << shown.keepLibraryButton().toStdString();
 
     shown.confirmKeepLibrary();
     syncNow();
