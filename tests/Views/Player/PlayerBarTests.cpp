@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lyrelle {
@@ -254,20 +255,26 @@ TEST_F(QueueViewTest, DoubleClickPlaysAnItemAndTheCurrentRowsMenuOnlyPlays) {
     EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t1", "t2", "t4"}));
 }
 
-TEST_F(QueueViewTest, DragOfRowThreeAboveRowOneMovesItThereAndAltArrowsMoveTheSelectedRow) {
+TEST_F(QueueViewTest, DragsMoveRowsNoFartherThanTheEndsAndAltArrowsMoveTheSelectedRow) {
     queueFive();
-    QQuickItem* third = rows()[3];
-    const QPoint start = centre(*third);
-    const int step = static_cast<int>(third->height());
-    QTest::mousePress(window, Qt::LeftButton, {}, start);
-    for (int y = 0; y >= -2 * step; y -= 8) {
-        QTest::mouseMove(window, start + QPoint(0, y));
-    }
-    QTest::mouseMove(window, start + QPoint(0, -2 * step));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, -2 * step));
-    settle();
+    const auto drag = [this](QQuickItem* row, int by) {
+        const QPoint start = centre(*row);
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        for (int y = 0; std::abs(y) <= std::abs(by); y += by < 0 ? -8 : 8) {
+            QTest::mouseMove(window, start + QPoint(0, y));
+        }
+        QTest::mouseMove(window, start + QPoint(0, by));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, by));
+        settle();
+    };
+    const int step = static_cast<int>(rows()[0]->height());
+    drag(rows()[3], -2 * step);
     EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t3", "t1", "t2", "t4"}));
     EXPECT_EQ(app.playback().currentTrack()->id, "t2") << "the current item stays current";
+    drag(rows()[0], 7 * step);
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t3", "t1", "t2", "t4", "t0"})) << "past the end";
+    drag(rows()[4], -7 * step);
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t3", "t1", "t2", "t4"})) << "past the top";
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centre(*rows()[4]));
     QTest::keyClick(window, Qt::Key_Up, Qt::AltModifier);
