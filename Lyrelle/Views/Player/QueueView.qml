@@ -5,9 +5,10 @@ import Lyrelle.Views
 
 // The play queue: every item, played, current and upcoming. A double click or "Lire maintenant"
 // plays an item, "Retirer de la file" takes it out, a drag (or Alt+Up / Alt+Down on the selected
-// row) moves it. The popover's form has a header; the now-playing panel's (`embedded`) a footer
-// with the count of what comes next. It lies over a page (in a popover, or in the now-playing
-// panel's side column): the fence keeps the page's lists from taking over a drag that starts here.
+// row) moves it, the wheel and the touchpad scroll it. The popover's form has a header; the
+// now-playing panel's (`embedded`) a footer with the count of what comes next. It lies over a
+// page (in a popover, or in the now-playing panel's side column): the fence keeps the page's lists
+// from taking over a drag that starts here.
 GestureFence {
     id: queue
     objectName: "queueView"
@@ -73,8 +74,8 @@ GestureFence {
             Layout.fillHeight: true
             visible: rows.count > 0
             clip: true
-            // A vertical drag moves a row; the wheel and the scroll bar scroll.
-            interactive: false
+            // The wheel, the touchpad and the scroll bar scroll; a vertical drag on a row moves
+            // the row (its pointer area keeps the drag from the list).
             model: rows
             currentIndex: -1
             keyNavigationEnabled: true

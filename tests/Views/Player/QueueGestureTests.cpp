@@ -4,6 +4,7 @@
 
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 
@@ -106,6 +107,53 @@ protected:
         }
     }
 
+    // A wheel event over the middle of the list below `root`, as X delivers a mouse wheel's notch
+    // (an angle, no pixels) or a touchpad's stroke (pixels with the phase of the gesture).
+    void turnWheel(QObject* root, QPoint pixels, QPoint angle, Qt::ScrollPhase phase,
+                   Qt::MouseEventSource source) {
+        const QPointF at = centre(*listOf(root));
+        QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase,
+                          false, source);
+        // Apart in time, as a hand makes them: a list measures the speed of the wheel.
+        wheelTime += 40;
+        event.setTimestamp(wheelTime);
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+    // Draws frames until `condition` holds: the list's scrolling is animated.
+    template <class Condition> void drawUntil(Condition condition, const char* what) {
+        waitUntil(
+            [&] {
+                settle();
+                return condition();
+            },
+            what);
+    }
+
+    // Scrolls the list below `root` down with a mouse wheel, then with a touchpad, each time
+    // farther than it was.
+    void wheelAndTouchpadScroll(QObject* root) {
+        QQuickItem* list = listOf(root);
+        const auto scrolled = [list] { return list->property("contentY").toReal(); };
+        const auto still = [list] { return !list->property("moving").toBool(); };
+        const qreal top = scrolled();
+        for (int notch = 0; notch < 2; ++notch) {
+            turnWheel(root, {}, {0, -120}, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized);
+        }
+        drawUntil([&] { return scrolled() > top + 40; }, "the mouse wheel scrolls the queue down");
+        drawUntil(still, "the wheel's scroll ends");
+
+        const qreal wheeled = scrolled();
+        turnWheel(root, {}, {}, Qt::ScrollBegin, Qt::MouseEventSynthesizedBySystem);
+        for (int stroke = 0; stroke < 6; ++stroke) {
+            turnWheel(root, {0, -15}, {0, -120}, Qt::ScrollUpdate, Qt::MouseEventSynthesizedBySystem);
+        }
+        turnWheel(root, {}, {}, Qt::ScrollEnd, Qt::MouseEventSynthesizedBySystem);
+        drawUntil([&] { return scrolled() > wheeled + 40; }, "the touchpad scrolls the queue down");
+        drawUntil(still, "the touchpad's scroll ends");
+    }
+
+    std::uint64_t wheelTime = 1'000'000;
     test::ManualResolver resolver;
 };
 
@@ -124,6 +172,22 @@ TEST_F(QueueGestureTest, ADragInTheNowPlayingColumnLandsTheRowWhereItIsDropped) 
     app.setShowNowPlaying(true);
     settle();
     dragsLandWhereDropped(find("nowPlayingLoader"));
+}
+
+TEST_F(QueueGestureTest, TheWheelAndTheTouchpadScrollALongQueueWhoseRowsStillDrag) {
+    queue(30);
+    app.setShowQueue(true);
+    settle();
+    QObject* popover = find<QObject>("queuePopover");
+    wheelAndTouchpadScroll(popover);
+    dragsLandWhereDropped(popover);
+
+    app.setShowQueue(false);
+    app.setShowNowPlaying(true);
+    settle();
+    QObject* column = find("nowPlayingLoader");
+    wheelAndTouchpadScroll(column);
+    dragsLandWhereDropped(column);
 }
 
 } // namespace
