@@ -81,10 +81,16 @@ GestureFence {
             keyNavigationEnabled: true
             ScrollBar.vertical: ScrollBar {}
 
-            // Centres the current row: at once the first time, animated on each change of item.
+            // Centres the current row: at once when the list shows, animated on each change of
+            // item. A list not laid out yet (in a popover never opened) waits for its height.
+            property bool centreWhenSized: false
             function showCurrent(animated) {
                 if (rows.currentRow < 0)
                     return;
+                if (height <= 0) {
+                    centreWhenSized = true;
+                    return;
+                }
                 scroll.stop();
                 const from = contentY;
                 positionViewAtIndex(rows.currentRow, ListView.Center);
@@ -103,6 +109,16 @@ GestureFence {
                 easing.type: Easing.InOutQuad
             }
             Component.onCompleted: showCurrent(false)
+            onVisibleChanged: {
+                if (visible)
+                    showCurrent(false);
+            }
+            onHeightChanged: {
+                if (centreWhenSized && height > 0) {
+                    centreWhenSized = false;
+                    showCurrent(false);
+                }
+            }
             Connections {
                 target: rows
                 function onCurrentItemIDChanged() {

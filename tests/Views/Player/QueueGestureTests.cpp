@@ -174,6 +174,28 @@ TEST_F(QueueGestureTest, ADragInTheNowPlayingColumnLandsTheRowWhereItIsDropped) 
     dragsLandWhereDropped(find("nowPlayingLoader"));
 }
 
+TEST_F(QueueGestureTest, ThePopoverShowsTheCurrentRowWholeEachTimeItOpens) {
+    queue(30);
+    QQuickItem* list = listOf(find<QObject>("queuePopover"));
+    const auto currentShown = [&] {
+        const std::vector<QQuickItem*> rows = rowsShown(find<QObject>("queuePopover"));
+        return std::any_of(rows.begin(), rows.end(),
+                           [](QQuickItem* row) { return row->property("isCurrent").toBool(); });
+    };
+    app.setShowQueue(true);
+    settle();
+    EXPECT_TRUE(currentShown()) << "the first row, current, from the first opening";
+    EXPECT_EQ(list->property("contentY").toReal(), 0);
+
+    app.playback().jump(app.playback().queue().items()[20].id);
+    app.setShowQueue(false);
+    settle();
+    list->setProperty("contentY", 0);
+    app.setShowQueue(true);
+    settle();
+    EXPECT_TRUE(currentShown()) << "the list centres the current row again when it opens";
+}
+
 TEST_F(QueueGestureTest, TheWheelAndTheTouchpadScrollALongQueueWhoseRowsStillDrag) {
     queue(30);
     app.setShowQueue(true);
