@@ -155,6 +155,26 @@ TEST_F(PlayerBarTest, RightClickGivesTheCurrentTracksMenu) {
     EXPECT_GT(menu->property("count").toInt(), 0);
 }
 
+// At the window's default width the seek bar takes what the blocks beside it leave, with no gap
+// before the labels; at its smallest the volume keeps the bar's margin from the edge.
+TEST_F(PlayerBarTest, TheSeekBarTakesTheSpareWidthAndTheVolumeKeepsTheMargin) {
+    play({track("t0")});
+    resolver.succeed(0);
+    settle();
+    const auto bounds = [this](const char* name) {
+        QQuickItem* item = find(name);
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const int width : {1240, 940}) {
+        window->resize(width, 600);
+        settle();
+        ASSERT_TRUE(find("playerQuality")->isVisible() && find("playerSource")->isVisible());
+        // The bar's spacing and the right block's, nothing more.
+        EXPECT_LE(bounds("playerQuality").left() - bounds("playerDuration").right(), 14 + 12 + 0.5) << width;
+        EXPECT_LE(bounds("playerVolume").right(), width - 16 + 0.5) << width;
+    }
+}
+
 TEST_F(PlayerBarTest, PlaybackFailureShowsInOrange) {
     play({track("t0")});
     resolver.fail(0, std::make_exception_ptr(std::runtime_error("refused")));
