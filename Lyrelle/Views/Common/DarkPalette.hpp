@@ -28,6 +28,7 @@ class DarkPalette : public QObject {
     Q_PROPERTY(QColor regularMaterial MEMBER regularMaterial CONSTANT)
     Q_PROPERTY(QColor separator MEMBER separator CONSTANT)
     Q_PROPERTY(QColor selection MEMBER selection CONSTANT)
+    Q_PROPERTY(QColor disabledText MEMBER disabledText CONSTANT)
 
 public:
     using QObject::QObject;
@@ -47,6 +48,8 @@ public:
     const QColor regularMaterial{0x1e, 0x1e, 0x20, 0xf2};
     const QColor separator{0x54, 0x54, 0x58, 0x99};
     const QColor selection{0xeb, 0xeb, 0xf5, 0x33};
+    // The text of a disabled control, faded about as far into its face as the light style fades it.
+    const QColor disabledText{0xeb, 0xeb, 0xf5, 0x66};
 };
 
 } // namespace lyrelle

@@ -113,19 +113,26 @@ Item {
     }
 
     // The dark scheme for the controls of the style inside (the slider, the segments, the queue's
-    // buttons and menu); the project's own pieces take `DarkPalette` as their colours.
+    // buttons and menu); the project's own pieces take `DarkPalette` as their colours. The texts
+    // name their states: a colour set for all of them would hide a disabled control's faded text.
     Pane {
         objectName: "nowPlayingContent"
         anchors.fill: parent
         padding: 0
         background: null
         palette.window: DarkPalette.window
-        palette.windowText: DarkPalette.text
+        palette.active.windowText: DarkPalette.text
+        palette.inactive.windowText: DarkPalette.text
+        palette.disabled.windowText: DarkPalette.disabledText
         palette.base: "#2a2a2c"
         palette.alternateBase: "#323234"
-        palette.text: DarkPalette.text
+        palette.active.text: DarkPalette.text
+        palette.inactive.text: DarkPalette.text
+        palette.disabled.text: DarkPalette.disabledText
         palette.button: "#3a3a3c"
-        palette.buttonText: DarkPalette.text
+        palette.active.buttonText: DarkPalette.text
+        palette.inactive.buttonText: DarkPalette.text
+        palette.disabled.buttonText: DarkPalette.disabledText
         palette.brightText: DarkPalette.text
         palette.highlight: DarkPalette.accent
         palette.highlightedText: "white"

@@ -161,6 +161,8 @@ Rectangle {
 
         RowLayout {
             Layout.minimumWidth: 240
+            // As wide as its content (a layout would fill by default): the centre takes the rest.
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
             spacing: 12
 

@@ -19,8 +19,8 @@ namespace lyrelle {
 namespace {
 
 bool sameOrder(const std::vector<std::unique_ptr<QueueItem>>& rows, const std::vector<QueueItem>& items) {
-    return std::ranges::equal(rows, items, {}, [](const auto& row) -> const std::string& { return row->id; },
-                              &QueueItem::id);
+    return std::ranges::equal(
+        rows, items, {}, [](const auto& row) -> const std::string& { return row->id; }, &QueueItem::id);
 }
 
 } // namespace
@@ -296,8 +296,8 @@ void QueueListModel::insertNew(const std::vector<QueueItem>& items, const std::v
         for (std::size_t at = row; at < end; ++at) {
             inserted.push_back(std::make_unique<QueueItem>(items[at]));
         }
-        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(inserted.begin()),
-                      std::make_move_iterator(inserted.end()));
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(row),
+                      std::make_move_iterator(inserted.begin()), std::make_move_iterator(inserted.end()));
         endInsertRows();
         row = end;
     }
@@ -357,6 +357,17 @@ void QueueListModel::remove(int row) {
 void QueueListModel::move(int from, int to) {
     if (context_) {
         context_->app()->playback().moveInQueue(from, to);
+    }
+}
+
+void QueueListModel::moveBy(int row, int rows) {
+    if (row < 0 || row >= count()) {
+        return;
+    }
+    const int target = std::clamp(row + rows, 0, count() - 1);
+    if (target != row) {
+        // The row before which it goes, counted while it still stands where it was.
+        move(row, target > row ? target + 1 : target);
     }
 }
 

@@ -76,6 +76,8 @@ public:
     Q_INVOKABLE void remove(int row);
     // List-move convention: `to` is the row before which the item goes, counted before the move.
     Q_INVOKABLE void move(int from, int to);
+    // Moves the row that many rows down (up when negative), no further than the list's ends.
+    Q_INVOKABLE void moveBy(int row, int rows);
     Q_INVOKABLE void clearUpcoming();
 
 signals:

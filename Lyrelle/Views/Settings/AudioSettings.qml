@@ -51,7 +51,25 @@ ScrollView {
                     textRole: "text"
                     currentIndex: vm.chosenOutput
                     onActivated: index => vm.chooseOutput(index)
-                    Accessible.name: "Périphérique"
+                    // A long device name is cut at its end on screen, whole for screen readers and
+                    // in the tooltip.
+                    Accessible.name: "Périphérique, " + displayText
+                    ToolTip.text: displayText
+                    ToolTip.visible: pickerHover.hovered && shownOutput.truncated
+
+                    contentItem: Label {
+                        id: shownOutput
+                        leftPadding: 4 - picker.padding
+                        rightPadding: 4 - picker.padding
+                        text: picker.displayText
+                        textFormat: Text.PlainText
+                        color: picker.palette.buttonText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    HoverHandler {
+                        id: pickerHover
+                    }
 
                     delegate: ItemDelegate {
                         required property int index

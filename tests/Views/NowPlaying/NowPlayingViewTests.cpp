@@ -13,6 +13,7 @@
 #include <QQmlProperty>
 #include <QThread>
 #include <QThreadPool>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -231,6 +232,58 @@ TEST_F(NowPlayingTest, AnUnknownStoredSideShowsTheQueueAndTheChoiceOutlivesThePa
     open();
     EXPECT_EQ(find("sidePanel")->property("item").value<QQuickItem*>()->objectName(), "queueView");
     EXPECT_EQ(ViewSettings(app.defaults()).nowPlayingPanel(), "queue") << "what the next launch reads";
+}
+
+// How far the text of `button` stands out from its face, from 0 to 1: its colour laid over the
+// face's (the text may be translucent), as a difference of luminance.
+double textContrast(QQuickItem* button) {
+    auto* palette = button->property("palette").value<QObject*>();
+    const QColor face = palette->property("button").value<QColor>();
+    const QColor text = button->property("contentItem").value<QObject*>()->property("color").value<QColor>();
+    const auto luminance = [](double r, double g, double b) { return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+    const double a = text.alphaF();
+    return std::abs(luminance(a * text.redF() + (1 - a) * face.redF(),
+                              a * text.greenF() + (1 - a) * face.greenF(),
+                              a * text.blueF() + (1 - a) * face.blueF()) -
+                    luminance(face.redF(), face.greenF(), face.blueF()));
+}
+
+// "Vider la suite" with nothing to follow looks disabled in the panel's dark footer as it does in the
+// light popover: its text fades well into its face.
+TEST_F(NowPlayingTest, TheClearButtonLooksDisabledInTheDarkFooterAsInThePopover) {
+    play({track("t0"), track("t1")});
+    open();
+    const auto footerButton = [&] {
+        QQuickItem* found = nullptr;
+        visitTree(find("sidePanel"), [&](QObject* next) {
+            auto* item = qobject_cast<QQuickItem*>(next);
+            if (item && item->objectName() == "queueClearUpcoming" && item->isVisible()) {
+                found = item;
+            }
+            return found != nullptr;
+        });
+        return found;
+    };
+    ASSERT_TRUE(footerButton()->isEnabled()) << "one item follows";
+    const double enabled = textContrast(footerButton());
+
+    app.playback().jump(app.playback().queue().items()[1].id);
+    settle();
+    ASSERT_EQ(text("queueUpcoming"), "0 à suivre");
+    ASSERT_FALSE(footerButton()->isEnabled());
+    EXPECT_LT(textContrast(footerButton()), enabled * 0.6) << "dark footer";
+
+    app.setShowNowPlaying(false);
+    app.setShowQueue(true);
+    settle();
+    QQuickItem* header = find(find<QObject>("queuePopover"), "queueClearUpcoming");
+    ASSERT_FALSE(header->isEnabled());
+    app.playback().jump(app.playback().queue().items()[0].id);
+    settle();
+    const double headerEnabled = textContrast(header);
+    app.playback().jump(app.playback().queue().items()[1].id);
+    settle();
+    EXPECT_LT(textContrast(header), headerEnabled * 0.6) << "light popover";
 }
 
 TEST_F(NowPlayingTest, EachSideChosenIsStoredMadeAfreshAndShownAgainOnReopen) {

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lyrelle {
@@ -154,6 +155,26 @@ TEST_F(PlayerBarTest, RightClickGivesTheCurrentTracksMenu) {
     EXPECT_GT(menu->property("count").toInt(), 0);
 }
 
+// At the window's default width the seek bar takes what the blocks beside it leave, with no gap
+// before the labels; at its smallest the volume keeps the bar's margin from the edge.
+TEST_F(PlayerBarTest, TheSeekBarTakesTheSpareWidthAndTheVolumeKeepsTheMargin) {
+    play({track("t0")});
+    resolver.succeed(0);
+    settle();
+    const auto bounds = [this](const char* name) {
+        QQuickItem* item = find(name);
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const int width : {1240, 940}) {
+        window->resize(width, 600);
+        settle();
+        ASSERT_TRUE(find("playerQuality")->isVisible() && find("playerSource")->isVisible());
+        // The bar's spacing and the right block's, nothing more.
+        EXPECT_LE(bounds("playerQuality").left() - bounds("playerDuration").right(), 14 + 12 + 0.5) << width;
+        EXPECT_LE(bounds("playerVolume").right(), width - 16 + 0.5) << width;
+    }
+}
+
 TEST_F(PlayerBarTest, PlaybackFailureShowsInOrange) {
     play({track("t0")});
     resolver.fail(0, std::make_exception_ptr(std::runtime_error("refused")));
@@ -254,20 +275,26 @@ TEST_F(QueueViewTest, DoubleClickPlaysAnItemAndTheCurrentRowsMenuOnlyPlays) {
     EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t1", "t2", "t4"}));
 }
 
-TEST_F(QueueViewTest, DragOfRowThreeAboveRowOneMovesItThereAndAltArrowsMoveTheSelectedRow) {
+TEST_F(QueueViewTest, DragsMoveRowsNoFartherThanTheEndsAndAltArrowsMoveTheSelectedRow) {
     queueFive();
-    QQuickItem* third = rows()[3];
-    const QPoint start = centre(*third);
-    const int step = static_cast<int>(third->height());
-    QTest::mousePress(window, Qt::LeftButton, {}, start);
-    for (int y = 0; y >= -2 * step; y -= 8) {
-        QTest::mouseMove(window, start + QPoint(0, y));
-    }
-    QTest::mouseMove(window, start + QPoint(0, -2 * step));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, -2 * step));
-    settle();
+    const auto drag = [this](QQuickItem* row, int by) {
+        const QPoint start = centre(*row);
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        for (int y = 0; std::abs(y) <= std::abs(by); y += by < 0 ? -8 : 8) {
+            QTest::mouseMove(window, start + QPoint(0, y));
+        }
+        QTest::mouseMove(window, start + QPoint(0, by));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, by));
+        settle();
+    };
+    const int step = static_cast<int>(rows()[0]->height());
+    drag(rows()[3], -2 * step);
     EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t3", "t1", "t2", "t4"}));
     EXPECT_EQ(app.playback().currentTrack()->id, "t2") << "the current item stays current";
+    drag(rows()[0], 7 * step);
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t3", "t1", "t2", "t4", "t0"})) << "past the end";
+    drag(rows()[4], -7 * step);
+    EXPECT_EQ(queuedTrackIDs(), (std::vector<std::string>{"t0", "t3", "t1", "t2", "t4"})) << "past the top";
 
     QTest::mouseClick(window, Qt::LeftButton, {}, centre(*rows()[4]));
     QTest::keyClick(window, Qt::Key_Up, Qt::AltModifier);

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QQmlProperty>
 #include <QSignalSpy>
 
 namespace lyrelle {
@@ -68,6 +69,29 @@ TEST_F(AudioSettingsTest, ShowingThePageReadsTheDevicesAndPushesNothing) {
     EXPECT_FALSE(item(QStringLiteral("currentRate"))->isVisible()) << "no current device";
     EXPECT_FALSE(item(QStringLiteral("offeredRates"))->isVisible());
     EXPECT_EQ(applied(), before);
+}
+
+// A name longer than the picker is cut at its end, never mid-word without a mark; the whole name
+// stays in the tooltip and in what screen readers read.
+TEST_F(AudioSettingsTest, ALongDeviceNameIsElidedAndWholeInTheTooltipAndForScreenReaders) {
+    outputs->devices[0].name = "Audio interne Stéréo analogique du boîtier de la carte mère";
+    open();
+    auto* picker = item(QStringLiteral("outputPicker"));
+    const QString whole =
+        QStringLiteral("Sortie du système (Audio interne Stéréo analogique du boîtier de la carte mère)");
+    ASSERT_EQ(picker->property("displayText").toString(), whole);
+    auto* shown = picker->property("contentItem").value<QQuickItem*>();
+    EXPECT_TRUE(shown->property("truncated").toBool()) << "elided to fit";
+    EXPECT_LE(shown->property("contentWidth").toReal(), shown->width());
+    QObject* accessible = test::accessibleOf(picker);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->property("name").toString().contains(whole));
+
+    QTest::mouseMove(settingsWindow, centre(*picker));
+    settle();
+    EXPECT_EQ(QQmlProperty::read(picker, "ToolTip.text", qmlContext(picker)).toString().toStdString(),
+              whole.toStdString());
+    EXPECT_TRUE(QQmlProperty::read(picker, "ToolTip.visible", qmlContext(picker)).toBool());
 }
 
 TEST_F(AudioSettingsTest, ChoosingADeviceSelectsItThroughTheModel) {

@@ -1,4 +1,5 @@
 #include "Library/LibraryStore.hpp"
+#include "Library/SQLiteConnection.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QQuickItem>
@@ -24,7 +25,7 @@ protected:
             }
             if (next->inherits("QQuickAbstractButton") && next->width() > 0 && !inside(*next)) {
                 cut.push_back(next->objectName().isEmpty() ? next->property("text").toString().toStdString()
-                                                            : next->objectName().toStdString());
+                                                           : next->objectName().toStdString());
             }
             for (QQuickItem* child : next->childItems()) {
                 open.push_back(child);
@@ -87,9 +88,16 @@ TEST_F(MinimumSizeTest, EveryPageKeepsItsButtonsInsideTheWindow) {
         {"admin", section(Kind::admin), "pageTitle"},
         {"playlist", section(Kind::playlist, playlistID), "playlistMenuButton"},
         {"search", [&] { app.setSearchText(QStringLiteral("a")); }, "searchResults"},
-        {"album", [&] { app.setSearchText({}), app.navigate(Route{Route::Kind::album, "al0"}); },
+        {"album",
+         [&] {
+             app.setSearchText({}), app.navigate(Route{Route::Kind::album, "al0"});
+         },
          "albumMenuButton"},
-        {"artist", [&] { app.navigate(Route{Route::Kind::artist, "ar0"}); }, "artistPlay"},
+        {"artist",
+         [&] {
+             app.navigate(Route{Route::Kind::artist, "ar0"});
+         },
+         "artistPlay"},
     };
     for (const auto& each : pages) {
         each.show();
@@ -97,6 +105,34 @@ TEST_F(MinimumSizeTest, EveryPageKeepsItsButtonsInsideTheWindow) {
         settle();
         EXPECT_EQ(cutButtons(), std::vector<std::string>{}) << each.page;
     }
+}
+
+// The home page's recently played tracks, beside the sidebar at the window's smallest width: each
+// row leaves its title room enough to show whole.
+TEST_F(MinimumSizeTest, TheHomePageShowsTheRecentTitlesWhole) {
+    store().transaction([](SQLiteConnection& db) {
+        int second = 0;
+        for (const char* track : {"t0", "t1", "t2", "t3", "t4", "t5"}) {
+            db.exec("INSERT INTO plays (id, track_id, played_at) VALUES ('p" + std::to_string(second) +
+                    "', '" + track + "', " + std::to_string(1700000000 + second) + ")");
+            ++second;
+        }
+    });
+    load();
+    window->resize(940, 600);
+    app.setSelection(SidebarItem{SidebarItem::Kind::home, {}});
+    waitUntil([&] { return shown("homeRecentlyPlayed"); }, "the recent tracks show");
+    settle();
+    int rows = 0;
+    for (QQuickItem* row : find("homeRecentlyPlayedGrid")->childItems()) {
+        if (row->objectName() == "trackRow") {
+            ++rows;
+            // A row is as wide as it needs to be to show its title whole at its implicit width.
+            EXPECT_GE(row->width(), row->implicitWidth())
+                << row->property("accessibleName").toString().toStdString();
+        }
+    }
+    EXPECT_EQ(rows, 6);
 }
 
 } // namespace

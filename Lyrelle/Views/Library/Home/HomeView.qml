@@ -115,7 +115,9 @@ Item {
                     AdaptiveColumns {
                         id: playedColumns
                         width: scroll.availableWidth - 48
-                        minimum: 320
+                        // A row's fixed parts (state, artwork, heart, badge, indicator, duration)
+                        // take about 270: at 320 its title kept a few letters.
+                        minimum: 420
                         maximum: Infinity
                         spacing: 12
                     }
