@@ -112,6 +112,37 @@ Item {
         }
     }
 
+    // Outside the dark scheme: the desktop's material under the panel's white. Above the columns,
+    // but first for Tab, as it is the first control at the top left.
+    ToolButton {
+        objectName: "nowPlayingClose"
+        z: 1
+        x: 16
+        y: 40
+        padding: 9
+        flat: true
+        ToolTip.text: "Fermer"
+        ToolTip.visible: hovered
+        Accessible.name: "Fermer la lecture en cours"
+        onClicked: panel.close()
+        background: Rectangle {
+            radius: width / 2
+            color: AppPalette.regularMaterial
+            opacity: 0.35
+        }
+        contentItem: SymbolImage {
+            name: "chevron.down"
+            size: 15
+            color: "white"
+        }
+
+        FocusFrame {
+            anchors.fill: parent
+            radius: width / 2
+            shown: parent.visualFocus
+        }
+    }
+
     // The dark scheme for the controls of the style inside (the slider, the segments, the queue's
     // buttons and menu); the project's own pieces take `DarkPalette` as their colours.
     Pane {
@@ -232,6 +263,12 @@ Item {
                                     font.pixelSize: Typography.title3
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
+                                }
+
+                                FocusFrame {
+                                    anchors.fill: parent
+                                    anchors.margins: -3
+                                    shown: titleButton.visualFocus
                                 }
                             }
 
@@ -365,8 +402,16 @@ Item {
                         currentIndex: ["queue", "lyrics", "info"].indexOf(panel.side)
 
                         component SideButton: TabButton {
+                            id: sideButton
+
                             property string value
                             onClicked: AppContext.viewSettings.nowPlayingPanel = value
+
+                            // The style draws no focus on a segment.
+                            FocusFrame {
+                                anchors.fill: parent
+                                shown: sideButton.visualFocus
+                            }
                         }
 
                         SideButton {
@@ -418,28 +463,6 @@ Item {
     onSideChanged: showSide()
     Component.onCompleted: showSide()
 
-    // Outside the dark scheme: the desktop's material under the panel's white.
-    ToolButton {
-        objectName: "nowPlayingClose"
-        x: 16
-        y: 40
-        padding: 9
-        flat: true
-        ToolTip.text: "Fermer"
-        ToolTip.visible: hovered
-        Accessible.name: "Fermer la lecture en cours"
-        onClicked: panel.close()
-        background: Rectangle {
-            radius: width / 2
-            color: AppPalette.regularMaterial
-            opacity: 0.35
-        }
-        contentItem: SymbolImage {
-            name: "chevron.down"
-            size: 15
-            color: "white"
-        }
-    }
     Shortcut {
         sequences: [StandardKey.Cancel]
         enabled: panel.visible

@@ -110,8 +110,12 @@ Page {
     }
 
     ColumnLayout {
+        objectName: "mainContent"
         anchors.fill: parent
         spacing: 0
+        // Hidden once the now-playing panel covers it: Tab, the pointer and screen readers then
+        // reach the panel alone.
+        visible: !AppContext.app.showNowPlaying || nowPlaying.progress < 1
 
         SplitView {
             Layout.fillWidth: true
@@ -181,11 +185,50 @@ Page {
         }
     }
 
-    // Kept loaded until it has slid out.
-    Item {
+    // Kept loaded until it has slid out. It takes the keys when it opens, and gives them back when
+    // it closes to where they were, unless something else took them meanwhile ("Rechercher").
+    FocusScope {
         id: nowPlaying
         anchors.fill: parent
         z: 10
+
+        // The item outside the panel that had the keys last while the panel was closed.
+        property Item keysBefore: null
+
+        // Whether the keys are in the panel, or nowhere.
+        function holdsKeys() {
+            let holder = view.Window.activeFocusItem;
+            while (holder && holder !== nowPlaying)
+                holder = holder.parent;
+            return !view.Window.activeFocusItem || holder === nowPlaying;
+        }
+        function giveKeysBack() {
+            if (!holdsKeys())
+                return;
+            if (keysBefore && keysBefore.visible)
+                keysBefore.forceActiveFocus(KeyboardUse.active ? Qt.TabFocusReason : Qt.OtherFocusReason);
+            else
+                sidebar.takeFocus();
+        }
+
+        Connections {
+            target: view.Window.window
+            function onActiveFocusItemChanged() {
+                if (!AppContext.app.showNowPlaying && !nowPlaying.holdsKeys())
+                    nowPlaying.keysBefore = view.Window.activeFocusItem;
+            }
+        }
+        Connections {
+            target: AppContext.app
+            function onShowNowPlayingChanged() {
+                if (AppContext.app.showNowPlaying)
+                    nowPlaying.forceActiveFocus();
+                else
+                    // Once the window's content shows again and the command that closed the panel
+                    // has done all it does.
+                    Qt.callLater(nowPlaying.giveKeysBack);
+            }
+        }
 
         property real progress: AppContext.app.showNowPlaying ? 1 : 0
         Behavior on progress {
@@ -249,5 +292,10 @@ Page {
         onTapped: vm.goBack()
     }
 
-    Component.onCompleted: sidebar.takeFocus()
+    Component.onCompleted: {
+        sidebar.takeFocus();
+        // Opened at launch.
+        if (AppContext.app.showNowPlaying)
+            nowPlaying.forceActiveFocus();
+    }
 }

@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace lyrelle {
@@ -143,6 +144,58 @@ TEST_F(NowPlayingTest, OpensOverTheWindowWithoutItsToolbarAndClosesByEscapeOrIts
     open();
     click("nowPlayingClose");
     EXPECT_FALSE(app.showNowPlaying());
+}
+
+// Tab and Shift+Tab go round the panel's own controls while it shows, never to the window's controls
+// it hides; Escape closes it and gives the keys back to where they were.
+TEST_F(NowPlayingTest, TabGoesRoundThePanelsOwnControlsAndEscapeGivesTheKeysBack) {
+    play({track("t0"), track("t1")});
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, key, modifiers);
+        settle();
+    };
+    QQuickItem* field = find("searchField");
+    for (int presses = 0; presses < 30 && !field->hasActiveFocus(); ++presses) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_TRUE(field->hasActiveFocus());
+
+    open();
+    QQuickItem* panel = find("nowPlayingView");
+    // The names of the controls that get the keys, in turn, from the panel opening.
+    const auto round = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        std::vector<std::string> names;
+        for (int presses = 0; presses < 40; ++presses) {
+            press(key, modifiers);
+            QQuickItem* focus = window->activeFocusItem();
+            EXPECT_TRUE(focus && panel->isAncestorOf(focus))
+                << "Tab left the panel for " << (focus ? focus->objectName().toStdString() : "nothing");
+            names.push_back(focus ? focus->objectName().toStdString() : "");
+            // Marks the style does not draw: the bar lights up, a segment or a title gets a ring.
+            if (names.back() == "nowPlayingSeekBar") {
+                EXPECT_TRUE(focus->property("highlighted").toBool());
+            } else if (QQuickItem* ring = find(focus, "focusFrame")) {
+                EXPECT_TRUE(ring->isVisible()) << names.back();
+            }
+        }
+        return names;
+    };
+    const std::vector<std::string> forward = round(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(forward.front(), "nowPlayingClose") << "at the top left";
+    for (const char* name :
+         {"nowPlayingArtist", "nowPlayingAlbum", "nowPlayingSeekBar", "shuffleButton", "playButton",
+          "repeatButton", "volumeSlider", "sideQueue", "sideLyrics", "sideInfo"}) {
+        EXPECT_NE(std::ranges::find(forward, name), forward.end()) << name;
+    }
+    const std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(std::set(backward.begin(), backward.end()), std::set(forward.begin(), forward.end()));
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(app.showNowPlaying());
+    EXPECT_TRUE(field->hasActiveFocus()) << "the keys are back in the search field";
 }
 
 TEST_F(NowPlayingTest, TheLeftColumnFollowsTheCurrentTrack) {
