@@ -45,6 +45,7 @@ Page {
     }
 
     header: ToolBar {
+        id: toolbar
         objectName: "mainToolbar"
         visible: !AppContext.app.showNowPlaying
 
@@ -104,7 +105,6 @@ Page {
                 placeholderText: vm.searchPrompt
                 text: AppContext.app.searchText
                 onTextEdited: AppContext.app.searchText = text
-                KeyNavigation.tab: sidebar.syncButton
             }
         }
     }
@@ -123,12 +123,12 @@ Page {
 
             SidebarView {
                 id: sidebar
-                tabBeforeSyncButton: searchField
                 SplitView.minimumWidth: 200
                 SplitView.preferredWidth: 230
                 SplitView.maximumWidth: 300
             }
             ColumnLayout {
+                id: detail
                 SplitView.fillWidth: true
                 spacing: 0
 
@@ -181,8 +181,16 @@ Page {
             }
         }
         PlayerBar {
+            id: playerBar
             Layout.fillWidth: true
         }
+    }
+
+    // Tab goes from the sidebar to the toolbar, then from the search field down into the page (so
+    // that Return there acts on the results, not on a sync), on to the player bar, and only then to
+    // the sync button below the sidebar.
+    TabOrder {
+        parts: [sidebar.list, toolbar, detail, playerBar, sidebar.syncButton]
     }
 
     // Kept loaded until it has slid out. It takes the keys when it opens, and gives them back when

@@ -105,10 +105,10 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
         << "the album under the ring opens, and only that";
 }
 
-// The window opens with the keys in the sidebar. Tab goes on through the page and the toolbar, and
-// only then to the sync button below the sidebar; Shift+Tab (Backtab, as the desktop sends it) the
-// other way.
-TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheToolbar) {
+// The window opens with the keys in the sidebar. Tab goes on through the toolbar, down into the
+// page, then the player bar, and only then to the sync button below the sidebar; Shift+Tab (Backtab,
+// as the desktop sends it) the other way.
+TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughTheToolbarThenThePage) {
     showMainWindow();
     EXPECT_TRUE(find("sidebarList")->hasActiveFocus()) << "the keys go to the sidebar at once";
     press(Qt::Key_Down);
@@ -135,9 +135,9 @@ TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheT
     const std::vector<std::string> forward = round(Qt::Key_Tab, Qt::NoModifier);
     // The player bar's queue and mini player buttons and its volume: its other controls wait for a
     // current track.
-    EXPECT_EQ(forward, (std::vector<std::string>{"albumGrid", "playerQueueButton", "playerMiniButton",
-                                                 "volumeSlider", "albumSortButton", "downloadedOnlyToggle",
-                                                 "searchField", "syncButton", "sidebarList"}));
+    EXPECT_EQ(forward, (std::vector<std::string>{"albumSortButton", "downloadedOnlyToggle", "searchField",
+                                                 "albumGrid", "playerQueueButton", "playerMiniButton",
+                                                 "volumeSlider", "syncButton", "sidebarList"}));
     std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
     std::reverse(backward.begin(), backward.end() - 1);
     EXPECT_EQ(backward, forward);
@@ -146,11 +146,34 @@ TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheT
     app.setIsOnline(false);
     settle();
     ASSERT_FALSE(find("syncButton")->isEnabled());
-    ASSERT_TRUE(tabTo("searchField"));
+    ASSERT_TRUE(tabTo("volumeSlider"));
     press(Qt::Key_Tab);
     EXPECT_TRUE(find("sidebarList")->hasActiveFocus());
     press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_TRUE(find("searchField")->hasActiveFocus());
+    EXPECT_TRUE(find("volumeSlider")->hasActiveFocus());
+}
+
+// A search typed, Tab goes to its results, where Return acts on what the keys are on: never to the
+// sync button, where Return would start a sync.
+TEST_F(KeyboardTest, TabFromTheSearchFieldGoesToTheResults) {
+    showMainWindow();
+    ASSERT_TRUE(tabTo("searchField"));
+    for (const char letter : std::string_view("nuit")) {
+        QTest::keyClick(window, letter);
+    }
+    settle();
+    QQuickItem* results = find("searchPage");
+    ASSERT_NE(results, nullptr);
+    waitUntil([&] { return find("tracksSection")->isVisible(); }, "the search's results");
+    settle();
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(results->isAncestorOf(window->activeFocusItem()))
+        << window->activeFocusItem()->objectName().toStdString();
+    press(Qt::Key_Return);
+    EXPECT_EQ(std::ranges::count(actions.calls, "performSync"), 0);
+    ASSERT_EQ(actions.calls.size(), 1u);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(find("searchField")->hasActiveFocus()) << "and back";
 }
 
 // Alt and the underlined letter of a menu's title open that menu, with its items; Escape gives the

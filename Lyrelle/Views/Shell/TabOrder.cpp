@@ -1,0 +1,132 @@
+#include "Views/Shell/TabOrder.hpp"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+namespace lyrelle {
+
+namespace {
+
+bool takesTab(const QQuickItem& item) {
+    return item.activeFocusOnTab() && item.isVisible() && item.isEnabled();
+}
+
+bool holds(const QQuickItem& part, const QQuickItem* item) {
+    return item && (item == &part || part.isAncestorOf(item));
+}
+
+// The first item of `part` that Tab stops at, or null.
+QQuickItem* firstStop(QQuickItem& part) {
+    if (!part.isVisible()) {
+        return nullptr;
+    }
+    if (takesTab(part)) {
+        return &part;
+    }
+    QQuickItem* next = part.nextItemInFocusChain(true);
+    return holds(part, next) ? next : nullptr;
+}
+
+// The last item of `part` that Tab stops at, or null.
+QQuickItem* lastStop(QQuickItem& part) {
+    QQuickItem* const first = firstStop(part);
+    QQuickItem* last = first;
+    // Up to the part's end, or round to its first stop when the chain never leaves it.
+    for (QQuickItem* next = first ? first->nextItemInFocusChain(true) : nullptr;
+         holds(part, next) && next != first && next != last; next = next->nextItemInFocusChain(true)) {
+        last = next;
+    }
+    return last;
+}
+
+} // namespace
+
+TabOrder::TabOrder(QObject* parent) : QObject(parent) {}
+
+QList<QQuickItem*> TabOrder::parts() const {
+    QList<QQuickItem*> shown;
+    for (const QPointer<QQuickItem>& part : parts_) {
+        shown.append(part.data());
+    }
+    return shown;
+}
+
+void TabOrder::setParts(const QList<QQuickItem*>& parts) {
+    if (parts == this->parts()) {
+        return;
+    }
+    parts_.clear();
+    for (QQuickItem* part : parts) {
+        parts_.append(part);
+    }
+    disconnect(windowChange_);
+    if (!parts_.isEmpty() && parts_.first()) {
+        windowChange_ = connect(parts_.first(), &QQuickItem::windowChanged, this, &TabOrder::followWindow);
+    }
+    followWindow();
+    emit partsChanged();
+}
+
+void TabOrder::followWindow() {
+    QQuickWindow* now = !parts_.isEmpty() && parts_.first() ? parts_.first()->window() : nullptr;
+    if (now == window_) {
+        return;
+    }
+    if (window_) {
+        window_->removeEventFilter(this);
+    }
+    window_ = now;
+    if (window_) {
+        window_->installEventFilter(this);
+    }
+}
+
+int TabOrder::partOf(const QQuickItem* item) const {
+    for (int at = 0; at < parts_.size(); ++at) {
+        if (parts_[at] && holds(*parts_[at], item)) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+bool TabOrder::enterNextPart(int from, bool forward) const {
+    const auto count = static_cast<int>(parts_.size());
+    for (int step = 1; step <= count; ++step) {
+        const int at = ((from + (forward ? step : -step)) % count + count) % count;
+        if (!parts_[at]) {
+            continue;
+        }
+        if (QQuickItem* stop = forward ? firstStop(*parts_[at]) : lastStop(*parts_[at])) {
+            stop->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TabOrder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || watched != window_) {
+        return false;
+    }
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    const auto held = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+    const bool backward = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && !forward);
+    if (!(forward || backward) || held != Qt::NoModifier) {
+        return false;
+    }
+    QQuickItem* focus = window_->activeFocusItem();
+    const int part = partOf(focus);
+    if (part < 0) {
+        return false;
+    }
+    // Within a part, the tree's own order holds.
+    QQuickItem* next = focus->nextItemInFocusChain(forward);
+    if (next && next != focus && partOf(next) == part) {
+        return false;
+    }
+    return enterNextPart(part, forward);
+}
+
+} // namespace lyrelle
