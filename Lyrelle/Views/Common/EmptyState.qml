@@ -50,13 +50,12 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Button {
+        ProminentButton {
             objectName: "emptyAction"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             visible: state.actionTitle !== "" && state.action !== null
             text: state.actionTitle
-            highlighted: true
             onClicked: state.action()
         }
     }

@@ -39,6 +39,36 @@ QQuickItem* lastStop(QQuickItem& part) {
     return last;
 }
 
+// Gives the keys to `stop`. A list whose header holds buttons keeps, as a focus scope, the button
+// that had the keys last, and would give them back to it rather than to its rows: it forgets it.
+void enter(QQuickItem& stop, Qt::FocusReason reason) {
+    if (stop.flags() & QQuickItem::ItemIsFocusScope) {
+        if (QQuickItem* remembered = stop.scopedFocusItem(); remembered && remembered->activeFocusOnTab()) {
+            remembered->setFocus(false);
+        }
+    }
+    stop.forceActiveFocus(reason);
+}
+
+// The item that moves the keys on Tab: the one that has them or, as Qt looks for it, the nearest
+// item holding it that Tab stops at (a list whose row has the keys).
+QQuickItem* tabHandler(QQuickItem* focus) {
+    while (focus && !focus->activeFocusOnTab()) {
+        focus = focus->parentItem();
+    }
+    return focus;
+}
+
+// The nearest item above `item` that Tab stops at, or null.
+QQuickItem* enclosingStop(QQuickItem* item) {
+    for (QQuickItem* above = item->parentItem(); above; above = above->parentItem()) {
+        if (takesTab(*above)) {
+            return above;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TabOrder::TabOrder(QObject* parent) : QObject(parent) {}
@@ -98,7 +128,7 @@ bool TabOrder::enterNextPart(int from, bool forward) const {
             continue;
         }
         if (QQuickItem* stop = forward ? firstStop(*parts_[at]) : lastStop(*parts_[at])) {
-            stop->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            enter(*stop, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
     }
@@ -117,16 +147,24 @@ bool TabOrder::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     QQuickItem* focus = window_->activeFocusItem();
-    const int part = partOf(focus);
+    QQuickItem* handler = tabHandler(focus);
+    const int part = partOf(handler);
     if (part < 0) {
         return false;
     }
-    // Within a part, the tree's own order holds.
-    QQuickItem* next = focus->nextItemInFocusChain(forward);
-    if (next && next != focus && partOf(next) == part) {
-        return false;
+    QQuickItem* next = handler->nextItemInFocusChain(forward);
+    // Shift+Tab out of a list's header comes to the list, its rows, which come first in the tree;
+    // Qt's chain passes by the list that holds the keys.
+    if (QQuickItem* holder = enclosingStop(handler);
+        !forward && holder && partOf(holder) == part && !holds(*holder, next)) {
+        enter(*holder, Qt::BacktabFocusReason);
+        return true;
     }
-    return enterNextPart(part, forward);
+    if (!next || next == handler || partOf(next) != part) {
+        return enterNextPart(part, forward);
+    }
+    enter(*next, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 } // namespace lyrelle

@@ -16,6 +16,7 @@ namespace lyrelle {
 // A part with nothing to take the keys (hidden, disabled) is passed by. The item tree alone puts the
 // main window's toolbar after the page and the player bar, and its sync button between the sidebar
 // and the page; keys anywhere else (a popup, a dialog, a panel over the parts) follow the tree.
+// Tab into a list goes to its rows, not to the header button that had the keys last.
 //
 // It filters the key events of the parts' window, after the application's own filters have seen them.
 //

@@ -57,6 +57,32 @@ protected:
         return item;
     }
 
+    // The track row that shows the keyboard's ring, or null.
+    QQuickItem* ringedRow() const {
+        QQuickItem* ringed = nullptr;
+        visitTree(window, [&](QObject* next) {
+            auto* item = qobject_cast<QQuickItem*>(next);
+            if (item && item->objectName() == "trackRow" && item->isVisible() &&
+                item->property("keyboardFocus").toBool()) {
+                ringed = item;
+            }
+            return ringed != nullptr;
+        });
+        return ringed;
+    }
+    // How many focus marks the window shows: the rings of rows and cards, and the controls that draw
+    // where the keyboard is.
+    int marksShown() const {
+        int marks = 0;
+        visitTree(window, [&](QObject* next) {
+            if (auto* item = qobject_cast<QQuickItem*>(next); item && item->isVisible()) {
+                marks += item->property("keyboardFocus").toBool() + item->property("visualFocus").toBool();
+            }
+            return false;
+        });
+        return marks;
+    }
+
     // The focus rings shown below `root`.
     static int ringsShown(QQuickItem* root) {
         int shown = 0;
@@ -289,6 +315,66 @@ TEST_F(KeyboardTest, TheMenuKeysOpenTheMenuOfTheCardOrRowUnderTheRingAtIt) {
         press(Qt::Key_Escape);
     }
     EXPECT_TRUE(actions.calls.empty());
+}
+
+// One focus mark at a time, on what has the keys, on the pages with track rows: Tab onto a row, Tab
+// on (to the buttons of the page's header, or beyond the page), Shift+Tab back to the row; Return then
+// plays the row under the ring.
+TEST_F(KeyboardTest, OneFocusMarkAtATimeOnEachPageWithTrackRows) {
+    showMainWindow();
+    const std::pair<const char*, std::function<void()>> pages[] = {
+        {"album",
+         [&] {
+             app.setPath({Route{Route::Kind::album, "al0"}});
+         }},
+        {"artist",
+         [&] {
+             app.setPath({Route{Route::Kind::artist, "ar0"}});
+         }},
+        {"tracks",
+         [&] {
+             app.setPath({});
+             app.setSelection(SidebarItem{Kind::tracks, {}});
+         }},
+    };
+    for (const auto& [page, open] : pages) {
+        open();
+        settle();
+        waitUntil([&] { return find("trackRow") != nullptr; }, page);
+        settle();
+        QQuickItem* row = nullptr;
+        for (int presses = 0; presses < 30 && !row; ++presses) {
+            press(Qt::Key_Tab);
+            row = ringedRow();
+        }
+        ASSERT_NE(row, nullptr) << page;
+        // The row, or the list's item that holds it.
+        const auto rowHasTheKeys = [&] {
+            QQuickItem* focus = window->activeFocusItem();
+            return focus && (focus == row || focus->isAncestorOf(row));
+        };
+        EXPECT_TRUE(rowHasTheKeys()) << page;
+        EXPECT_EQ(marksShown(), 1) << page;
+        press(Qt::Key_Tab);
+        EXPECT_EQ(ringedRow(), nullptr) << page;
+        EXPECT_EQ(marksShown(), 1) << page;
+        // A highlighted button ("Lire") draws no focus of its own: its ring does.
+        if (QQuickItem* focus = window->activeFocusItem(); focus->property("highlighted").toBool()) {
+            QQuickItem* ring = find(focus, "focusFrame");
+            EXPECT_TRUE(ring && ring->isVisible()) << page;
+        }
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(ringedRow(), row) << page;
+        EXPECT_TRUE(rowHasTheKeys()) << page;
+        EXPECT_EQ(marksShown(), 1) << page;
+
+        actions.calls.clear();
+        press(Qt::Key_Return);
+        ASSERT_EQ(actions.calls.size(), 1u) << page;
+        EXPECT_TRUE(actions.calls[0].starts_with("play(")) << page << ": " << actions.calls[0];
+        // Back to the sidebar for the next page.
+        find("sidebarList")->forceActiveFocus();
+    }
 }
 
 } // namespace

@@ -54,10 +54,9 @@ Dialog {
             text: "Annuler"
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        ProminentButton {
             objectName: "nameConfirm"
             text: alert.actionTitle
-            highlighted: true
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
