@@ -36,6 +36,7 @@ Item {
             objectName: "emptyTitle"
             Layout.alignment: Qt.AlignHCenter
             text: state.title
+            textFormat: Text.PlainText
             font.pixelSize: Typography.title3
             font.weight: Font.DemiBold
         }
@@ -45,6 +46,7 @@ Item {
             Layout.maximumWidth: 420
             visible: state.message !== ""
             text: state.message
+            textFormat: Text.PlainText
             font.pixelSize: Typography.callout
             color: state.messageColor
             horizontalAlignment: Text.AlignHCenter

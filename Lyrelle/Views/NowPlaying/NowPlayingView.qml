@@ -228,6 +228,7 @@ Item {
                         objectName: "nowPlayingTitle"
                         Layout.fillWidth: true
                         text: model.title
+                        textFormat: Text.PlainText
                         color: DarkPalette.text
                         font.pixelSize: 24
                         font.bold: true
@@ -259,6 +260,7 @@ Item {
                                 background: null
                                 contentItem: Label {
                                     text: titleButton.text
+                                    textFormat: Text.PlainText
                                     color: Qt.rgba(1, 1, 1, 0.75)
                                     font.pixelSize: Typography.title3
                                     elide: Text.ElideRight
@@ -372,6 +374,7 @@ Item {
                     Layout.maximumWidth: left.width
                     visible: panel.player.message !== ""
                     text: panel.player.message
+                    textFormat: Text.PlainText
                     font.pixelSize: Typography.callout
                     color: DarkPalette.orange
                     wrapMode: Text.Wrap

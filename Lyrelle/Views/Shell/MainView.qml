@@ -67,6 +67,7 @@ Page {
                 Label {
                     objectName: "pageTitle"
                     text: view.topPage && view.topPage.title !== undefined ? view.topPage.title : ""
+                    textFormat: Text.PlainText
                     font.pixelSize: Typography.headline
                     font.weight: Font.DemiBold
                 }
@@ -74,6 +75,7 @@ Page {
                     objectName: "pageSubtitle"
                     visible: text !== ""
                     text: view.topPage && view.topPage.subtitle !== undefined ? view.topPage.subtitle : ""
+                    textFormat: Text.PlainText
                     font.pixelSize: Typography.caption
                     color: AppPalette.secondary
                 }

@@ -239,6 +239,24 @@ TEST_F(NowPlayingTest, AFileFromDiskNavigatesNowhereAndOffersNoDownload) {
     EXPECT_TRUE(app.showNowPlaying());
 }
 
+// A track's title, artist and album, as the server names them, show as they are written in the
+// panel's own column.
+TEST_F(NowPlayingTest, TheTracksNamesShowAsTheyAreWritten) {
+    const QString markup = QStringLiteral("<font color=red size=7>");
+    Track named = track("t0");
+    named.id = "named";
+    named.title = markup.toStdString() + "Titre";
+    named.artistName = markup.toStdString() + "Artiste";
+    named.albumTitle = markup.toStdString() + "Album";
+    play({named});
+    open();
+    const std::vector<QQuickItem*> texts = textsHolding(find("nowPlayingLeft"), markup);
+    EXPECT_EQ(texts.size(), 3U) << "the title, the artist and the album";
+    for (QQuickItem* shownText : texts) {
+        EXPECT_TRUE(showsAsWritten(*shownText)) << shownText->property("text").toString().toStdString();
+    }
+}
+
 TEST_F(NowPlayingTest, ArtistAndAlbumButtonsOpenTheirPageAndClose) {
     const Track t0 = track("t0");
     play({t0});

@@ -36,6 +36,7 @@ Dialog {
             objectName: "alertMessage"
             visible: text !== ""
             text: alert.message
+            textFormat: Text.PlainText
         }
         TextField {
             id: nameField
