@@ -8,9 +8,9 @@ namespace lyrelle {
 namespace {
 
 // Room left between the focused control and the view's edge, so that its focus mark shows too.
-constexpr double revealMargin = 8;
+constexpr double focusRevealMargin = 8;
 
-void revealIn(QQuickItem& flickable, const QQuickItem& shown) {
+void revealFocusIn(QQuickItem& flickable, const QQuickItem& shown) {
     auto* content = flickable.property("contentItem").value<QQuickItem*>();
     if (!content) {
         return;
@@ -47,11 +47,11 @@ void FocusInView::setScope(QQuickItem* scope) {
 double FocusInView::revealedY(double contentY, double viewHeight, double top, double bottom, double lowest,
                               double highest) {
     double revealed = contentY;
-    if (bottom + revealMargin > contentY + viewHeight) {
-        revealed = bottom + revealMargin - viewHeight;
+    if (bottom + focusRevealMargin > contentY + viewHeight) {
+        revealed = bottom + focusRevealMargin - viewHeight;
     }
     // The top wins over the bottom for a control taller than the view.
-    revealed = std::min(revealed, top - revealMargin);
+    revealed = std::min(revealed, top - focusRevealMargin);
     return std::clamp(revealed, lowest, std::max(lowest, highest));
 }
 
@@ -70,7 +70,7 @@ void FocusInView::reveal() {
     // The innermost view first: an outer one then scrolls to where the inner one shows the item.
     for (QQuickItem* above = focus->parentItem(); above && above != scope_; above = above->parentItem()) {
         if (above->inherits("QQuickFlickable")) {
-            revealIn(*above, *focus);
+            revealFocusIn(*above, *focus);
         }
     }
 }

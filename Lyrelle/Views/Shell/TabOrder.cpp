@@ -7,33 +7,33 @@ namespace lyrelle {
 
 namespace {
 
-bool takesTab(const QQuickItem& item) {
+bool isTabStop(const QQuickItem& item) {
     return item.activeFocusOnTab() && item.isVisible() && item.isEnabled();
 }
 
-bool holds(const QQuickItem& part, const QQuickItem* item) {
+bool partHolds(const QQuickItem& part, const QQuickItem* item) {
     return item && (item == &part || part.isAncestorOf(item));
 }
 
 // The first item of `part` that Tab stops at, or null.
-QQuickItem* firstStop(QQuickItem& part) {
+QQuickItem* firstStopIn(QQuickItem& part) {
     if (!part.isVisible()) {
         return nullptr;
     }
-    if (takesTab(part)) {
+    if (isTabStop(part)) {
         return &part;
     }
     QQuickItem* next = part.nextItemInFocusChain(true);
-    return holds(part, next) ? next : nullptr;
+    return partHolds(part, next) ? next : nullptr;
 }
 
 // The last item of `part` that Tab stops at, or null.
-QQuickItem* lastStop(QQuickItem& part) {
-    QQuickItem* const first = firstStop(part);
+QQuickItem* lastStopIn(QQuickItem& part) {
+    QQuickItem* const first = firstStopIn(part);
     QQuickItem* last = first;
     // Up to the part's end, or round to its first stop when the chain never leaves it.
     for (QQuickItem* next = first ? first->nextItemInFocusChain(true) : nullptr;
-         holds(part, next) && next != first && next != last; next = next->nextItemInFocusChain(true)) {
+         partHolds(part, next) && next != first && next != last; next = next->nextItemInFocusChain(true)) {
         last = next;
     }
     return last;
@@ -41,7 +41,7 @@ QQuickItem* lastStop(QQuickItem& part) {
 
 // Gives the keys to `stop`. A list whose header holds buttons keeps, as a focus scope, the button
 // that had the keys last, and would give them back to it rather than to its rows: it forgets it.
-void enter(QQuickItem& stop, Qt::FocusReason reason) {
+void giveKeysTo(QQuickItem& stop, Qt::FocusReason reason) {
     if (stop.flags() & QQuickItem::ItemIsFocusScope) {
         if (QQuickItem* remembered = stop.scopedFocusItem(); remembered && remembered->activeFocusOnTab()) {
             remembered->setFocus(false);
@@ -52,7 +52,7 @@ void enter(QQuickItem& stop, Qt::FocusReason reason) {
 
 // The item that moves the keys on Tab: the one that has them or, as Qt looks for it, the nearest
 // item holding it that Tab stops at (a list whose row has the keys).
-QQuickItem* tabHandler(QQuickItem* focus) {
+QQuickItem* tabHandlerOf(QQuickItem* focus) {
     while (focus && !focus->activeFocusOnTab()) {
         focus = focus->parentItem();
     }
@@ -60,9 +60,9 @@ QQuickItem* tabHandler(QQuickItem* focus) {
 }
 
 // The nearest item above `item` that Tab stops at, or null.
-QQuickItem* enclosingStop(QQuickItem* item) {
+QQuickItem* enclosingTabStop(QQuickItem* item) {
     for (QQuickItem* above = item->parentItem(); above; above = above->parentItem()) {
-        if (takesTab(*above)) {
+        if (isTabStop(*above)) {
             return above;
         }
     }
@@ -113,7 +113,7 @@ void TabOrder::followWindow() {
 
 int TabOrder::partOf(const QQuickItem* item) const {
     for (int at = 0; at < parts_.size(); ++at) {
-        if (parts_[at] && holds(*parts_[at], item)) {
+        if (parts_[at] && partHolds(*parts_[at], item)) {
             return at;
         }
     }
@@ -127,8 +127,8 @@ bool TabOrder::enterNextPart(int from, bool forward) const {
         if (!parts_[at]) {
             continue;
         }
-        if (QQuickItem* stop = forward ? firstStop(*parts_[at]) : lastStop(*parts_[at])) {
-            enter(*stop, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (QQuickItem* stop = forward ? firstStopIn(*parts_[at]) : lastStopIn(*parts_[at])) {
+            giveKeysTo(*stop, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
     }
@@ -147,7 +147,7 @@ bool TabOrder::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     QQuickItem* focus = window_->activeFocusItem();
-    QQuickItem* handler = tabHandler(focus);
+    QQuickItem* handler = tabHandlerOf(focus);
     const int part = partOf(handler);
     if (part < 0) {
         return false;
@@ -155,15 +155,15 @@ bool TabOrder::eventFilter(QObject* watched, QEvent* event) {
     QQuickItem* next = handler->nextItemInFocusChain(forward);
     // Shift+Tab out of a list's header comes to the list, its rows, which come first in the tree;
     // Qt's chain passes by the list that holds the keys.
-    if (QQuickItem* holder = enclosingStop(handler);
-        !forward && holder && partOf(holder) == part && !holds(*holder, next)) {
-        enter(*holder, Qt::BacktabFocusReason);
+    if (QQuickItem* holder = enclosingTabStop(handler);
+        !forward && holder && partOf(holder) == part && !partHolds(*holder, next)) {
+        giveKeysTo(*holder, Qt::BacktabFocusReason);
         return true;
     }
     if (!next || next == handler || partOf(next) != part) {
         return enterNextPart(part, forward);
     }
-    enter(*next, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    giveKeysTo(*next, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
