@@ -8,12 +8,14 @@
 #include "Views/FakeAppActions.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -127,6 +129,26 @@ protected:
         return found;
     }
     template <class T = QQuickItem> T* find(const QString& name) const { return find<T>(window, name); }
+    // The texts and labels below `root` whose text holds `part`.
+    static std::vector<QQuickItem*> textsHolding(QObject* root, const QString& part) {
+        std::vector<QQuickItem*> found;
+        visitTree(root, [&](QObject* next) {
+            if (next->inherits("QQuickText") && next->property("text").toString().contains(part)) {
+                found.push_back(qobject_cast<QQuickItem*>(next));
+            }
+            return false;
+        });
+        return found;
+    }
+    // Whether `text`, a text or a label, shows its text as it is written, not as markup a rich text
+    // format reads: its natural width is that of its characters in its font.
+    static bool showsAsWritten(const QQuickItem& text) {
+        const double natural = text.implicitWidth() - text.property("leftPadding").toDouble() -
+                               text.property("rightPadding").toDouble();
+        const QFontMetricsF metrics(text.property("font").value<QFont>());
+        return std::abs(natural - metrics.horizontalAdvance(text.property("text").toString())) < 2;
+    }
+
     // The centre of `item` in its window.
     static QPoint centre(const QQuickItem& item) {
         return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();

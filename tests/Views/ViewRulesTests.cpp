@@ -1,6 +1,7 @@
 #include "Library/DownloadState.hpp"
 #include "Views/Common/BadgeRules.hpp"
 #include "Views/Common/DownloadIndicatorRules.hpp"
+#include "Views/Common/FocusInView.hpp"
 #include "Views/Common/Palette.hpp"
 #include "Views/Common/RingRules.hpp"
 #include "Views/Common/ShadowProvider.hpp"
@@ -19,6 +20,25 @@ using Kind = SidebarItem::Kind;
 
 SidebarItem section(Kind kind, QString playlistID = {}) {
     return SidebarItem{kind, std::move(playlistID)};
+}
+
+// A view 100 high scrolled to 200, content scrollable from 0 to 500; an 8-pixel margin.
+TEST(FocusInViewTest, AViewScrollsAsLittleAsItCanToShowTheFocusedSpanWithinItsRange) {
+    struct Row {
+        double top, bottom, revealed;
+    };
+    const Row rows[] = {
+        {220, 260, 200}, // in view: stays
+        {150, 170, 142}, // above: its top comes down to the margin
+        {330, 350, 258}, // below: its bottom comes up to the margin
+        {250, 450, 242}, // taller than the view: its top shows
+        {2, 20, 0},      // the margin goes no further than the content's start
+        {590, 598, 500}, // nor past its end
+    };
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(FocusInView::revealedY(200, 100, row.top, row.bottom, 0, 500), row.revealed)
+            << row.top;
+    }
 }
 
 TEST(MainRulesTest, TheDetailRootIsTheSearchWhileTheTextHoldsMoreThanSpacesAndTabs) {
@@ -191,7 +211,9 @@ TEST(DownloadIndicatorRulesTest, WithoutALiveEntryTheStoredStateChoosesTheSymbol
 double contrast(const QColor& front, const QColor& back) {
     const double alpha = front.alphaF();
     const auto luminance = [](double r, double g, double b) {
-        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
     };
     const auto over = [&](double f, double b) { return f * alpha + b * (1 - alpha); };

@@ -172,10 +172,9 @@ ColumnLayout {
             text: "Annuler"
             onClicked: editor.dismissed()
         }
-        Button {
+        ProminentButton {
             objectName: "saveAlbumButton"
             text: "Enregistrer"
-            highlighted: true
             enabled: vm.canSave
             onClicked: vm.save()
         }

@@ -192,6 +192,7 @@ Item {
                                 objectName: "jobFileName"
                                 Layout.fillWidth: true
                                 text: row.fileName
+                                textFormat: Text.PlainText
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
                             }
@@ -207,6 +208,7 @@ Item {
                                 objectName: "jobState"
                                 Layout.fillWidth: true
                                 text: row.stateLine
+                                textFormat: Text.PlainText
                                 color: AppPalette.secondary
                                 font.pixelSize: Typography.caption
                                 wrapMode: Text.Wrap

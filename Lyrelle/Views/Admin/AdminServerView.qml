@@ -43,6 +43,7 @@ Item {
                     objectName: "serverErrorText"
                     Layout.fillWidth: true
                     text: statusVM.error
+                    textFormat: Text.PlainText
                     color: AppPalette.orange
                     wrapMode: Text.Wrap
                 }
@@ -106,6 +107,7 @@ Item {
                         objectName: "uploadFileName"
                         Layout.fillWidth: true
                         text: uploadRow.modelData.fileName
+                        textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                     }
@@ -113,6 +115,7 @@ Item {
                         objectName: "uploadDetail"
                         Layout.maximumWidth: uploadRow.width * 0.4
                         text: uploadRow.modelData.detail
+                        textFormat: Text.PlainText
                         color: AppPalette.secondary
                         font.pixelSize: Typography.caption
                         elide: Text.ElideRight
@@ -121,6 +124,7 @@ Item {
                     Label {
                         objectName: "uploadDate"
                         text: uploadRow.modelData.date
+                        textFormat: Text.PlainText
                         color: AppPalette.tertiary
                         font.pixelSize: Typography.caption
                     }

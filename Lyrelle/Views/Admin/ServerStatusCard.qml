@@ -30,6 +30,7 @@ Rectangle {
             Label {
                 objectName: "cardTitle"
                 text: card.values.title
+                textFormat: Text.PlainText
                 color: AppPalette.secondary
                 font.pixelSize: Typography.caption
                 font.weight: Font.DemiBold
@@ -49,6 +50,7 @@ Rectangle {
             objectName: "cardSummary"
             Layout.fillWidth: true
             text: card.values.summary
+            textFormat: Text.PlainText
             font.pixelSize: Typography.title3
             font.weight: Font.DemiBold
             elide: Text.ElideRight
@@ -71,6 +73,7 @@ Rectangle {
                 objectName: "cardLine" + index
                 Layout.fillWidth: true
                 text: modelData.text
+                textFormat: Text.PlainText
                 color: AppPalette.tint(modelData.tint)
                 font.pixelSize: Typography.caption
                 wrapMode: Text.Wrap

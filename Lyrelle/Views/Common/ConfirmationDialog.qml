@@ -22,6 +22,7 @@ Dialog {
         width: Math.min(implicitWidth, 420)
         wrapMode: Text.Wrap
         text: dialog.message
+        textFormat: Text.PlainText
     }
 
     footer: DialogButtonBox {

@@ -36,6 +36,7 @@ Item {
             objectName: "emptyTitle"
             Layout.alignment: Qt.AlignHCenter
             text: state.title
+            textFormat: Text.PlainText
             font.pixelSize: Typography.title3
             font.weight: Font.DemiBold
         }
@@ -45,18 +46,18 @@ Item {
             Layout.maximumWidth: 420
             visible: state.message !== ""
             text: state.message
+            textFormat: Text.PlainText
             font.pixelSize: Typography.callout
             color: state.messageColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Button {
+        ProminentButton {
             objectName: "emptyAction"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             visible: state.actionTitle !== "" && state.action !== null
             text: state.actionTitle
-            highlighted: true
             onClicked: state.action()
         }
     }

@@ -56,6 +56,7 @@ Rectangle {
                 objectName: "rowTitle"
                 Layout.fillWidth: true
                 text: row.title
+                textFormat: Text.PlainText
                 font.pixelSize: Typography.body
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -64,6 +65,7 @@ Rectangle {
                 objectName: "rowSubtitle"
                 Layout.fillWidth: true
                 text: row.subtitle
+                textFormat: Text.PlainText
                 font.pixelSize: Typography.caption
                 color: AppPalette.secondary
                 elide: Text.ElideRight
@@ -85,6 +87,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: row.detail === 2
                 text: row.error
+                textFormat: Text.PlainText
                 font.pixelSize: Typography.caption
                 color: AppPalette.orange
                 wrapMode: Text.Wrap

@@ -90,6 +90,7 @@ Item {
                         Label {
                             objectName: "sectionTitle"
                             text: entry.model.headerTitle
+                            textFormat: Text.PlainText
                             font.pixelSize: Typography.headline
                             font.weight: Font.DemiBold
                         }

@@ -73,6 +73,8 @@ Item {
             y: 18
             width: scroller.width - 2 * x
             spacing: 12
+            Accessible.role: Accessible.List
+            Accessible.name: "Paroles"
 
             Repeater {
                 id: rows
@@ -97,6 +99,13 @@ Item {
                     scale: current ? 1.03 : 1
                     // The current line grows to the right.
                     transformOrigin: Item.Left
+                    // Read by its text; the line sung is the selected one. Pressing it seeks there,
+                    // as a click does.
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: modelData.text
+                    Accessible.selectable: true
+                    Accessible.selected: current
+                    Accessible.onPressAction: lyrics.seekToLine(line.index)
 
                     Behavior on opacity {
                         enabled: AppContext.animationsEnabled

@@ -112,6 +112,37 @@ Item {
         }
     }
 
+    // Outside the dark scheme: the desktop's material under the panel's white. Above the columns,
+    // but first for Tab, as it is the first control at the top left.
+    ToolButton {
+        objectName: "nowPlayingClose"
+        z: 1
+        x: 16
+        y: 40
+        padding: 9
+        flat: true
+        ToolTip.text: "Fermer"
+        ToolTip.visible: hovered
+        Accessible.name: "Fermer la lecture en cours"
+        onClicked: panel.close()
+        background: Rectangle {
+            radius: width / 2
+            color: AppPalette.regularMaterial
+            opacity: 0.35
+        }
+        contentItem: SymbolImage {
+            name: "chevron.down"
+            size: 15
+            color: "white"
+        }
+
+        FocusFrame {
+            anchors.fill: parent
+            radius: width / 2
+            shown: parent.visualFocus
+        }
+    }
+
     // The dark scheme for the controls of the style inside (the slider, the segments, the queue's
     // buttons and menu); the project's own pieces take `DarkPalette` as their colours. The texts
     // name their states: a colour set for all of them would hide a disabled control's faded text.
@@ -204,6 +235,7 @@ Item {
                         objectName: "nowPlayingTitle"
                         Layout.fillWidth: true
                         text: model.title
+                        textFormat: Text.PlainText
                         color: DarkPalette.text
                         font.pixelSize: 24
                         font.bold: true
@@ -235,10 +267,17 @@ Item {
                                 background: null
                                 contentItem: Label {
                                     text: titleButton.text
+                                    textFormat: Text.PlainText
                                     color: Qt.rgba(1, 1, 1, 0.75)
                                     font.pixelSize: Typography.title3
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
+                                }
+
+                                FocusFrame {
+                                    anchors.fill: parent
+                                    anchors.margins: -3
+                                    shown: titleButton.visualFocus
                                 }
                             }
 
@@ -342,6 +381,7 @@ Item {
                     Layout.maximumWidth: left.width
                     visible: panel.player.message !== ""
                     text: panel.player.message
+                    textFormat: Text.PlainText
                     font.pixelSize: Typography.callout
                     color: DarkPalette.orange
                     wrapMode: Text.Wrap
@@ -372,8 +412,16 @@ Item {
                         currentIndex: ["queue", "lyrics", "info"].indexOf(panel.side)
 
                         component SideButton: TabButton {
+                            id: sideButton
+
                             property string value
                             onClicked: AppContext.viewSettings.nowPlayingPanel = value
+
+                            // The style draws no focus on a segment.
+                            FocusFrame {
+                                anchors.fill: parent
+                                shown: sideButton.visualFocus
+                            }
                         }
 
                         SideButton {
@@ -425,28 +473,6 @@ Item {
     onSideChanged: showSide()
     Component.onCompleted: showSide()
 
-    // Outside the dark scheme: the desktop's material under the panel's white.
-    ToolButton {
-        objectName: "nowPlayingClose"
-        x: 16
-        y: 40
-        padding: 9
-        flat: true
-        ToolTip.text: "Fermer"
-        ToolTip.visible: hovered
-        Accessible.name: "Fermer la lecture en cours"
-        onClicked: panel.close()
-        background: Rectangle {
-            radius: width / 2
-            color: AppPalette.regularMaterial
-            opacity: 0.35
-        }
-        contentItem: SymbolImage {
-            name: "chevron.down"
-            size: 15
-            color: "white"
-        }
-    }
     Shortcut {
         sequences: [StandardKey.Cancel]
         enabled: panel.visible

@@ -60,6 +60,7 @@ Item {
 
                     Label {
                         text: section.modelData.title
+                        textFormat: Text.PlainText
                         font.pixelSize: Typography.caption
                         font.bold: true
                         font.capitalization: Font.AllUppercase
@@ -85,6 +86,7 @@ Item {
                                     id: label
                                     Layout.alignment: Qt.AlignBaseline
                                     text: row.modelData.label
+                                    textFormat: Text.PlainText
                                     font.pixelSize: Typography.callout
                                     color: Qt.rgba(1, 1, 1, 0.65)
                                 }
@@ -117,6 +119,7 @@ Item {
                 width: parent.width
                 visible: text !== ""
                 text: path.summary
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Typography.caption
                 color: Qt.rgba(1, 1, 1, 0.6)

@@ -53,6 +53,7 @@ Rectangle {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: model.title
+                textFormat: Text.PlainText
                 font.pixelSize: Typography.headline
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -63,6 +64,7 @@ Rectangle {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: model.artistLine
+                textFormat: Text.PlainText
                 font.pixelSize: Typography.callout
                 color: AppPalette.secondary
                 elide: Text.ElideRight

@@ -11,6 +11,7 @@ Label {
 
     visible: text !== ""
     text: labels.quality
+    textFormat: Text.PlainText
     font.pixelSize: Typography.caption
     color: quality.dark ? DarkPalette.secondary : AppPalette.secondary
 

@@ -16,7 +16,8 @@ Item {
     // The position a running drag designates, in seconds; NaN while no drag runs.
     property real dragValue: NaN
     readonly property bool dragging: !isNaN(dragValue)
-    readonly property bool highlighted: enabled && (hover.hovered || dragging)
+    // Also where the keyboard is: Tab reaches the bar, and the arrows move the position.
+    readonly property bool highlighted: enabled && (hover.hovered || dragging || activeFocus)
     readonly property real shownPosition: dragging ? dragValue : player.position
     readonly property real playedWidth: PlayerControlRules.playedWidth(shownPosition, player.duration, width)
     readonly property string accessibleValue: PlayerControlRules.seekValue(shownPosition, player.duration)

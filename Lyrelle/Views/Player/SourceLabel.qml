@@ -25,6 +25,7 @@ RowLayout {
     Label {
         objectName: "sourceTitle"
         text: labels.sourceTitle
+        textFormat: Text.PlainText
         font.pixelSize: Typography.caption
         color: source.dark ? DarkPalette.secondary : AppPalette.secondary
     }

@@ -13,10 +13,12 @@ RowLayout {
     Label {
         Layout.fillWidth: true
         text: row.label
+        textFormat: Text.PlainText
     }
     Label {
         objectName: row.objectName + "Value"
         text: row.value
+        textFormat: Text.PlainText
         color: AppPalette.secondary
     }
 }

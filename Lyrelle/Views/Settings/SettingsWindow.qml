@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Window
 import Lyrelle.Views
 
-// The settings window: one fixed size whichever tab shows.
+// The settings window: one fixed size whichever tab shows; Escape and Ctrl+W close it.
 Window {
+    id: window
     objectName: "settingsWindow"
     title: "Réglages"
     width: 640
@@ -16,5 +17,6 @@ Window {
 
     SettingsView {
         anchors.fill: parent
+        onCloseRequested: window.close()
     }
 }

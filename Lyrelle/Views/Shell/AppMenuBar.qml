@@ -106,6 +106,7 @@ MenuBar {
                     anchors.verticalCenter: parent.verticalCenter
                     leftPadding: item.checkable && item.indicator ? item.indicator.width + item.spacing : 0
                     text: item.text
+                    textFormat: Text.PlainText
                     color: item.enabled ? AppPalette.text : AppPalette.secondary
                     verticalAlignment: Text.AlignVCenter
                 }

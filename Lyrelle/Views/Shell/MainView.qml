@@ -45,6 +45,7 @@ Page {
     }
 
     header: ToolBar {
+        id: toolbar
         objectName: "mainToolbar"
         visible: !AppContext.app.showNowPlaying
 
@@ -66,6 +67,7 @@ Page {
                 Label {
                     objectName: "pageTitle"
                     text: view.topPage && view.topPage.title !== undefined ? view.topPage.title : ""
+                    textFormat: Text.PlainText
                     font.pixelSize: Typography.headline
                     font.weight: Font.DemiBold
                 }
@@ -73,6 +75,7 @@ Page {
                     objectName: "pageSubtitle"
                     visible: text !== ""
                     text: view.topPage && view.topPage.subtitle !== undefined ? view.topPage.subtitle : ""
+                    textFormat: Text.PlainText
                     font.pixelSize: Typography.caption
                     color: AppPalette.secondary
                 }
@@ -104,14 +107,17 @@ Page {
                 placeholderText: vm.searchPrompt
                 text: AppContext.app.searchText
                 onTextEdited: AppContext.app.searchText = text
-                KeyNavigation.tab: sidebar.syncButton
             }
         }
     }
 
     ColumnLayout {
+        objectName: "mainContent"
         anchors.fill: parent
         spacing: 0
+        // Hidden once the now-playing panel covers it: Tab, the pointer and screen readers then
+        // reach the panel alone.
+        visible: !AppContext.app.showNowPlaying || nowPlaying.progress < 1
 
         SplitView {
             Layout.fillWidth: true
@@ -119,12 +125,12 @@ Page {
 
             SidebarView {
                 id: sidebar
-                tabBeforeSyncButton: searchField
                 SplitView.minimumWidth: 200
                 SplitView.preferredWidth: 230
                 SplitView.maximumWidth: 300
             }
             ColumnLayout {
+                id: detail
                 SplitView.fillWidth: true
                 spacing: 0
 
@@ -177,15 +183,62 @@ Page {
             }
         }
         PlayerBar {
+            id: playerBar
             Layout.fillWidth: true
         }
     }
 
-    // Kept loaded until it has slid out.
-    Item {
+    // Tab goes from the sidebar to the toolbar, then from the search field down into the page (so
+    // that Return there acts on the results, not on a sync), on to the player bar, and only then to
+    // the sync button below the sidebar.
+    TabOrder {
+        parts: [sidebar.list, toolbar, detail, playerBar, sidebar.syncButton]
+    }
+
+    // Kept loaded until it has slid out. It takes the keys when it opens, and gives them back when
+    // it closes to where they were, unless something else took them meanwhile ("Rechercher").
+    FocusScope {
         id: nowPlaying
         anchors.fill: parent
         z: 10
+
+        // The item outside the panel that had the keys last while the panel was closed.
+        property Item keysBefore: null
+
+        // Whether the keys are in the panel, or nowhere.
+        function holdsKeys() {
+            let holder = view.Window.activeFocusItem;
+            while (holder && holder !== nowPlaying)
+                holder = holder.parent;
+            return !view.Window.activeFocusItem || holder === nowPlaying;
+        }
+        function giveKeysBack() {
+            if (!holdsKeys())
+                return;
+            if (keysBefore && keysBefore.visible)
+                keysBefore.forceActiveFocus(KeyboardUse.active ? Qt.TabFocusReason : Qt.OtherFocusReason);
+            else
+                sidebar.takeFocus();
+        }
+
+        Connections {
+            target: view.Window.window
+            function onActiveFocusItemChanged() {
+                if (!AppContext.app.showNowPlaying && !nowPlaying.holdsKeys())
+                    nowPlaying.keysBefore = view.Window.activeFocusItem;
+            }
+        }
+        Connections {
+            target: AppContext.app
+            function onShowNowPlayingChanged() {
+                if (AppContext.app.showNowPlaying)
+                    nowPlaying.forceActiveFocus();
+                else
+                    // Once the window's content shows again and the command that closed the panel
+                    // has done all it does.
+                    Qt.callLater(nowPlaying.giveKeysBack);
+            }
+        }
 
         property real progress: AppContext.app.showNowPlaying ? 1 : 0
         Behavior on progress {
@@ -249,5 +302,10 @@ Page {
         onTapped: vm.goBack()
     }
 
-    Component.onCompleted: sidebar.takeFocus()
+    Component.onCompleted: {
+        sidebar.takeFocus();
+        // Opened at launch.
+        if (AppContext.app.showNowPlaying)
+            nowPlaying.forceActiveFocus();
+    }
 }

@@ -12,9 +12,8 @@ Pane {
     padding: 0
 
     readonly property alias vm: vm
-    // The sync button below the list ends the window's Tab order: Tab reaches it from this item (the
-    // toolbar's last), and goes on from it to the list.
-    property Item tabBeforeSyncButton: null
+    // Two stops of the window's Tab order, which says where each comes.
+    readonly property alias list: list
     readonly property alias syncButton: footer.button
 
     // Where the keys go when the window shows: the arrows move through the sections at once.
@@ -41,7 +40,6 @@ Pane {
             // Tab reaches the list; the arrows move the selection, which opens its section, and
             // reach the button, which Return or Space presses.
             activeFocusOnTab: true
-            KeyNavigation.backtab: footer.button
             // No current row: the list keeps the keys itself, where a current row, a button, would
             // take Space and Return.
             currentIndex: -1
@@ -199,8 +197,6 @@ Pane {
         SyncFooter {
             id: footer
             Layout.fillWidth: true
-            tabNext: list
-            tabPrevious: sidebar.tabBeforeSyncButton
         }
     }
 

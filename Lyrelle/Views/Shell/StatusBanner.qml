@@ -38,6 +38,7 @@ Rectangle {
                 objectName: "bannerText"
                 Layout.fillWidth: true
                 text: vm.text
+                textFormat: Text.PlainText
                 font.pixelSize: Typography.callout
                 color: AppPalette.secondary
                 wrapMode: Text.Wrap

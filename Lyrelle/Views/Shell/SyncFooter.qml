@@ -11,11 +11,7 @@ Rectangle {
     color: AppPalette.barMaterial
     implicitHeight: row.implicitHeight + 16
 
-    // The button comes last in the window's Tab order, after the toolbar, rather than between the
-    // sidebar and the page where it sits in the item tree: the window says where Tab and Shift+Tab
-    // go from it, and what reaches it.
-    property Item tabNext: null
-    property Item tabPrevious: null
+    // The window says where it comes in the Tab order.
     readonly property alias button: syncButton
 
     SyncFooterVM {
@@ -77,9 +73,6 @@ Rectangle {
         ToolButton {
             id: syncButton
             objectName: "syncButton"
-            activeFocusOnTab: false
-            KeyNavigation.tab: footer.tabNext
-            KeyNavigation.backtab: footer.tabPrevious
             visible: !vm.syncing
             enabled: vm.canSync
             icon.source: "image://symbol/arrow.triangle.2.circlepath"

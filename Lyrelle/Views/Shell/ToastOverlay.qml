@@ -73,6 +73,7 @@ Item {
                         objectName: "toastText"
                         Layout.maximumWidth: 460 - 28 - 16 - 8
                         text: toast.text
+                        textFormat: Text.PlainText
                         font.pixelSize: Typography.callout
                         wrapMode: Text.Wrap
                     }

@@ -59,6 +59,7 @@ Menu {
             onTriggered: trackMenu.chosen(entry, child)
             contentItem: Label {
                 text: item.text
+                textFormat: Text.PlainText
                 color: item.destructive ? AppPalette.destructive : AppPalette.text
                 verticalAlignment: Text.AlignVCenter
             }

@@ -243,6 +243,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 420
                     text: vm.pairingText
+                    textFormat: Text.PlainText
                     font.pixelSize: Typography.callout
                     color: AppPalette.secondary
                     horizontalAlignment: Text.AlignHCenter

@@ -184,5 +184,21 @@ TEST_F(AdminViewTest, AFailedReplacementShowsTheFailureAndKeepsItsButton) {
     EXPECT_FALSE(find("importHeader")->isVisible());
 }
 
+// A file's name and what the server says of it show as they are written, markup included.
+TEST_F(AdminViewTest, AFilesNameAndTheServersVerdictShowAsTheyAreWritten) {
+    const std::string markup = "<font color=red size=7>";
+    admin.setOutcome(markup + ".flac", {.status = "ready", .trackTitle = markup + "Intro"});
+    openSection();
+    drop({file(markup + ".flac")});
+    const QString written = QString::fromStdString(markup);
+    settleUntil([&] { return text("jobState", row(0)) == "Ajouté — " + written + "Intro"; }, "the verdict");
+    EXPECT_EQ(text("jobFileName", row(0)), written + ".flac");
+    const std::vector<QQuickItem*> texts = textsHolding(row(0), written);
+    EXPECT_EQ(texts.size(), 2U);
+    for (QQuickItem* shownText : texts) {
+        EXPECT_TRUE(showsAsWritten(*shownText)) << shownText->property("text").toString().toStdString();
+    }
+}
+
 } // namespace
 } // namespace lyrelle

@@ -62,7 +62,8 @@ protected:
     QStringList cardTexts(int card) const {
         QQuickItem* shownCard = find(QStringLiteral("serverCard%1").arg(card));
         QStringList texts{text("cardTitle", shownCard), text("cardSummary", shownCard)};
-        for (int line = 0; QQuickItem* label = find(shownCard, QStringLiteral("cardLine%1").arg(line)); ++line) {
+        for (int line = 0; QQuickItem* label = find(shownCard, QStringLiteral("cardLine%1").arg(line));
+             ++line) {
             texts.append(label->property("text").toString());
         }
         return texts;
@@ -101,8 +102,10 @@ TEST_F(ServerStatusViewTest, RefreshesEveryTenSecondsWhileShownAndNeverOnceGone)
     EXPECT_EQ(server.requestsTo(uploadsPath).at(0).query, "filter=all&limit=200");
     EXPECT_FALSE(shown("serverProgress"));
     EXPECT_FALSE(shown("serverError"));
-    EXPECT_EQ(cardTexts(0).mid(0, 3), (QStringList{"Stockage", "Disponible", QString::fromStdString(Format::bytes(1'200'000'000'000) + " libres sur " +
-                                                               Format::bytes(2'000'000'000'000))}));
+    EXPECT_EQ(cardTexts(0).mid(0, 3),
+              (QStringList{"Stockage", "Disponible",
+                           QString::fromStdString(Format::bytes(1'200'000'000'000) + " libres sur " +
+                                                  Format::bytes(2'000'000'000'000))}));
     EXPECT_TRUE(find(find("serverCard0"), "cardBar")->isVisible());
     EXPECT_FALSE(find(find("serverCard1"), "cardBar")->isVisible());
     EXPECT_EQ(cardTexts(1), (QStringList{"Bibliothèque", "1234 titres", "98 albums · 40 artistes",
@@ -176,6 +179,40 @@ TEST_F(ServerStatusViewTest, AFailureShowsOnlyBeforeTheFirstReport) {
     EXPECT_TRUE(shown("recentUploadsHeading"));
 }
 
+// What the server writes shows as it is written, markup included: its error message, the kinds
+// and the lyrics mode of its report, the names and titles of its uploads.
+TEST_F(ServerStatusViewTest, TheServersTextsShowAsTheyAreWritten) {
+    const std::string markup = "<font color=red size=7>";
+    std::string health = AdminRoutes::fullHealth;
+    health.replace(health.find(R"("kind":"other")"), 14, R"("kind":")" + markup + R"(autre")");
+    health.replace(health.find(R"("mode":"local")"), 14, R"("mode":")" + markup + R"(local")");
+    server.onSequence("GET", healthPath,
+                      {Answer::envelope(500, "internal", markup + "Erreur"), Answer::json(200, health)});
+    admin.addUpload(nlohmann::json{{"id", "up-1"},
+                                   {"filename", markup + "piste.flac"},
+                                   {"sizeBytes", 100},
+                                   {"receivedBytes", 100},
+                                   {"status", "ready"},
+                                   {"trackTitle", markup + "Titre"},
+                                   {"updatedAt", "2025-01-02T03:04:05Z"}}
+                        .dump());
+    const QString written = QString::fromStdString(markup);
+    showPane();
+    awaitPause();
+    ASSERT_TRUE(shown("serverError"));
+    EXPECT_TRUE(text("serverErrorText").endsWith(written + "Erreur"));
+    EXPECT_TRUE(showsAsWritten(*find("serverErrorText")));
+
+    sleeper.release();
+    awaitPause();
+    ASSERT_TRUE(shown("serverCards"));
+    const std::vector<QQuickItem*> texts = textsHolding(find("serverPane"), written);
+    EXPECT_EQ(texts.size(), 4U) << "a kind, the lyrics mode, a file name and a title";
+    for (QQuickItem* shownText : texts) {
+        EXPECT_TRUE(showsAsWritten(*shownText)) << shownText->property("text").toString().toStdString();
+    }
+}
+
 TEST_F(ServerStatusViewTest, APaneRemovedDuringARequestSendsNothingMore) {
     const auto held = std::make_shared<Gate>();
     gates.push_back(held);
@@ -184,7 +221,8 @@ TEST_F(ServerStatusViewTest, APaneRemovedDuringARequestSendsNothingMore) {
         return Answer::json(200, AdminRoutes::fullHealth);
     });
     showPane();
-    settleUntil([&] { return held->waitForWaiters(1, std::chrono::milliseconds(0)); }, "the report is asked for");
+    settleUntil([&] { return held->waitForWaiters(1, std::chrono::milliseconds(0)); },
+                "the report is asked for");
     EXPECT_TRUE(shown("serverProgress"));
 
     click("adminTab-import");

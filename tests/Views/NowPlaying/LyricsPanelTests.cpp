@@ -3,6 +3,7 @@
 #include "Library/Lyrics.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -111,6 +112,42 @@ TEST_F(LyricsPanelTest, TheLineSungIsHighlightedFollowedAndAClickSeeksToALine) {
     report(20);
     EXPECT_DOUBLE_EQ(find("lyricLine4")->opacity(), 1);
     EXPECT_DOUBLE_EQ(find("lyricLine3")->opacity(), 0.35);
+}
+
+// What a screen reader reads: every line by its text, in order, the line sung marked as selected;
+// pressing a line seeks to it, as a click does.
+TEST_F(LyricsPanelTest, AScreenReaderReadsEachLineAndWhichIsSung) {
+    answerLyrics("t0", lyricsAnswer({"Un", "Deux", "<b>Trois</b>"}));
+    play();
+    report(6);
+    window = &panel();
+    waitUntil([&] { return shownLines().size() == 3; }, "the lines show");
+    // The lines in the window's accessible tree, by their names, with whether each is selected.
+    const auto read = [&] {
+        std::vector<std::pair<std::string, bool>> lines;
+        std::vector<QAccessibleInterface*> open{QAccessible::queryAccessibleInterface(window)};
+        while (!open.empty()) {
+            QAccessibleInterface* next = open.back();
+            open.pop_back();
+            if (next->role() == QAccessible::ListItem) {
+                lines.emplace_back(next->text(QAccessible::Name).toStdString(), next->state().selected);
+            }
+            for (int at = next->childCount() - 1; at >= 0; --at) {
+                open.push_back(next->child(at));
+            }
+        }
+        return lines;
+    };
+    using Lines = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(read(), (Lines{{"Un", false}, {"Deux", true}, {"<b>Trois</b>", false}}));
+    report(11);
+    EXPECT_EQ(read(), (Lines{{"Un", false}, {"Deux", false}, {"<b>Trois</b>", true}}));
+
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(find("lyricLine0"));
+    ASSERT_TRUE(first && first->actionInterface());
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(scripted().seeks, std::vector<double>{0});
 }
 
 TEST_F(LyricsPanelTest, LinesThatReplaceLinesBringTheLineSungToTheCentre) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace lyrelle {
@@ -146,6 +147,58 @@ TEST_F(NowPlayingTest, OpensOverTheWindowWithoutItsToolbarAndClosesByEscapeOrIts
     EXPECT_FALSE(app.showNowPlaying());
 }
 
+// Tab and Shift+Tab go round the panel's own controls while it shows, never to the window's controls
+// it hides; Escape closes it and gives the keys back to where they were.
+TEST_F(NowPlayingTest, TabGoesRoundThePanelsOwnControlsAndEscapeGivesTheKeysBack) {
+    play({track("t0"), track("t1")});
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, key, modifiers);
+        settle();
+    };
+    QQuickItem* field = find("searchField");
+    for (int presses = 0; presses < 30 && !field->hasActiveFocus(); ++presses) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_TRUE(field->hasActiveFocus());
+
+    open();
+    QQuickItem* panel = find("nowPlayingView");
+    // The names of the controls that get the keys, in turn, from the panel opening.
+    const auto round = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        std::vector<std::string> names;
+        for (int presses = 0; presses < 40; ++presses) {
+            press(key, modifiers);
+            QQuickItem* focus = window->activeFocusItem();
+            EXPECT_TRUE(focus && panel->isAncestorOf(focus))
+                << "Tab left the panel for " << (focus ? focus->objectName().toStdString() : "nothing");
+            names.push_back(focus ? focus->objectName().toStdString() : "");
+            // Marks the style does not draw: the bar lights up, a segment or a title gets a ring.
+            if (names.back() == "nowPlayingSeekBar") {
+                EXPECT_TRUE(focus->property("highlighted").toBool());
+            } else if (QQuickItem* ring = find(focus, "focusFrame")) {
+                EXPECT_TRUE(ring->isVisible()) << names.back();
+            }
+        }
+        return names;
+    };
+    const std::vector<std::string> forward = round(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(forward.front(), "nowPlayingClose") << "at the top left";
+    for (const char* name :
+         {"nowPlayingArtist", "nowPlayingAlbum", "nowPlayingSeekBar", "shuffleButton", "playButton",
+          "repeatButton", "volumeSlider", "sideQueue", "sideLyrics", "sideInfo"}) {
+        EXPECT_NE(std::ranges::find(forward, name), forward.end()) << name;
+    }
+    const std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(std::set(backward.begin(), backward.end()), std::set(forward.begin(), forward.end()));
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(app.showNowPlaying());
+    EXPECT_TRUE(field->hasActiveFocus()) << "the keys are back in the search field";
+}
+
 TEST_F(NowPlayingTest, TheLeftColumnFollowsTheCurrentTrack) {
     open();
     EXPECT_EQ(text("nowPlayingTitle"), "") << "nothing playing";
@@ -185,6 +238,24 @@ TEST_F(NowPlayingTest, AFileFromDiskNavigatesNowhereAndOffersNoDownload) {
     click("nowPlayingAlbum");
     EXPECT_EQ(app.path(), before);
     EXPECT_TRUE(app.showNowPlaying());
+}
+
+// A track's title, artist and album, as the server names them, show as they are written in the
+// panel's own column.
+TEST_F(NowPlayingTest, TheTracksNamesShowAsTheyAreWritten) {
+    const QString markup = QStringLiteral("<font color=red size=7>");
+    Track named = track("t0");
+    named.id = "named";
+    named.title = markup.toStdString() + "Titre";
+    named.artistName = markup.toStdString() + "Artiste";
+    named.albumTitle = markup.toStdString() + "Album";
+    play({named});
+    open();
+    const std::vector<QQuickItem*> texts = textsHolding(find("nowPlayingLeft"), markup);
+    EXPECT_EQ(texts.size(), 3U) << "the title, the artist and the album";
+    for (QQuickItem* shownText : texts) {
+        EXPECT_TRUE(showsAsWritten(*shownText)) << shownText->property("text").toString().toStdString();
+    }
 }
 
 TEST_F(NowPlayingTest, ArtistAndAlbumButtonsOpenTheirPageAndClose) {

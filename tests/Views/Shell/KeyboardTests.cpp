@@ -57,6 +57,32 @@ protected:
         return item;
     }
 
+    // The track row that shows the keyboard's ring, or null.
+    QQuickItem* ringedRow() const {
+        QQuickItem* ringed = nullptr;
+        visitTree(window, [&](QObject* next) {
+            auto* item = qobject_cast<QQuickItem*>(next);
+            if (item && item->objectName() == "trackRow" && item->isVisible() &&
+                item->property("keyboardFocus").toBool()) {
+                ringed = item;
+            }
+            return ringed != nullptr;
+        });
+        return ringed;
+    }
+    // How many focus marks the window shows: the rings of rows and cards, and the controls that draw
+    // where the keyboard is.
+    int marksShown() const {
+        int marks = 0;
+        visitTree(window, [&](QObject* next) {
+            if (auto* item = qobject_cast<QQuickItem*>(next); item && item->isVisible()) {
+                marks += item->property("keyboardFocus").toBool() + item->property("visualFocus").toBool();
+            }
+            return false;
+        });
+        return marks;
+    }
+
     // The focus rings shown below `root`.
     static int ringsShown(QQuickItem* root) {
         int shown = 0;
@@ -105,10 +131,10 @@ TEST_F(KeyboardTest, TabAndTheArrowsOpenEachSectionThenAnAlbumFromTheGrid) {
         << "the album under the ring opens, and only that";
 }
 
-// The window opens with the keys in the sidebar. Tab goes on through the page and the toolbar, and
-// only then to the sync button below the sidebar; Shift+Tab (Backtab, as the desktop sends it) the
-// other way.
-TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheToolbar) {
+// The window opens with the keys in the sidebar. Tab goes on through the toolbar, down into the
+// page, then the player bar, and only then to the sync button below the sidebar; Shift+Tab (Backtab,
+// as the desktop sends it) the other way.
+TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughTheToolbarThenThePage) {
     showMainWindow();
     EXPECT_TRUE(find("sidebarList")->hasActiveFocus()) << "the keys go to the sidebar at once";
     press(Qt::Key_Down);
@@ -135,9 +161,9 @@ TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheT
     const std::vector<std::string> forward = round(Qt::Key_Tab, Qt::NoModifier);
     // The player bar's queue and mini player buttons and its volume: its other controls wait for a
     // current track.
-    EXPECT_EQ(forward, (std::vector<std::string>{"albumGrid", "playerQueueButton", "playerMiniButton",
-                                                 "volumeSlider", "albumSortButton", "downloadedOnlyToggle",
-                                                 "searchField", "syncButton", "sidebarList"}));
+    EXPECT_EQ(forward, (std::vector<std::string>{"albumSortButton", "downloadedOnlyToggle", "searchField",
+                                                 "albumGrid", "playerQueueButton", "playerMiniButton",
+                                                 "volumeSlider", "syncButton", "sidebarList"}));
     std::vector<std::string> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
     std::reverse(backward.begin(), backward.end() - 1);
     EXPECT_EQ(backward, forward);
@@ -146,11 +172,34 @@ TEST_F(KeyboardTest, TheSidebarHasTheKeysAtFirstAndTabGoesThroughThePageThenTheT
     app.setIsOnline(false);
     settle();
     ASSERT_FALSE(find("syncButton")->isEnabled());
-    ASSERT_TRUE(tabTo("searchField"));
+    ASSERT_TRUE(tabTo("volumeSlider"));
     press(Qt::Key_Tab);
     EXPECT_TRUE(find("sidebarList")->hasActiveFocus());
     press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_TRUE(find("searchField")->hasActiveFocus());
+    EXPECT_TRUE(find("volumeSlider")->hasActiveFocus());
+}
+
+// A search typed, Tab goes to its results, where Return acts on what the keys are on: never to the
+// sync button, where Return would start a sync.
+TEST_F(KeyboardTest, TabFromTheSearchFieldGoesToTheResults) {
+    showMainWindow();
+    ASSERT_TRUE(tabTo("searchField"));
+    for (const char letter : std::string_view("nuit")) {
+        QTest::keyClick(window, letter);
+    }
+    settle();
+    QQuickItem* results = find("searchPage");
+    ASSERT_NE(results, nullptr);
+    waitUntil([&] { return find("tracksSection")->isVisible(); }, "the search's results");
+    settle();
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(results->isAncestorOf(window->activeFocusItem()))
+        << window->activeFocusItem()->objectName().toStdString();
+    press(Qt::Key_Return);
+    EXPECT_EQ(std::ranges::count(actions.calls, "performSync"), 0);
+    ASSERT_EQ(actions.calls.size(), 1u);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(find("searchField")->hasActiveFocus()) << "and back";
 }
 
 // Alt and the underlined letter of a menu's title open that menu, with its items; Escape gives the
@@ -266,6 +315,66 @@ TEST_F(KeyboardTest, TheMenuKeysOpenTheMenuOfTheCardOrRowUnderTheRingAtIt) {
         press(Qt::Key_Escape);
     }
     EXPECT_TRUE(actions.calls.empty());
+}
+
+// One focus mark at a time, on what has the keys, on the pages with track rows: Tab onto a row, Tab
+// on (to the buttons of the page's header, or beyond the page), Shift+Tab back to the row; Return then
+// plays the row under the ring.
+TEST_F(KeyboardTest, OneFocusMarkAtATimeOnEachPageWithTrackRows) {
+    showMainWindow();
+    const std::pair<const char*, std::function<void()>> pages[] = {
+        {"album",
+         [&] {
+             app.setPath({Route{Route::Kind::album, "al0"}});
+         }},
+        {"artist",
+         [&] {
+             app.setPath({Route{Route::Kind::artist, "ar0"}});
+         }},
+        {"tracks",
+         [&] {
+             app.setPath({});
+             app.setSelection(SidebarItem{Kind::tracks, {}});
+         }},
+    };
+    for (const auto& [page, open] : pages) {
+        open();
+        settle();
+        waitUntil([&] { return find("trackRow") != nullptr; }, page);
+        settle();
+        QQuickItem* row = nullptr;
+        for (int presses = 0; presses < 30 && !row; ++presses) {
+            press(Qt::Key_Tab);
+            row = ringedRow();
+        }
+        ASSERT_NE(row, nullptr) << page;
+        // The row, or the list's item that holds it.
+        const auto rowHasTheKeys = [&] {
+            QQuickItem* focus = window->activeFocusItem();
+            return focus && (focus == row || focus->isAncestorOf(row));
+        };
+        EXPECT_TRUE(rowHasTheKeys()) << page;
+        EXPECT_EQ(marksShown(), 1) << page;
+        press(Qt::Key_Tab);
+        EXPECT_EQ(ringedRow(), nullptr) << page;
+        EXPECT_EQ(marksShown(), 1) << page;
+        // A highlighted button ("Lire") draws no focus of its own: its ring does.
+        if (QQuickItem* focus = window->activeFocusItem(); focus->property("highlighted").toBool()) {
+            QQuickItem* ring = find(focus, "focusFrame");
+            EXPECT_TRUE(ring && ring->isVisible()) << page;
+        }
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(ringedRow(), row) << page;
+        EXPECT_TRUE(rowHasTheKeys()) << page;
+        EXPECT_EQ(marksShown(), 1) << page;
+
+        actions.calls.clear();
+        press(Qt::Key_Return);
+        ASSERT_EQ(actions.calls.size(), 1u) << page;
+        EXPECT_TRUE(actions.calls[0].starts_with("play(")) << page << ": " << actions.calls[0];
+        // Back to the sidebar for the next page.
+        find("sidebarList")->forceActiveFocus();
+    }
 }
 
 } // namespace

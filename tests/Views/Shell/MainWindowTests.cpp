@@ -97,6 +97,23 @@ TEST_F(MainWindowTest, TheWindowHasItsSizesAndOneMiniPlayerThatReadsTheSameModel
     EXPECT_FALSE(find(mini, "miniTransport")->isEnabled());
 }
 
+TEST_F(MainWindowTest, TheMiniPlayerClosesWithCtrlWAndEscape) {
+    load();
+    app.setPhase(Phase::ready);
+    settle();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> closing[] = {{Qt::Key_W, Qt::ControlModifier},
+                                                                 {Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : closing) {
+        windows.open("mini");
+        QQuickWindow* mini = windows.window("mini");
+        mini->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mini));
+        QTest::keyClick(mini, key, modifiers);
+        settle();
+        EXPECT_FALSE(mini->isVisible()) << key;
+    }
+}
+
 TEST_F(MainWindowTest, TheDetailRootFollowsTheSearchTextAndTheSelection) {
     openMainView();
     app.setSelection(SidebarItem{SidebarItem::Kind::albums, {}});

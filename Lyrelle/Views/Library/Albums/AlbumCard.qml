@@ -170,6 +170,7 @@ Item {
             objectName: "albumTitle"
             width: card.size
             text: card.title
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: Typography.callout
@@ -180,6 +181,7 @@ Item {
             objectName: "albumSubtitle"
             width: card.size
             text: card.subtitle
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: Typography.caption

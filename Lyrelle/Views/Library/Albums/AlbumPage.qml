@@ -94,7 +94,7 @@ Item {
                     width: parent.width
                     vm: page.vm.list
                     index: entry.index
-                    keyboardFocus: list.activeFocus && list.currentIndex === entry.index
+                    keyboardFocus: entry.activeFocus
                     showArtist: entry.model.showArtist
                 }
                 Item {

@@ -104,11 +104,10 @@ RowLayout {
             Layout.topMargin: 6
             spacing: 10
 
-            Button {
+            ProminentButton {
                 id: playButton
                 objectName: "albumPlay"
                 width: Math.max(implicitWidth, 70)
-                highlighted: true
                 text: "Lire"
                 icon.source: "image://symbol/play.fill"
                 onClicked: header.vm.play()

@@ -96,9 +96,8 @@ Item {
                             color: AppPalette.secondary
                         }
                         RowLayout {
-                            Button {
+                            ProminentButton {
                                 objectName: "artistPlay"
-                                highlighted: true
                                 text: "Lire"
                                 icon.source: "image://symbol/play.fill"
                                 onClicked: vm.play()
@@ -156,7 +155,7 @@ Item {
             x: 24
             width: page.contentWidth
             vm: page.vm.list
-            keyboardFocus: list.activeFocus && list.currentIndex === index
+            keyboardFocus: activeFocus
             showArtwork: true
             showAlbum: true
             showArtist: false

@@ -97,7 +97,7 @@ Item {
             x: 24
             width: list.width - 48
             vm: pageVM.list
-            keyboardFocus: list.activeFocus && list.currentIndex === index
+            keyboardFocus: activeFocus
             showArtwork: true
             showAlbum: true
             showArtist: true

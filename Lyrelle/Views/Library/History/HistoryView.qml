@@ -102,7 +102,7 @@ Item {
                         width: parent.width - 54
                         vm: pageVM.list
                         index: entry.index
-                        keyboardFocus: list.activeFocus && list.currentIndex === entry.index
+                        keyboardFocus: entry.activeFocus
                         showArtwork: true
                         showAlbum: true
                         showArtist: true

@@ -36,6 +36,7 @@ Dialog {
             objectName: "alertMessage"
             visible: text !== ""
             text: alert.message
+            textFormat: Text.PlainText
         }
         TextField {
             id: nameField
@@ -54,10 +55,9 @@ Dialog {
             text: "Annuler"
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        ProminentButton {
             objectName: "nameConfirm"
             text: alert.actionTitle
-            highlighted: true
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

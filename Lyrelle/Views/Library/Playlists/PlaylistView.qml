@@ -157,10 +157,9 @@ Item {
                         Layout.topMargin: 6
                         spacing: 10
 
-                        Button {
+                        ProminentButton {
                             objectName: "playlistPlay"
                             Layout.minimumWidth: 70
-                            highlighted: true
                             enabled: vm.hasEntries
                             text: "Lire"
                             icon.source: "image://symbol/play.fill"
@@ -268,7 +267,7 @@ Item {
                 vm: page.vm.list
                 index: entry.index
                 // A click gives the list the focus too: no ring until the keyboard is used.
-                keyboardFocus: list.activeFocus && list.currentIndex === entry.index && KeyboardUse.active
+                keyboardFocus: entry.activeFocus && KeyboardUse.active
                 showArtwork: true
                 showAlbum: true
                 showArtist: true

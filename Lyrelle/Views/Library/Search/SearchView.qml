@@ -160,6 +160,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: cell.name
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: Typography.callout

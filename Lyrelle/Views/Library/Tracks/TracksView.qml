@@ -87,7 +87,7 @@ Item {
             x: 16
             width: list.width - 32
             vm: pageVM.list
-            keyboardFocus: list.activeFocus && list.currentIndex === index
+            keyboardFocus: activeFocus
             showArtwork: true
             showAlbum: true
             showArtist: true
