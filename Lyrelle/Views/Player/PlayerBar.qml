@@ -80,6 +80,7 @@ Rectangle {
                         objectName: "playerTitle"
                         Layout.fillWidth: true
                         text: model.title
+                        textFormat: Text.PlainText
                         font.pixelSize: Typography.callout
                         font.weight: Font.Medium
                         elide: Text.ElideRight
@@ -89,6 +90,7 @@ Rectangle {
                         objectName: "playerSubtitle"
                         Layout.fillWidth: true
                         text: model.subtitle
+                        textFormat: Text.PlainText
                         font.pixelSize: Typography.caption
                         color: model.subtitleIsPlaceholder ? AppPalette.tertiary : AppPalette.secondary
                         elide: Text.ElideRight
@@ -99,6 +101,7 @@ Rectangle {
                         Layout.fillWidth: true
                         visible: bar.player.message !== ""
                         text: bar.player.message
+                        textFormat: Text.PlainText
                         font.pixelSize: Typography.caption
                         color: AppPalette.orange
                         elide: Text.ElideRight

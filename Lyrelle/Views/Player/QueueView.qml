@@ -238,6 +238,7 @@ GestureFence {
                                 objectName: "queueRowTitle"
                                 Layout.fillWidth: true
                                 text: row.title
+                                textFormat: Text.PlainText
                                 color: row.isCurrent ? (queue.dark ? DarkPalette.accent : AppPalette.accent) : (queue.dark ? DarkPalette.text : AppPalette.text)
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
@@ -245,6 +246,7 @@ GestureFence {
                             Label {
                                 Layout.fillWidth: true
                                 text: row.artistName
+                                textFormat: Text.PlainText
                                 font.pixelSize: Typography.caption
                                 color: queue.dark ? DarkPalette.secondary : AppPalette.secondary
                                 elide: Text.ElideRight

@@ -253,7 +253,16 @@ TEST_F(NowPlayingTest, TheTracksNamesShowAsTheyAreWritten) {
     open();
     const std::vector<QQuickItem*> texts = textsHolding(find("nowPlayingLeft"), markup);
     EXPECT_EQ(texts.size(), 3U) << "the title, the artist and the album";
+    // The player bar beneath and the queue beside show them as written too.
+    std::vector<QQuickItem*> elsewhere = textsHolding(find("playerBar"), markup);
+    const std::vector<QQuickItem*> inQueue = textsHolding(find("nowPlayingSide"), markup);
+    EXPECT_EQ(elsewhere.size(), 2U) << "the bar's title and subtitle";
+    EXPECT_EQ(inQueue.size(), 2U) << "the queue row's title and artist";
+    elsewhere.insert(elsewhere.end(), inQueue.begin(), inQueue.end());
     for (QQuickItem* shownText : texts) {
+        EXPECT_TRUE(showsAsWritten(*shownText)) << shownText->property("text").toString().toStdString();
+    }
+    for (QQuickItem* shownText : elsewhere) {
         EXPECT_TRUE(showsAsWritten(*shownText)) << shownText->property("text").toString().toStdString();
     }
 }

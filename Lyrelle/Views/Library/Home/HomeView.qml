@@ -90,6 +90,7 @@ Item {
                     Label {
                         objectName: "homeGreeting"
                         text: vm.greeting
+                        textFormat: Text.PlainText
                         font.pixelSize: Typography.largeTitle
                         font.bold: true
                     }
