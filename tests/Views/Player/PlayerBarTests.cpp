@@ -113,20 +113,27 @@ TEST_F(PlayerBarTest, OverlappingRefreshesEndOnTheLatest) {
     auto* model = find<PlayerBarModel>("playerBarModel");
     model->setStoreBridge(held);
     play({track("t0")});
-    ASSERT_EQ(held.held.size(), 1u);
+    ASSERT_GE(held.held.size(), 1u);
+    // The flag changes in the store; the change reaches the model, which reads the track again. (The
+    // first sync's last change may reach it meanwhile too, with a read of its own.)
+    const qint64 before = app.libraryRevision();
     store().setFavorite("track", "t0", true);
-    app.setLibraryRevision(app.libraryRevision() + 1);
-    ASSERT_EQ(held.held.size(), 2u);
+    waitUntil([&] { return app.libraryRevision() > before; }, "the store's change");
+    settle();
+    const std::size_t older = held.held.size() - 1;
+    ASSERT_GE(older, 1u);
 
-    ASSERT_TRUE(held.answer(1));
+    ASSERT_TRUE(held.answer(older));
     settle();
     EXPECT_TRUE(model->heartFilled());
-    // The older read, made before the change, answers last with what the store holds now; its
-    // answer is dropped all the same, so a stale one cannot win either.
+    // The older reads, made before the change, answer last with what the store holds now; their
+    // answers are dropped all the same, so a stale one cannot win either.
     store().setFavorite("track", "t0", false);
-    ASSERT_TRUE(held.answer(0));
-    settle();
-    EXPECT_TRUE(model->heartFilled()) << "the older read does not land over the newer one";
+    for (std::size_t answered = 0; answered < older; ++answered) {
+        ASSERT_TRUE(held.answer(0));
+        settle();
+    }
+    EXPECT_TRUE(model->heartFilled()) << "an older read does not land over the newer one";
 }
 
 TEST_F(PlayerBarTest, QueuePopoverFollowsTheFlagAndEscapeWritesItBack) {
