@@ -122,10 +122,9 @@ void AlbumEditorVM::save() {
         setBusy(false);
         return;
     }
-    AlbumEditService::Save save{.albumID = album_->id, .update = std::nullopt, .cover = std::nullopt};
-    if (AlbumEditorRules::Update update = AlbumEditorRules::changes(*album_, fields_, *year); !update.empty()) {
-        save.update = std::move(update);
-    }
+    AlbumEditService::Save save{.albumID = album_->id,
+                                .update = AlbumEditorRules::changes(*album_, fields_, *year),
+                                .cover = std::nullopt};
     if (!newCover_.isEmpty()) {
         save.cover = newCover_.toLocalFile().toStdString();
     }

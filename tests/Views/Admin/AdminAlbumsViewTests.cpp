@@ -85,8 +85,9 @@ TEST_F(AdminAlbumsViewTest, ListsEveryAlbumInTheStoresOrderAndFiltersOnTitleAndA
     }
     const Album& first = albums[0];
     EXPECT_EQ(text("albumDetail", row(0)).toStdString(),
-              first.artistName + " · " + (first.year ? std::to_string(*first.year) : "année inconnue") + " · " +
-                  first.genre.value_or("sans genre") + " · " + std::to_string(first.trackCount) + " titres");
+              first.artistName + " · " + (first.year ? std::to_string(*first.year) : "année inconnue") +
+                  " · " + first.genre.value_or("sans genre") + " · " + std::to_string(first.trackCount) +
+                  " titres");
     // Every album of the double has its artwork.
     EXPECT_FALSE(find(row(0), "missingCover")->isVisible());
 
@@ -99,23 +100,36 @@ TEST_F(AdminAlbumsViewTest, ListsEveryAlbumInTheStoresOrderAndFiltersOnTitleAndA
     EXPECT_EQ(shownRows(), 3);
 }
 
-TEST_F(AdminAlbumsViewTest, SavingATitleAndAYearSendsOnlyThoseThenSyncsOnceAndCloses) {
+TEST_F(AdminAlbumsViewTest, ASaveSendsTitleArtistAndGenreWithTheYearEnteredThenSyncsOnceAndCloses) {
+    const Album& album = albums[0];
+    const nlohmann::json tags{
+        {"title", album.title}, {"artist", album.artistName}, {"genre", album.genre.value_or("")}};
     openEditor();
-    EXPECT_EQ(text("titleField").toStdString(), albums[0].title);
-    EXPECT_EQ(text("artistField").toStdString(), albums[0].artistName);
+    EXPECT_EQ(text("titleField").toStdString(), album.title);
+    EXPECT_EQ(text("artistField").toStdString(), album.artistName);
+    ASSERT_TRUE(album.year);
     const std::size_t syncs = syncRequests();
 
-    type("titleField", QStringLiteral(" Été indien "));
     type("yearField", QStringLiteral("1999"));
     click("saveAlbumButton");
     settleUntil([&] { return !sheetOpen(); }, "the sheet closes");
-
-    const auto patches = writesTo("");
+    auto patches = writesTo("");
     ASSERT_EQ(patches.size(), 1U);
-    EXPECT_EQ(nlohmann::json::parse(patches[0].body), (nlohmann::json{{"title", "Été indien"}, {"year", 1999}}));
+    nlohmann::json withYear = tags;
+    withYear["year"] = 1999;
+    EXPECT_EQ(nlohmann::json::parse(patches[0].body), withYear);
     EXPECT_EQ(albumWrites(), 1U);
     EXPECT_EQ(syncRequests(), syncs + 1);
     EXPECT_EQ(editor(), nullptr);
+
+    // A cleared year is a change too, sent without any year.
+    openEditor();
+    type("yearField", QString());
+    click("saveAlbumButton");
+    settleUntil([&] { return !sheetOpen(); }, "the sheet closes again");
+    patches = writesTo("");
+    ASSERT_EQ(patches.size(), 2U);
+    EXPECT_EQ(nlohmann::json::parse(patches[1].body), tags);
 }
 
 TEST_F(AdminAlbumsViewTest, AYearOutOfRangeIsRefusedOnReturnWithNothingSent) {
@@ -219,21 +233,23 @@ TEST_F(AdminAlbumsViewTest, DeletingAfterTheConfirmationRemovesTheAlbumOnceSynce
     for (const Track& track : store().albumTracks(gone, false)) {
         tracks.push_back(track.id);
     }
-    server.on("POST", "/api/v1/admin/albums/" + gone + "/delete", [&, gone, tracks](const test::RecordedRequest&) {
-        // As the server does: the album goes with its tracks.
-        for (const std::string& track : tracks) {
-            routes.remove("track", track);
-        }
-        routes.remove("album", gone);
-        return Answer::json(200, "{}");
-    });
+    server.on("POST", "/api/v1/admin/albums/" + gone + "/delete",
+              [&, gone, tracks](const test::RecordedRequest&) {
+                  // As the server does: the album goes with its tracks.
+                  for (const std::string& track : tracks) {
+                      routes.remove("track", track);
+                  }
+                  routes.remove("album", gone);
+                  return Answer::json(200, "{}");
+              });
     openEditor();
     click("deleteAlbumButton");
     QObject* confirmation = find<QObject>("confirmDeleteAlbum");
     ASSERT_TRUE(confirmation->property("opened").toBool());
     EXPECT_EQ(confirmation->property("title").toString().toStdString(),
               "Supprimer « " + albums[0].title + " » du cluster ?");
-    EXPECT_EQ(text("confirmationAction"), QStringLiteral("Supprimer %1 titres et leurs fichiers").arg(albums[0].trackCount));
+    EXPECT_EQ(text("confirmationAction"),
+              QStringLiteral("Supprimer %1 titres et leurs fichiers").arg(albums[0].trackCount));
     click("confirmationAction");
     settleUntil([&] { return !sheetOpen(); }, "the sheet closes");
     settleUntil([&] { return shownRows() == 2; }, "the album leaves the list");
