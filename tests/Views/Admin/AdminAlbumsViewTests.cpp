@@ -1,10 +1,13 @@
+#include "Base/FileDescriptor.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ServerDouble/AdminRoutes.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QImage>
+#include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace lyrelle {
 namespace {
@@ -273,5 +276,42 @@ TEST_F(AdminAlbumsViewTest, SomeoneNoLongerAdministratorSavesAndDeletesNothing) 
     EXPECT_EQ(albumWrites(), 0U);
 }
 
+// A pipe chosen as the cover would wait for a writer: in the window as the editor looks at the
+// file, then on the editors' queue as it is sent.
+TEST_F(AdminAlbumsViewTest, APipeChosenAsTheCoverIsRefusedAndTheNextSaveGoesThrough) {
+    const std::filesystem::path full = folder / "full.jpg";
+    const std::filesystem::path idle = folder / "idle.jpg";
+    ASSERT_EQ(::mkfifo(full.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(idle.c_str(), 0600), 0);
+    // Held open and full, so that reading it cannot wait whatever the editor does.
+    const FileDescriptor writer(::open(full.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    ASSERT_TRUE(writer);
+    const std::string filling(4096, 'x');
+    while (::write(writer.get(), filling.data(), filling.size()) > 0) {
+    }
+    const auto chooseAndSave = [&](const std::filesystem::path& cover) {
+        editor()->setProperty("newCover", QUrl::fromLocalFile(QString::fromStdString(cover.string())));
+        click("saveAlbumButton");
+        settleUntil([&] { return !editor() || !editor()->property("busy").toBool(); }, "the save ends");
+    };
+    openEditor();
+    chooseAndSave(full);
+    ASSERT_TRUE(sheetOpen());
+    const QString refused =
+        QStringLiteral("Le cluster a refusé la modification : Ce n’est pas un fichier ordinaire.");
+    EXPECT_EQ(text("editorError"), refused);
+    // Nobody writes to this one.
+    chooseAndSave(idle);
+    ASSERT_TRUE(sheetOpen());
+    EXPECT_EQ(text("editorError"), refused);
+    EXPECT_FALSE(find("chosenCover")->isVisible());
+    EXPECT_EQ(albumWrites(), 0U);
+
+    const std::filesystem::path cover = folder / "cover.png";
+    std::ofstream(cover, std::ios::binary) << "png";
+    chooseAndSave(cover);
+    settleUntil([&] { return !sheetOpen(); }, "the sheet closes");
+    EXPECT_EQ(writesTo("/artwork").size(), 1U);
+}
 } // namespace
 } // namespace lyrelle
