@@ -108,9 +108,9 @@ void AdminAPI::setAlbumArtwork(std::string_view albumID, const std::filesystem::
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         throw std::system_error(errno, std::generic_category(), "cannot open the cover image");
     }
-    api_.exchange("PUT", path, {},
-                  HttpRequest::FileBody{fd.get(), static_cast<std::int64_t>(attributes.st_size)},
-                  "application/octet-stream", true, artworkTimeout, std::move(stop));
+    api_.upload("PUT", path, {},
+                HttpRequest::FileBody{fd.get(), static_cast<std::int64_t>(attributes.st_size)},
+                artworkTimeout, std::move(stop));
 }
 
 void AdminAPI::deleteTracks(const std::vector<std::string>& trackIDs, std::stop_token stop) const {

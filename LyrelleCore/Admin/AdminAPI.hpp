@@ -20,6 +20,8 @@ namespace lyrelle {
 
 // Pacing of AdminAPI::upload, injected so that tests neither wait nor depend on the clock.
 struct UploadOptions {
+    // How long a chunk's request may go without a byte sent or received; a slow link that keeps
+    // moving takes as long as it needs.
     std::chrono::milliseconds chunkTimeout = std::chrono::seconds(300);
     // Paces the back-off after a lost connection and the polls of the server's analysis.
     const Sleeper* sleeper = &Sleeper::system();
@@ -43,6 +45,7 @@ public:
     // The smallest and largest chunk, whatever the server asks for.
     static constexpr std::int64_t minChunkBytes = 64 * 1024;
     static constexpr std::int64_t maxChunkBytes = 8 * 1024 * 1024;
+    // How long a cover's upload may go without a byte sent or received.
     static constexpr std::chrono::seconds artworkTimeout{120};
     // Chunk failures in a row that end an upload.
     static constexpr int maxChunkFailures = 6;
