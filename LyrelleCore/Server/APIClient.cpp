@@ -228,8 +228,9 @@ std::string APIClient::fetch(std::string_view path, const Query& query, std::sto
     return perform(std::move(get), true, std::move(stop)).body;
 }
 
-std::string APIClient::submit(std::string_view method, std::string_view path, const std::optional<Json>& json,
-                              const Query& query, bool authenticated, std::stop_token stop) {
+HttpRequest APIClient::jsonRequest(std::string_view method, std::string_view path,
+                                   const std::optional<Json>& json, const Query& query,
+                                   bool authenticated) const {
     std::optional<std::string> body;
     if (json) {
         body = json->dump();
@@ -245,8 +246,19 @@ std::string APIClient::submit(std::string_view method, std::string_view path, co
         outgoing.body = std::move(body);
         outgoing.headers.set("Content-Type", "application/json");
     }
-    std::string answer = perform(std::move(outgoing), authenticated, std::move(stop)).body;
+    return outgoing;
+}
+
+std::string APIClient::submit(std::string_view method, std::string_view path, const std::optional<Json>& json,
+                              const Query& query, bool authenticated, std::stop_token stop) {
+    std::string answer =
+        perform(jsonRequest(method, path, json, query, authenticated), authenticated, std::move(stop)).body;
     return answer.empty() ? "{}" : answer;
+}
+
+HttpResponse APIClient::sendPrepared(HttpRequest request, std::stop_token stop) {
+    // Its credential is no longer held: a 401 says nothing of the session there may be now.
+    return perform(std::move(request), false, std::move(stop));
 }
 
 HttpResponse APIClient::exchange(std::string_view method, std::string_view path, const Query& query,

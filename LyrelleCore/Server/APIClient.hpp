@@ -113,6 +113,15 @@ public:
         return decode<T>(submit(method, path, json, query, authenticated, std::move(stop)));
     }
 
+    // The request that `send` makes, built now: it carries the credential held at this moment.
+    HttpRequest jsonRequest(std::string_view method, std::string_view path,
+                            const std::optional<Json>& json = std::nullopt, const Query& query = {},
+                            bool authenticated = true) const;
+    // Sends a request made by jsonRequest, and returns its 2xx answer, under the rules of `send`,
+    // except that a 401 runs no handler: for a request that goes out after the credential it
+    // carries was forgotten, as the sign-out's logout does.
+    HttpResponse sendPrepared(HttpRequest request, std::stop_token stop = {});
+
     // Raw bytes both ways; the 2xx answer is returned as received. `timeout` bounds the whole request.
     HttpResponse exchange(std::string_view method, std::string_view path, const Query& query,
                           std::optional<std::string> body, std::string_view contentType, bool authenticated,
