@@ -170,11 +170,13 @@ void AppModel::signOut() {
     }
     teardownSession();
     // After the session's close on the same queue: the server hears of it once the library is shut.
+    // The welcome screen shows once the credential is forgotten, without waiting for the server.
     work_->post([this, &api = *api_, stop = stopping_.get_token()] {
-        AuthService(api, clock_, sleeper_).signOut(stop);
-        postToMain(this, [](AppModel& model) {
-            model.setSessionExpired(false);
-            model.setPhase(Phase::signedOut);
+        AuthService(api, clock_, sleeper_).signOut(stop, [this] {
+            postToMain(this, [](AppModel& model) {
+                model.setSessionExpired(false);
+                model.setPhase(Phase::signedOut);
+            });
         });
     });
 }

@@ -1,6 +1,7 @@
 #include "Admin/AdminAPI.hpp"
 
 #include "Base/FileDescriptor.hpp"
+#include "Base/NotRegularFileError.hpp"
 #include "Server/WireOK.hpp"
 
 #include <cerrno>
@@ -16,7 +17,9 @@ namespace {
 struct Page {
     std::vector<ServerUpload> items;
 
-    static Page fromJson(const Json& value) { return Page{json::required<std::vector<ServerUpload>>(value, "items")}; }
+    static Page fromJson(const Json& value) {
+        return Page{json::required<std::vector<ServerUpload>>(value, "items")};
+    }
 };
 
 } // namespace
@@ -37,7 +40,8 @@ ServerHealth AdminAPI::health(std::stop_token stop) const {
 }
 
 std::vector<ServerUpload> AdminAPI::uploads(std::string_view filter, std::stop_token stop) const {
-    return api_.get<Page>("admin/uploads", {{"filter", std::string(filter)}, {"limit", "200"}}, std::move(stop))
+    return api_
+        .get<Page>("admin/uploads", {{"filter", std::string(filter)}, {"limit", "200"}}, std::move(stop))
         .items;
 }
 
@@ -64,7 +68,8 @@ void AdminAPI::clearUploads(std::stop_token stop) const {
 
 void AdminAPI::patchTracks(const std::vector<std::string>& trackIDs, const TrackPatch& patch,
                            std::stop_token stop) const {
-    acknowledge("PATCH", "admin/tracks", Json{{"ids", trackIDs}, {"patch", patch.jsonObject()}}, std::move(stop));
+    acknowledge("PATCH", "admin/tracks", Json{{"ids", trackIDs}, {"patch", patch.jsonObject()}},
+                std::move(stop));
 }
 
 void AdminAPI::updateAlbum(std::string_view albumID, const std::optional<std::string>& title,
@@ -89,13 +94,23 @@ void AdminAPI::updateAlbum(std::string_view albumID, const std::optional<std::st
 void AdminAPI::setAlbumArtwork(std::string_view albumID, const std::filesystem::path& image,
                                std::stop_token stop) const {
     const std::string path = pathOf("admin/albums", albumID, "/artwork");
-    const FileDescriptor fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a pipe waits for a writer, and every later edit waits behind it.
+    const FileDescriptor fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat attributes {};
     if (!fd || ::fstat(fd.get(), &attributes) != 0) {
         throw std::system_error(errno, std::generic_category(), "cannot open the cover image");
     }
-    api_.exchange("PUT", path, {}, HttpRequest::FileBody{fd.get(), static_cast<std::int64_t>(attributes.st_size)},
-                  "application/octet-stream", true, artworkTimeout, std::move(stop));
+    if (!S_ISREG(attributes.st_mode)) {
+        throw NotRegularFileError();
+    }
+    // A regular file is read as any other: blocking.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot open the cover image");
+    }
+    api_.upload("PUT", path, {},
+                HttpRequest::FileBody{fd.get(), static_cast<std::int64_t>(attributes.st_size)},
+                artworkTimeout, std::move(stop));
 }
 
 void AdminAPI::deleteTracks(const std::vector<std::string>& trackIDs, std::stop_token stop) const {
@@ -106,8 +121,8 @@ void AdminAPI::deleteAlbum(std::string_view albumID, std::stop_token stop) const
     acknowledge("POST", pathOf("admin/albums", albumID, "/delete"), Json{{"confirm", true}}, std::move(stop));
 }
 
-void AdminAPI::generateLyrics(const std::vector<std::string>& trackIDs, const std::optional<std::string>& language,
-                              std::stop_token stop) const {
+void AdminAPI::generateLyrics(const std::vector<std::string>& trackIDs,
+                              const std::optional<std::string>& language, std::stop_token stop) const {
     Json body{{"ids", trackIDs}};
     if (language) {
         body["language"] = *language;

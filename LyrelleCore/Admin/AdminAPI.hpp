@@ -20,6 +20,8 @@ namespace lyrelle {
 
 // Pacing of AdminAPI::upload, injected so that tests neither wait nor depend on the clock.
 struct UploadOptions {
+    // How long a chunk's request may go without a byte sent or received; a slow link that keeps
+    // moving takes as long as it needs.
     std::chrono::milliseconds chunkTimeout = std::chrono::seconds(300);
     // Paces the back-off after a lost connection and the polls of the server's analysis.
     const Sleeper* sleeper = &Sleeper::system();
@@ -43,6 +45,7 @@ public:
     // The smallest and largest chunk, whatever the server asks for.
     static constexpr std::int64_t minChunkBytes = 64 * 1024;
     static constexpr std::int64_t maxChunkBytes = 8 * 1024 * 1024;
+    // How long a cover's upload may go without a byte sent or received.
     static constexpr std::chrono::seconds artworkTimeout{120};
     // Chunk failures in a row that end an upload.
     static constexpr int maxChunkFailures = 6;
@@ -63,8 +66,8 @@ public:
     // failure). A lost connection or a refused chunk is retried from what the server holds, up to
     // six failures in a row. The file is opened once and closed on every way out; the server's
     // record is never deleted. File-system failures throw std::system_error.
-    ServerUpload upload(const std::filesystem::path& file, const Progress& progress, std::stop_token stop = {},
-                        const UploadOptions& options = {}) const;
+    ServerUpload upload(const std::filesystem::path& file, const Progress& progress,
+                        std::stop_token stop = {}, const UploadOptions& options = {}) const;
 
     void replaceUpload(std::string_view uploadID, std::stop_token stop = {}) const;
     void deleteUpload(std::string_view uploadID, std::stop_token stop = {}) const;
@@ -76,7 +79,8 @@ public:
                      const std::optional<std::string>& artist, const std::optional<std::string>& genre,
                      std::optional<std::int64_t> year, std::stop_token stop = {}) const;
     // Sends the image file's bytes as they are, streamed from disk; the answer's body is not read.
-    // A file that cannot be opened or read throws std::system_error.
+    // A file that cannot be opened or read throws std::system_error; a path that is not a regular
+    // file (a folder, a pipe, a device) throws NotRegularFileError, before anything waits or is sent.
     void setAlbumArtwork(std::string_view albumID, const std::filesystem::path& image,
                          std::stop_token stop = {}) const;
     void deleteTracks(const std::vector<std::string>& trackIDs, std::stop_token stop = {}) const;

@@ -1,5 +1,4 @@
 #include "Admin/AdminAPI.hpp"
-
 #include "Base/FileDescriptor.hpp"
 #include "Server/TransportError.hpp"
 
@@ -21,7 +20,8 @@ struct Created {
     std::int64_t chunkBytes = 0;
 
     static Created fromJson(const Json& value) {
-        Created created{json::required<std::string>(value, "id"), json::required<std::int64_t>(value, "chunkBytes")};
+        Created created{json::required<std::string>(value, "id"),
+                        json::required<std::int64_t>(value, "chunkBytes")};
         if (created.id.empty()) {
             // Every later request names the upload by this id.
             throw JsonError("id", "empty upload id");
@@ -59,7 +59,8 @@ std::string readChunk(int fd, std::int64_t offset, std::size_t length) {
     std::string chunk(length, '\0');
     std::size_t filled = 0;
     while (filled < length) {
-        const ssize_t got = ::pread(fd, chunk.data() + filled, length - filled, static_cast<off_t>(offset) + filled);
+        const ssize_t got =
+            ::pread(fd, chunk.data() + filled, length - filled, static_cast<off_t>(offset) + filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -86,12 +87,13 @@ std::optional<std::int64_t> resumeOffset(double receivedBytes) {
 
 } // namespace
 
-ServerUpload AdminAPI::upload(const std::filesystem::path& file, const Progress& progress, std::stop_token stop,
-                              const UploadOptions& options) const {
+ServerUpload AdminAPI::upload(const std::filesystem::path& file, const Progress& progress,
+                              std::stop_token stop, const UploadOptions& options) const {
     const std::int64_t size = measuredSize(file);
-    const auto created = api_.send<Created>("POST", "admin/uploads",
-                                            Json{{"filename", sendableName(file)}, {"size", size}}, {}, true, stop);
-    const auto chunkLength = static_cast<std::size_t>(std::clamp(created.chunkBytes, minChunkBytes, maxChunkBytes));
+    const auto created = api_.send<Created>(
+        "POST", "admin/uploads", Json{{"filename", sendableName(file)}, {"size", size}}, {}, true, stop);
+    const auto chunkLength =
+        static_cast<std::size_t>(std::clamp(created.chunkBytes, minChunkBytes, maxChunkBytes));
     const std::string chunkPath = pathOf("admin/uploads", created.id);
 
     // Closed on every way out; the server's record stays whatever happens.
@@ -113,8 +115,8 @@ ServerUpload AdminAPI::upload(const std::filesystem::path& file, const Progress&
         const auto sent = static_cast<std::int64_t>(chunk.size());
         std::exception_ptr failure;
         try {
-            api_.exchange("PATCH", chunkPath, {{"offset", std::to_string(offset)}}, std::move(chunk),
-                          "application/octet-stream", true, options.chunkTimeout, stop);
+            api_.upload("PATCH", chunkPath, {{"offset", std::to_string(offset)}}, std::move(chunk),
+                        options.chunkTimeout, stop);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -1,7 +1,8 @@
 #include "Audio/DeckPlayer.hpp"
 
+#include "Audio/FiniteSample.hpp"
+
 #include <algorithm>
-#include <cmath>
 
 namespace lyrelle {
 namespace {
@@ -9,12 +10,6 @@ namespace {
 constexpr std::uint64_t epochMask = 0xFFFF;
 constexpr int epochShift = 48;
 constexpr std::uint64_t framesMask = (std::uint64_t{1} << epochShift) - 1;
-
-// A decoder's NaN or infinity must not reach the output (nor, through a volume of 0, turn into a
-// NaN there): it plays as silence. A compare and a select, which the mixing loops keep vectorised.
-inline float finiteOrSilence(float sample) noexcept {
-    return std::isfinite(sample) ? sample : 0.0F;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "Audio/Equaliser.hpp"
 
+#include "Audio/FiniteSample.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -52,8 +54,7 @@ void Equaliser::filterChannel(const Block& block, int channel, const float* inpu
                               std::uint32_t frames) noexcept {
     // A NaN or an infinity in the filters' state would stay there and silence every later sample:
     // such a sample passes as silence.
-    std::transform(input, input + frames, scratch_.begin(),
-                   [](float x) { return std::isfinite(x) ? x : 0.0F; });
+    std::transform(input, input + frames, scratch_.begin(), finiteOrSilence);
     for (std::size_t band = 0; band < EqualiserSettings::bandCount; ++band) {
         if (!block.active[band]) {
             continue;
@@ -68,9 +69,18 @@ void Equaliser::filterChannel(const Block& block, int channel, const float* inpu
             scratch_[i] = y;
         }
     }
+    // Samples near the float limit, lifted by a band or the preamp, overflow to infinity: such a
+    // sample plays as silence, and the filters start the next block from rest rather than ringing
+    // at that level on.
     float* output = filtered_[channel].data();
+    bool overflowed = false;
     for (std::uint32_t i = 0; i < frames; ++i) {
-        output[i] = static_cast<float>(scratch_[i]) * block.globalGain;
+        const float sample = static_cast<float>(scratch_[i]) * block.globalGain;
+        overflowed |= !std::isfinite(sample);
+        output[i] = finiteOrSilence(sample);
+    }
+    if (overflowed) {
+        state_[channel] = {};
     }
 }
 

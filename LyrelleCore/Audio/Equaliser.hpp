@@ -24,7 +24,8 @@ struct EqualiserSettings {
 // Ten peaking biquads (RBJ cookbook coefficients, double-precision state per channel) and a global
 // gain. While bypassed the signal passes bit for bit; switching the bypass cross-fades the dry and the
 // filtered signal over about 5 ms instead of resetting, so the switch does not click. A sample that is
-// not finite enters the filters as silence.
+// not finite enters the filters as silence; one that the filters lift beyond the float range leaves
+// them as silence, and they start the next block from rest.
 //
 // Threading: `configure` is called from one control thread at a time; `process` runs on the
 // real-time thread only and neither allocates nor locks. New settings reach the real-time thread as

@@ -1,5 +1,6 @@
 #include "Audio/Renderer.hpp"
 
+#include "Audio/FiniteSample.hpp"
 #include "Audio/RealtimeScope.hpp"
 
 #include <algorithm>
@@ -64,20 +65,14 @@ void Renderer::renderChunk(float* left, float* right, std::uint32_t frames) noex
     const float target = mainVolume_.load(std::memory_order_relaxed);
     const float from = currentMainVolume_;
     currentMainVolume_ = target;
-    if (from == target) {
-        if (target != 1.0F) {
-            for (std::uint32_t i = 0; i < frames; ++i) {
-                left[i] *= target;
-                right[i] *= target;
-            }
-        }
-        return;
-    }
+    // Each deck's samples are finite as they enter, but two decks summed in a crossfade, or a deck's
+    // gain, can still leave the float range: nothing that is not finite reaches the output. A volume
+    // that holds has no step, and is applied exactly.
     const float step = (target - from) / static_cast<float>(frames);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const float gain = from + step * static_cast<float>(i + 1);
-        left[i] *= gain;
-        right[i] *= gain;
+        left[i] = finiteOrSilence(left[i] * gain);
+        right[i] = finiteOrSilence(right[i] * gain);
     }
 }
 

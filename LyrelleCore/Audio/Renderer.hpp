@@ -26,7 +26,7 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Real-time side: writes `frames` frames of the graph's output.
+    // Real-time side: writes `frames` frames of the graph's output, every sample finite.
     void render(float* left, float* right, std::uint32_t frames) noexcept;
 
     DeckPlayer& deck(std::size_t index) { return decks_[index]; }

@@ -228,8 +228,9 @@ std::string APIClient::fetch(std::string_view path, const Query& query, std::sto
     return perform(std::move(get), true, std::move(stop)).body;
 }
 
-std::string APIClient::submit(std::string_view method, std::string_view path, const std::optional<Json>& json,
-                              const Query& query, bool authenticated, std::stop_token stop) {
+HttpRequest APIClient::jsonRequest(std::string_view method, std::string_view path,
+                                   const std::optional<Json>& json, const Query& query,
+                                   bool authenticated) const {
     std::optional<std::string> body;
     if (json) {
         body = json->dump();
@@ -245,8 +246,19 @@ std::string APIClient::submit(std::string_view method, std::string_view path, co
         outgoing.body = std::move(body);
         outgoing.headers.set("Content-Type", "application/json");
     }
-    std::string answer = perform(std::move(outgoing), authenticated, std::move(stop)).body;
+    return outgoing;
+}
+
+std::string APIClient::submit(std::string_view method, std::string_view path, const std::optional<Json>& json,
+                              const Query& query, bool authenticated, std::stop_token stop) {
+    std::string answer =
+        perform(jsonRequest(method, path, json, query, authenticated), authenticated, std::move(stop)).body;
     return answer.empty() ? "{}" : answer;
+}
+
+HttpResponse APIClient::sendPrepared(HttpRequest request, std::stop_token stop) {
+    // Its credential is no longer held: a 401 says nothing of the session there may be now.
+    return perform(std::move(request), false, std::move(stop));
 }
 
 HttpResponse APIClient::exchange(std::string_view method, std::string_view path, const Query& query,
@@ -265,17 +277,27 @@ HttpResponse APIClient::exchange(std::string_view method, std::string_view path,
     return perform(std::move(outgoing), authenticated, std::move(stop));
 }
 
-HttpResponse APIClient::exchange(std::string_view method, std::string_view path, const Query& query,
-                                 HttpRequest::FileBody body, std::string_view contentType, bool authenticated,
-                                 std::chrono::milliseconds timeout, std::stop_token stop) {
-    if (connectivity_.forcedOffline()) {
-        throw APIError::offline();
-    }
-    HttpRequest outgoing = request(path, query, method, authenticated);
-    outgoing.timeout = timeout;
+HttpResponse APIClient::upload(std::string_view method, std::string_view path, const Query& query,
+                               std::string body, std::chrono::milliseconds idleTimeout,
+                               std::stop_token stop) {
+    HttpRequest outgoing = authorizedRequest(path, query, method);
+    outgoing.body = std::move(body);
+    return sendUpload(std::move(outgoing), idleTimeout, std::move(stop));
+}
+
+HttpResponse APIClient::upload(std::string_view method, std::string_view path, const Query& query,
+                               HttpRequest::FileBody body, std::chrono::milliseconds idleTimeout,
+                               std::stop_token stop) {
+    HttpRequest outgoing = authorizedRequest(path, query, method);
     outgoing.bodyFile = body;
-    outgoing.headers.set("Content-Type", std::string(contentType));
-    return perform(std::move(outgoing), authenticated, std::move(stop));
+    return sendUpload(std::move(outgoing), idleTimeout, std::move(stop));
+}
+
+HttpResponse APIClient::sendUpload(HttpRequest request, std::chrono::milliseconds idleTimeout,
+                                   std::stop_token stop) {
+    request.timeout = idleTimeout;
+    request.headers.set("Content-Type", "application/octet-stream");
+    return perform(std::move(request), true, std::move(stop), TimeoutBound::idleOnly);
 }
 
 bool APIClient::probe(std::stop_token stop) const noexcept {
@@ -287,7 +309,8 @@ bool APIClient::probe(std::stop_token stop) const noexcept {
     }
 }
 
-HttpResponse APIClient::sendWithClientHeaders(HttpRequest request, std::stop_token stop) const {
+HttpResponse APIClient::sendWithClientHeaders(HttpRequest request, std::stop_token stop,
+                                              TimeoutBound bound) const {
     if (!request.headers.contains("User-Agent")) {
         request.headers.set("User-Agent", userAgent());
     }
@@ -295,16 +318,20 @@ HttpResponse APIClient::sendWithClientHeaders(HttpRequest request, std::stop_tok
         request.headers.set("Accept", "application/json");
     }
     // Answers held whole end at their stated timeout however slowly the server drips bytes, so that
-    // no call and no reconnection probe can be held, and never grow beyond a bound.
-    request.totalTimeout = request.timeout;
+    // no call and no reconnection probe can be held, and never grow beyond a bound. An upload takes
+    // as long as its bytes need on the link: only a pause ends it.
+    if (bound == TimeoutBound::wholeRequest) {
+        request.totalTimeout = request.timeout;
+    }
     request.maxBodyBytes = maxAnswerBytes;
     return transport_->send(request, std::move(stop));
 }
 
-HttpResponse APIClient::perform(HttpRequest request, bool authenticated, std::stop_token stop) {
+HttpResponse APIClient::perform(HttpRequest request, bool authenticated, std::stop_token stop,
+                                TimeoutBound bound) {
     HttpResponse response;
     try {
-        response = sendWithClientHeaders(std::move(request), std::move(stop));
+        response = sendWithClientHeaders(std::move(request), std::move(stop), bound);
     } catch (const TransportError& error) {
         if (!error.isOffline()) {
             throw;

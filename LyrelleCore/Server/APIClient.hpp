@@ -37,7 +37,8 @@ namespace lyrelle {
 // always ends up holding what memory holds, and a sign-out that starts while a session check is
 // saving comes after it and wins. It is taken before the first mutex, never under it, and never
 // while a request is under way. Requests block the calling thread until the answer is complete or their
-// stated timeout has passed, as an idle limit and as a limit on the whole request; the stop token
+// stated timeout has passed, as an idle limit and as a limit on the whole request (uploads: as an
+// idle limit alone); the stop token
 // given to a request ends it at once with CancelledError, which reports nothing to Connectivity. The
 // unauthenticated handler runs on the thread that received the 401 answer.
 class APIClient {
@@ -112,15 +113,29 @@ public:
         return decode<T>(submit(method, path, json, query, authenticated, std::move(stop)));
     }
 
+    // The request that `send` makes, built now: it carries the credential held at this moment.
+    HttpRequest jsonRequest(std::string_view method, std::string_view path,
+                            const std::optional<Json>& json = std::nullopt, const Query& query = {},
+                            bool authenticated = true) const;
+    // Sends a request made by jsonRequest, and returns its 2xx answer, under the rules of `send`,
+    // except that a 401 runs no handler: for a request that goes out after the credential it
+    // carries was forgotten, as the sign-out's logout does.
+    HttpResponse sendPrepared(HttpRequest request, std::stop_token stop = {});
+
     // Raw bytes both ways; the 2xx answer is returned as received. `timeout` bounds the whole request.
     HttpResponse exchange(std::string_view method, std::string_view path, const Query& query,
                           std::optional<std::string> body, std::string_view contentType, bool authenticated,
                           std::chrono::milliseconds timeout, std::stop_token stop = {});
+    // An authenticated upload of raw bytes ("application/octet-stream"), answered as exchange is. Its
+    // length follows the link's speed, so `idleTimeout` bounds only a pause: no byte sent or received
+    // for that long; a slow upload that keeps moving completes.
+    HttpResponse upload(std::string_view method, std::string_view path, const Query& query, std::string body,
+                        std::chrono::milliseconds idleTimeout, std::stop_token stop = {});
     // The same with the body read from an open file as it goes out, so that a large one is never held
     // whole; a file that ends before `body.size` bytes fails with std::system_error.
-    HttpResponse exchange(std::string_view method, std::string_view path, const Query& query,
-                          HttpRequest::FileBody body, std::string_view contentType, bool authenticated,
-                          std::chrono::milliseconds timeout, std::stop_token stop = {});
+    HttpResponse upload(std::string_view method, std::string_view path, const Query& query,
+                        HttpRequest::FileBody body, std::chrono::milliseconds idleTimeout,
+                        std::stop_token stop = {});
 
     // GET "<base>/api/health" without credential (6 s): true only for status 200. It ignores forced
     // offline mode, reports nothing to Connectivity and never fails.
@@ -160,9 +175,14 @@ private:
                              std::chrono::milliseconds timeout) const;
     HttpRequest request(std::string_view path, const Query& query, std::string_view method,
                         bool authenticated) const;
+    // What a request's timeout bounds: the whole request, or only its pauses (uploads).
+    enum class TimeoutBound { wholeRequest, idleOnly };
     // Sends with the client's own headers and applies the answer rules; returns a 2xx answer.
-    HttpResponse perform(HttpRequest request, bool authenticated, std::stop_token stop);
-    HttpResponse sendWithClientHeaders(HttpRequest request, std::stop_token stop) const;
+    HttpResponse perform(HttpRequest request, bool authenticated, std::stop_token stop,
+                         TimeoutBound bound = TimeoutBound::wholeRequest);
+    HttpResponse sendWithClientHeaders(HttpRequest request, std::stop_token stop,
+                                       TimeoutBound bound = TimeoutBound::wholeRequest) const;
+    HttpResponse sendUpload(HttpRequest request, std::chrono::milliseconds idleTimeout, std::stop_token stop);
     bool holds(std::string_view sessionToken) const;
 
     const std::string baseURL_;

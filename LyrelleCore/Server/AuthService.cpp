@@ -159,13 +159,27 @@ Account AuthService::passkeyVerify(const PasskeyChallenge& challenge, const Pass
     return adoptSession(session->value, "", expiresAt, std::move(stop));
 }
 
-void AuthService::signOut(std::stop_token stop) noexcept {
+void AuthService::signOut(std::stop_token stop, const std::function<void()>& forgotten) noexcept {
+    // Built while the credential is held, so that it carries the token it ends.
+    std::optional<HttpRequest> logout;
     try {
-        api_->send<Json>("POST", "auth/logout", std::nullopt, {}, true, std::move(stop));
+        logout = api_->jsonRequest("POST", "auth/logout");
+    } catch (...) {
+        // Offline by choice, or no credential: there is nothing to tell the server.
+    }
+    // Forgotten before the server is asked, which may take the request's whole timeout: a crash
+    // meanwhile must not leave the next launch signed in.
+    api_->forgetCredential();
+    try {
+        if (forgotten) {
+            forgotten();
+        }
+        if (logout) {
+            api_->sendPrepared(std::move(*logout), std::move(stop));
+        }
     } catch (...) {
         // Signing out locally must not depend on the server.
     }
-    api_->forgetCredential();
 }
 
 } // namespace lyrelle

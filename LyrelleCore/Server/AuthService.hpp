@@ -7,6 +7,7 @@
 #include "Server/Base64URL.hpp"
 #include "Server/WireDevicePairing.hpp"
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -79,8 +80,9 @@ public:
     Account passkeyVerify(const PasskeyChallenge& challenge, const PasskeyAssertion& assertion,
                           std::stop_token stop = {});
 
-    // Tells the server, then forgets the credential whatever the answer. Never fails.
-    void signOut(std::stop_token stop = {}) noexcept;
+    // Forgets the credential, from the store first, then tells the server with a request built while
+    // it was held, whatever the answer; `forgotten` runs in between. Never fails.
+    void signOut(std::stop_token stop = {}, const std::function<void()>& forgotten = {}) noexcept;
 
     // The body passkeyVerify sends.
     static Json verifyBody(const PasskeyChallenge& challenge, const PasskeyAssertion& assertion);

@@ -1,9 +1,13 @@
 #include "AdminFixture.hpp"
+#include "Base/FileDescriptor.hpp"
+#include "Base/NotRegularFileError.hpp"
 #include "Server/TransportError.hpp"
 #include "Support/TempDir.hpp"
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 namespace lyrelle {
 namespace {
@@ -210,6 +214,21 @@ TEST_F(AdminAPITest, TheCoverIsStreamedFromItsFileAndSentAgainWhole) {
     const auto sent = server.requestsTo(artwork);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent.back().body, large);
+}
+
+// Opening a pipe that nobody writes to would wait for a writer, and every later edit behind it.
+TEST_F(AdminAPITest, ACoverThatIsNotARegularFileIsRefusedBeforeAnythingIsSent) {
+    const std::filesystem::path pipe = folder / "cover.png.pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    {
+        // While a writer holds it open, reading it would not wait: it is refused all the same.
+        const FileDescriptor writer(::open(pipe.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(writer);
+        ASSERT_THROW(api.setAlbumArtwork("al1", pipe), NotRegularFileError);
+    }
+    EXPECT_THROW(api.setAlbumArtwork("al1", pipe), NotRegularFileError);
+    EXPECT_THROW(api.setAlbumArtwork("al1", folder.path()), NotRegularFileError);
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 } // namespace

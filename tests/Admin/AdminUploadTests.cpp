@@ -300,6 +300,20 @@ TEST_F(AdminUploadTest, AChunkThatTimesOutAfterTheServerTookItEndsInThePoll) {
     EXPECT_EQ(admin.bytesOf("up-1"), contents);
 }
 
+// On a slow link a chunk takes longer than its timeout as a whole while its bytes keep moving: here
+// the answer comes a byte at a time, for twice the timeout.
+TEST_F(AdminUploadTest, AChunkWhoseBytesKeepMovingOutlivesItsTimeout) {
+    writeFile(100000);
+    admin.scriptChunk(0, {Answer::json(200, "{" + std::string(18, ' ') + "}").inPieces(1, 100ms), true});
+    admin.setAnalysis({"ready"});
+    RecordingSleeper sleeps;
+    EXPECT_EQ(api.upload(file, {}, {}, {.chunkTimeout = 1s, .sleeper = &sleeps}).status, "ready");
+    EXPECT_EQ(chunkOffsets(), std::vector<std::int64_t>{0});
+    EXPECT_TRUE(sleeps.sleeps().empty()) << "no chunk failed";
+    EXPECT_TRUE(connectivity.isOnline());
+    EXPECT_EQ(admin.bytesOf("up-1"), contents);
+}
+
 TEST_F(AdminUploadTest, AFileThatShrinksIsSentUpToItsEnd) {
     writeFile(200000);
     admin.setChunkBytes(65536);

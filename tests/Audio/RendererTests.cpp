@@ -2,11 +2,13 @@
 #include "Audio/Renderer.hpp"
 #include "Support/RealtimeGuard.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace lyrelle {
@@ -305,6 +307,80 @@ TEST(Equaliser, SamplesThatAreNotFiniteEnterTheFiltersAsSilence) {
         EXPECT_EQ(out.left, mended.left) << damage;
         EXPECT_EQ(out.right, mended.right) << damage;
     }
+}
+
+// A sine at `frequency` of `amplitude`, `frames` long.
+std::vector<float> sineOf(double frequency, float amplitude, std::uint32_t frames) {
+    std::vector<float> sine(frames);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        sine[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * i / rate));
+    }
+    return sine;
+}
+
+bool allFinite(const Stereo& out) {
+    const auto finite = [](float sample) { return std::isfinite(sample); };
+    return std::ranges::all_of(out.left, finite) && std::ranges::all_of(out.right, finite);
+}
+
+// Samples near the float limit are finite, but what the graph makes of them need not be: two decks
+// summed in a crossfade, a band or the preamp lifting them.
+TEST(Renderer, WhatTheMixAndTheEqualiserMakeOfSamplesNearTheLimitIsFinite) {
+    constexpr float huge = 3e38F;
+    const std::uint32_t frames = Equaliser::maxFrames;
+    EqualiserSettings band;
+    band.bypassed = false;
+    band.bandGainsDB[5] = 6;
+    EqualiserSettings preamp;
+    preamp.bypassed = false;
+    preamp.globalGainDB = 6;
+    struct Row {
+        const char* what;
+        std::optional<EqualiserSettings> equaliser;
+        int decks;
+    };
+    const Row rows[] = {
+        {"two decks in a crossfade", std::nullopt, 2},
+        {"one deck, 1 kHz lifted 6 dB", band, 1},
+        {"one deck, the preamp at +6 dB", preamp, 1},
+        {"two decks through the lifted band", band, 2},
+    };
+    for (const Row& row : rows) {
+        Renderer renderer(rate);
+        if (row.equaliser) {
+            renderer.configureEqualiser(*row.equaliser);
+        }
+        for (int deck = 0; deck < row.decks; ++deck) {
+            const std::vector<float> loud = sineOf(1000, huge, frames);
+            renderer.deck(std::size_t(deck)).schedule(bufferOf(loud, loud));
+            renderer.deck(std::size_t(deck)).play();
+        }
+        EXPECT_TRUE(allFinite(renderFrames(renderer, frames))) << row.what;
+    }
+}
+
+// A block that overflowed the filters leaves nothing of itself in them: the next clean block plays
+// as it would after silence.
+TEST(Equaliser, AfterABlockThatOverflowedTheNextCleanBlockIsFilteredFromRest) {
+    const std::uint32_t frames = Equaliser::maxFrames;
+    const auto renderAfter = [&](const std::vector<float>& first) {
+        Renderer renderer(rate);
+        EqualiserSettings settings;
+        settings.bypassed = false;
+        settings.bandGainsDB[5] = 6;
+        renderer.configureEqualiser(settings);
+        DeckPlayer& deck = renderer.deck(0);
+        deck.schedule(bufferOf(first, first));
+        const std::vector<float> clean = sineOf(440, 0.25F, frames);
+        deck.schedule(bufferOf(clean, clean));
+        deck.play();
+        renderFrames(renderer, frames);
+        return renderFrames(renderer, frames);
+    };
+    const Stereo afterSilence = renderAfter(std::vector<float>(frames, 0.0F));
+    const Stereo afterOverflow = renderAfter(sineOf(1000, 3e38F, frames));
+    EXPECT_EQ(afterOverflow.left, afterSilence.left);
+    EXPECT_EQ(afterOverflow.right, afterSilence.right);
 }
 
 } // namespace

@@ -304,6 +304,29 @@ TEST_F(SignInFlowTest, AnotherAccountClosesTheFirstSessionBeforeOpeningItsOwn) {
     awaitEnd("the sign-in");
 }
 
+// The server may take the logout's whole timeout to answer: the credential is gone from the store
+// (a crash meanwhile leaves the next launch signed out) and the welcome screen shows before then.
+TEST_F(SignInFlowTest, SigningOutForgetsTheCredentialAndShowsTheWelcomeScreenBeforeTheServerAnswers) {
+    startModel(true);
+    const auto answer = std::make_shared<test::Gate>();
+    server.on("POST", "/api/v1/auth/logout",
+              test::Answer::json(200, R"({"ok":true})").heldBeforeHead(answer));
+    model->signOut();
+    // The model's work on a thread of its own, as in the application, while the logout waits.
+    std::jthread worker([this] { work->runPending(); });
+    const std::shared_ptr<void> answering(nullptr, [&](void*) { answer->open(); });
+    ASSERT_TRUE(answer->waitForWaiters(1, 20s));
+    EXPECT_FALSE(credentials->load());
+    EXPECT_FALSE(model->api()->currentCredential());
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            return model->phase() == Phase::signedOut;
+        },
+        20s));
+    EXPECT_EQ(server.requestsTo("/api/v1/auth/logout").at(0).header("Cookie"), "lyrelle_session=sess-1");
+}
+
 TEST_F(SignInFlowTest, SigningOutWithTheServerDownStillSignsOutHere) {
     startModel(true);
     model->setSelection(SidebarItem{SidebarItem::Kind::albums, {}});

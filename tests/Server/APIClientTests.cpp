@@ -6,9 +6,15 @@
 #include "ServerDouble/ServerDouble.hpp"
 #include "Support/ErrorThrownBy.hpp"
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace lyrelle {
@@ -275,6 +281,120 @@ TEST_F(APIClientTest, AnIdleTimeoutIsOfflineAndReportsAFailure) {
     EXPECT_FALSE(connectivity.isOnline());
 }
 
+// A loopback server that takes an upload's body slowly: `piece` bytes every `interval`, then answers
+// 204. With no piece it reads the request's head and nothing more, until it goes. Its receive buffer
+// is small, so that what it has not read holds the client back.
+class SlowReadingServer {
+public:
+    SlowReadingServer(std::size_t piece, std::chrono::milliseconds interval)
+        : piece_(piece), interval_(interval) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int buffer = 16 * 1024;
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("slow reading server: cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SlowReadingServer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::size_t bodyBytesRead() const { return bodyBytes_; }
+
+private:
+    // Whether the server is going, after waiting `pause` for it.
+    bool stoppingAfter(std::chrono::milliseconds pause) {
+        std::unique_lock lock(mutex_);
+        return stopped_.wait_for(lock, pause, [this] { return stopping_; });
+    }
+
+    void serve() {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            return;
+        }
+        std::string head;
+        char byte = 0;
+        while (!head.ends_with("\r\n\r\n") && ::recv(connection, &byte, 1, 0) == 1) {
+            head += byte;
+        }
+        const std::size_t at = head.find("Content-Length: ");
+        std::size_t remaining = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+        std::vector<char> buffer(std::max<std::size_t>(piece_, 1));
+        while (piece_ > 0 && remaining > 0 && !stoppingAfter(interval_)) {
+            std::size_t taken = 0;
+            while (taken < std::min(piece_, remaining)) {
+                const ssize_t got = ::recv(connection, buffer.data(), std::min(piece_, remaining) - taken, 0);
+                if (got <= 0) {
+                    remaining = 0;
+                    break;
+                }
+                taken += std::size_t(got);
+            }
+            remaining -= std::min(remaining, taken);
+            bodyBytes_ += taken;
+        }
+        if (piece_ > 0) {
+            const std::string answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        } else {
+            stoppingAfter(std::chrono::hours(1));
+        }
+        ::shutdown(connection, SHUT_RDWR);
+        ::close(connection);
+    }
+
+    const std::size_t piece_;
+    const std::chrono::milliseconds interval_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<std::size_t> bodyBytes_ = 0;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// An 8 MiB chunk on a link slower than its timeout allows as a whole: it arrives, since its bytes
+// never stop moving for that long; one whose bytes stop goes no further than its timeout.
+TEST(APIClientUploads, TheTimeoutOfAnUploadBoundsItsPausesAndNotItsLength) {
+    Connectivity connectivity;
+    const std::string chunk(8 * 1024 * 1024, 'c');
+    {
+        // 256 KiB every 80 ms: about 2.6 s against a timeout of 1 s.
+        SlowReadingServer slow(256 * 1024, 80ms);
+        APIClient client(slow.url(), std::make_unique<MemoryCredentialStore>(credentialFor(slow.url())),
+                         connectivity);
+        EXPECT_EQ(client.upload("PATCH", "admin/uploads/up-1", {{"offset", "0"}}, chunk, 1s).status, 204);
+        EXPECT_EQ(slow.bodyBytesRead(), chunk.size());
+        EXPECT_TRUE(connectivity.isOnline());
+    }
+    SlowReadingServer stalled(0, 0ms);
+    APIClient client(stalled.url(), std::make_unique<MemoryCredentialStore>(credentialFor(stalled.url())),
+                     connectivity);
+    EXPECT_EQ(apiErrorOf([&] {
+                  client.upload("PATCH", "admin/uploads/up-1", {{"offset", "0"}}, chunk, 1s);
+              }),
+              APIError::offline());
+    EXPECT_FALSE(connectivity.isOnline());
+}
+
 // Records what the client hands the transport and answers 200 "{}".
 class RecordingTransport final : public HttpTransport {
 public:
@@ -285,7 +405,7 @@ public:
     std::vector<HttpRequest> sent;
 };
 
-TEST(APIClientLimits, JSONRequestsEndAtTheirTimeoutAsAWholeAndBoundTheirAnswers) {
+TEST(APIClientLimits, RequestsEndAtTheirTimeoutAsAWholeButUploadsAtAPauseAndAllBoundTheirAnswers) {
     Connectivity connectivity;
     auto recording = std::make_unique<RecordingTransport>();
     RecordingTransport& transport = *recording;
@@ -294,7 +414,7 @@ TEST(APIClientLimits, JSONRequestsEndAtTheirTimeoutAsAWholeAndBoundTheirAnswers)
                      connectivity, std::move(recording));
     client.get<Json>("auth/session");
     client.send<Json>("POST", "auth/device/poll", Json{{"deviceCode", "d"}}, {}, false);
-    client.exchange("PUT", "admin/albums/a/artwork", {}, "image", "application/octet-stream", true, 120s);
+    client.exchange("GET", "art/a1", {{"s", "320"}}, std::nullopt, "", true, 120s);
     client.probe();
     const std::chrono::milliseconds expected[] = {30s, 30s, 120s, 6s};
     ASSERT_EQ(transport.sent.size(), std::size(expected));
@@ -303,6 +423,18 @@ TEST(APIClientLimits, JSONRequestsEndAtTheirTimeoutAsAWholeAndBoundTheirAnswers)
         EXPECT_EQ(transport.sent[i].totalTimeout, expected[i]) << i;
         EXPECT_EQ(transport.sent[i].maxBodyBytes, APIClient::maxAnswerBytes) << i;
     }
+    // Uploads take as long as the link needs: their timeout bounds a pause alone.
+    transport.sent.clear();
+    client.upload("PATCH", "admin/uploads/up-1", {{"offset", "0"}}, "chunk", 300s);
+    client.upload("PUT", "admin/albums/a/artwork", {}, HttpRequest::FileBody{-1, 0}, 120s);
+    ASSERT_EQ(transport.sent.size(), 2u);
+    for (const HttpRequest& upload : transport.sent) {
+        EXPECT_FALSE(upload.totalTimeout) << upload.url;
+        EXPECT_EQ(upload.maxBodyBytes, APIClient::maxAnswerBytes) << upload.url;
+        EXPECT_EQ(upload.headers.value("Content-Type"), "application/octet-stream") << upload.url;
+    }
+    EXPECT_EQ(transport.sent[0].timeout, 300s);
+    EXPECT_EQ(transport.sent[1].timeout, 120s);
     // Streams build their requests here too and keep idle timeouts only.
     const HttpRequest stream = client.authorizedRequest("stream/t1", {}, "GET");
     EXPECT_FALSE(stream.totalTimeout);

@@ -469,6 +469,26 @@ TEST_F(AuthServiceTest, SignOutEndsTheSessionAndForgetsTheCredential) {
     EXPECT_FALSE(client->currentCredential());
 }
 
+// The server may take the logout's whole timeout to answer: a crash meanwhile must not leave the next
+// launch signed in. The credential is gone before the logout goes out, and the logout carries it.
+TEST_F(AuthServiceTest, SignOutForgetsTheCredentialBeforeTheServerHearsOfIt) {
+    makeClient(signedIn());
+    std::optional<Credential> storedMeanwhile = signedIn();
+    std::optional<Credential> heldMeanwhile = signedIn();
+    server.on("POST", "/api/v1/auth/logout", [&](const RecordedRequest&) {
+        storedMeanwhile = store->load();
+        heldMeanwhile = client->currentCredential();
+        return Answer::json(200, R"({"ok":true})");
+    });
+    auth().signOut();
+    const auto logout = server.requestsTo("/api/v1/auth/logout");
+    ASSERT_EQ(logout.size(), 1u);
+    EXPECT_FALSE(storedMeanwhile);
+    EXPECT_FALSE(heldMeanwhile);
+    EXPECT_EQ(logout[0].header("Cookie"), "lyrelle_session=tok");
+    EXPECT_EQ(logout[0].header("X-CSRF-Token"), "csrf-old");
+}
+
 TEST_F(AuthServiceTest, SignOutForgetsTheCredentialWhateverTheServerDoes) {
     makeClient(signedIn());
     connectivity.setForcedOffline(true);
@@ -483,6 +503,7 @@ TEST_F(AuthServiceTest, SignOutForgetsTheCredentialWhateverTheServerDoes) {
     auth().signOut();
     EXPECT_FALSE(store->load());
     EXPECT_FALSE(client->currentCredential());
+    EXPECT_EQ(handlerRuns, 0) << "a session signed out here has not expired";
 }
 
 } // namespace

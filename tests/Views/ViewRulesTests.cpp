@@ -181,6 +181,18 @@ TEST(DownloadIndicatorRulesTest, ARunningDownloadShowsItsRingAndTruncatedPercent
     const auto overshoot = indicator(LiveProgress{.received = 5, .total = 3}, std::nullopt, false);
     EXPECT_DOUBLE_EQ(overshoot.fraction, 1);
     EXPECT_EQ(overshoot.help, u"Téléchargement : 100 %");
+    // Exact in integers, where a product of doubles falls one short.
+    const std::pair<LiveProgress, const char16_t*> exact[] = {
+        {{.received = 29, .total = 100}, u"Téléchargement : 29 %"},
+        {{.received = 57, .total = 100}, u"Téléchargement : 57 %"},
+        {{.received = 99, .total = 100}, u"Téléchargement : 99 %"},
+        {{.received = std::numeric_limits<std::int64_t>::max() - 1,
+          .total = std::numeric_limits<std::int64_t>::max()},
+         u"Téléchargement : 99 %"},
+    };
+    for (const auto& [live, help] : exact) {
+        EXPECT_EQ(indicator(live, std::nullopt, false).help, help) << live.received << " of " << live.total;
+    }
 }
 
 TEST(DownloadIndicatorRulesTest, WithoutALiveEntryTheStoredStateChoosesTheSymbol) {

@@ -43,17 +43,17 @@ std::optional<Year> parseYear(const QString& text) {
     return Year{value};
 }
 
-Update changes(const Album& album, const Fields& fields, const Year& year) {
-    const auto changed = [](const QString& field, const std::string& was) -> std::optional<std::string> {
-        if (field == fromUtf8(was)) {
-            return std::nullopt;
-        }
-        return trimHorizontal(field).toStdString();
-    };
-    return {.title = changed(fields.title, album.title),
-            .artist = changed(fields.artist, album.artistName),
-            .genre = changed(fields.genre, album.genre.value_or("")),
-            .year = year.value != album.year ? year.value : std::nullopt};
+std::optional<Update> changes(const Album& album, const Fields& fields, const Year& year) {
+    const bool changed = fields.title != fromUtf8(album.title) ||
+                         fields.artist != fromUtf8(album.artistName) || year.value != album.year ||
+                         fields.genre != fromUtf8(album.genre.value_or(""));
+    if (!changed) {
+        return std::nullopt;
+    }
+    return Update{.title = trimHorizontal(fields.title).toStdString(),
+                  .artist = trimHorizontal(fields.artist).toStdString(),
+                  .genre = trimHorizontal(fields.genre).toStdString(),
+                  .year = year.value};
 }
 
 bool canSave(const Fields& fields, bool busy) {

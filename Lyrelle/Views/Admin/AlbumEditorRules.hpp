@@ -26,14 +26,13 @@ struct Year {
     bool operator==(const Year&) const = default;
 };
 
-// The tags a save sends: those whose field differs from the album's, texts trimmed (a genre
-// cleared is sent as the empty text). A year is sent only when one was entered.
+// The tags a save sends: title, artist and genre every time, trimmed (a genre cleared is sent as
+// the empty text), and the year only when one was entered: the request has no way to remove one.
 struct Update {
-    std::optional<std::string> title{};
-    std::optional<std::string> artist{};
-    std::optional<std::string> genre{};
-    std::optional<std::int64_t> year{};
-    bool empty() const { return !title && !artist && !genre && !year; }
+    std::string title;
+    std::string artist;
+    std::string genre;
+    std::optional<std::int64_t> year;
     bool operator==(const Update&) const = default;
 };
 
@@ -46,9 +45,10 @@ QString trimHorizontal(const QString& text);
 // The year field, trimmed: blank is no year; otherwise an optional sign and ASCII digits that fit
 // 64 bits and lie in 1000–2999. None when the text is not such a year.
 std::optional<Year> parseYear(const QString& text);
-// What changed from the album's tags: each text compared untrimmed and exactly, so that a blank
-// added at an end counts; the year compared as a value (no year equals no year).
-Update changes(const Album& album, const Fields& fields, const Year& year);
+// What a save sends, none when no tag changed: each text compared untrimmed and exactly, so that a
+// blank added at an end counts; the year compared as a value (no year equals no year, and differs
+// from any year).
+std::optional<Update> changes(const Album& album, const Fields& fields, const Year& year);
 // "Enregistrer" is offered while idle and with a title and an artist that are not blank.
 bool canSave(const Fields& fields, bool busy);
 

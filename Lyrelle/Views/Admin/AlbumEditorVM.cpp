@@ -6,6 +6,7 @@
 #include "Views/Admin/AlbumEditService.hpp"
 #include "Views/Common/AppContext.hpp"
 
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace lyrelle {
@@ -81,8 +82,10 @@ void AlbumEditorVM::setGenre(const QString& text) {
 void AlbumEditorVM::setNewCover(const QUrl& url) {
     if (url.isLocalFile() && url != newCover_) {
         newCover_ = url;
-        // Only the header is read here; the image itself is decoded by the preview.
-        coverPreview_ = QImageReader(url.toLocalFile()).canRead() ? url : QUrl();
+        // Only the header is read here; the image itself is decoded by the preview. Reading a pipe
+        // would wait for a writer on the main thread: only a regular file is looked at.
+        const QString file = url.toLocalFile();
+        coverPreview_ = QFileInfo(file).isFile() && QImageReader(file).canRead() ? url : QUrl();
         emit newCoverChanged();
     }
 }
@@ -122,10 +125,9 @@ void AlbumEditorVM::save() {
         setBusy(false);
         return;
     }
-    AlbumEditService::Save save{.albumID = album_->id, .update = std::nullopt, .cover = std::nullopt};
-    if (AlbumEditorRules::Update update = AlbumEditorRules::changes(*album_, fields_, *year); !update.empty()) {
-        save.update = std::move(update);
-    }
+    AlbumEditService::Save save{.albumID = album_->id,
+                                .update = AlbumEditorRules::changes(*album_, fields_, *year),
+                                .cover = std::nullopt};
     if (!newCover_.isEmpty()) {
         save.cover = newCover_.toLocalFile().toStdString();
     }

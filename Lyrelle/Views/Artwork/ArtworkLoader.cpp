@@ -41,10 +41,12 @@ void ArtworkLoader::run(const KeyedTask::Run& run, const QString& artworkID, con
     }
     const std::string id = artworkID.toStdString();
 
-    // Back on the main thread, a result counts only while its run is the current one.
-    auto deliver = [guard = QPointer<ArtworkLoader>(this), stop = run.stop, key](QImage image, bool cache) {
-        postToMain(guard, [stop, key, image = std::move(image), cache](ArtworkLoader& loader) {
-            if (stop.stop_requested()) {
+    // Back on the main thread, a result counts only while its run is the current one, and while the
+    // session it was fetched for is: a session's close empties the cache.
+    auto deliver = [guard = QPointer<ArtworkLoader>(this), stop = run.stop, key,
+                    generation = sources_.cache.generation()](QImage image, bool cache) {
+        postToMain(guard, [stop, key, generation, image = std::move(image), cache](ArtworkLoader& loader) {
+            if (stop.stop_requested() || loader.sources_.cache.generation() != generation) {
                 return;
             }
             if (cache) {

@@ -25,7 +25,8 @@ class ExternalArtwork;
 // Pictures from files are decoded at the side the view is drawn at in device pixels, and cached so:
 // a view drawn larger decodes its own. A run is keyed by ArtworkSizing::taskIdentity: loading again
 // with the same identity starts nothing; a new identity cancels the running run, whose late results
-// are neither shown nor cached.
+// are neither shown nor cached. Nor are those of a run that started before the cache was emptied,
+// as it is when a session closes.
 //
 // Threading: main thread; files are looked up on disk, decoded and fetched on `pool`. The memory
 // cache is read and written on the main thread only. Destroying the loader cancels its run; a worker

@@ -35,6 +35,13 @@ void ArtworkMemoryCache::insert(const QString& key, const QImage& image) {
     bytes_ += cost;
 }
 
+void ArtworkMemoryCache::clear() {
+    entries_.clear();
+    index_.clear();
+    bytes_ = 0;
+    ++generation_;
+}
+
 void ArtworkMemoryCache::remove(Entries::iterator entry) {
     bytes_ -= entry->second.sizeInBytes();
     index_.remove(entry->first);

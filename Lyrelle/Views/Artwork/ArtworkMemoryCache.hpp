@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <list>
 #include <utility>
 
@@ -11,8 +12,8 @@ namespace lyrelle {
 // The decoded artwork that all artwork views share, by cache key ("<id>-<pixels>@<device pixels>",
 // see ArtworkSizing::cacheKey), each picture at the side its views draw. It holds at most
 // `countLimit` images and at most `byteBudget` bytes of them, dropping the least recently used
-// first: nothing else frees decoded images under memory pressure here. The app never removes an
-// entry itself.
+// first: nothing else frees decoded images under memory pressure here. Its keys name no account: it
+// is emptied when a session closes, so that no picture of one account shows for the next.
 //
 // Threading: main thread only.
 class ArtworkMemoryCache {
@@ -36,6 +37,13 @@ public:
     // whole budget, is not kept.
     void insert(const QString& key, const QImage& image);
 
+    // Forgets every image. What a load started before makes is neither kept nor shown: see
+    // `generation`.
+    void clear();
+    // Moves on at each clear; a load compares the value it started with before it keeps or shows
+    // what it made.
+    std::uint64_t generation() const { return generation_; }
+
     int count() const { return int(index_.size()); }
     qint64 bytes() const { return bytes_; }
     qint64 byteBudget() const { return byteBudget_; }
@@ -51,6 +59,7 @@ private:
     Entries entries_;
     QHash<QString, Entries::iterator> index_;
     qint64 bytes_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace lyrelle

@@ -3,10 +3,12 @@
 #include "Model/AppModel.hpp"
 #include "Views/Admin/AlbumEditService.hpp"
 #include "Views/Admin/ImportService.hpp"
+#include "Views/Artwork/ArtworkMemoryCache.hpp"
 #include "Views/Artwork/SessionArtworkFiles.hpp"
 #include "Views/Common/ShadowProvider.hpp"
 #include "Views/Common/SymbolProvider.hpp"
 #include "Views/Common/ViewSettings.hpp"
+#include "Views/NowPlaying/BackdropCache.hpp"
 #include "Views/NowPlaying/BackdropProvider.hpp"
 
 #include <QQmlEngine>
@@ -23,11 +25,19 @@ AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& r
                        WindowManager* windows)
     : app_(app), actions_(actions), request_(request), windows_(windows),
       viewSettings_(std::make_unique<ViewSettings>(app.defaults())),
-      imports_(std::make_unique<ImportService>(app)),
-      albumEdits_(std::make_unique<AlbumEditService>(app)), artworkFiles_([&app] {
+      imports_(std::make_unique<ImportService>(app)), albumEdits_(std::make_unique<AlbumEditService>(app)),
+      artworkFiles_([&app] {
           auto session = app.session();
           return session ? std::make_shared<SessionArtworkFiles>(std::move(session)) : nullptr;
-      }) {}
+      }) {
+    // The decoded covers are keyed by artwork id alone: an account's must not show for the next.
+    connect(&app, &AppModel::accountChanged, this, [&app] {
+        if (!app.account()) {
+            ArtworkMemoryCache::shared().clear();
+            BackdropCache::shared().clear();
+        }
+    });
+}
 
 AppContext::~AppContext() = default;
 

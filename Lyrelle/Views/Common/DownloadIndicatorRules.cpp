@@ -2,21 +2,18 @@
 
 #include "Library/DownloadState.hpp"
 
-#include <cmath>
-
 namespace lyrelle::DownloadIndicatorRules {
 
 Indicator indicator(const std::optional<LiveProgress>& live, const std::optional<DownloadState>& state,
                     bool removedRemotely) {
     using Kind = Indicator::Kind;
     if (live) {
-        const double fraction = live->fraction();
-        const auto percent = static_cast<long long>(std::trunc(fraction * 100));
         return {Kind::ring,
-                fraction,
+                live->fraction(),
                 {},
                 Tint::accent,
-                QStringLiteral("Téléchargement : ") + QString::number(percent) + QStringLiteral(" %")};
+                QStringLiteral("Téléchargement : ") + QString::number(live->percent()) +
+                    QStringLiteral(" %")};
     }
     if (!state) {
         return {};

@@ -20,16 +20,31 @@ QImage BackdropCache::image(const QString& key) {
     return found->second;
 }
 
-void BackdropCache::insert(const QString& key, const QImage& image) {
+bool BackdropCache::insert(const QString& key, const QImage& image, std::uint64_t generation) {
     if (image.isNull()) {
-        return;
+        return false;
     }
     const std::lock_guard lock(mutex_);
+    if (generation != generation_) {
+        return false;
+    }
     std::erase_if(entries_, [&](const auto& e) { return e.first == key; });
     entries_.emplace_front(key, image);
     if (entries_.size() > std::size_t(countLimit)) {
         entries_.pop_back();
     }
+    return true;
+}
+
+void BackdropCache::clear() {
+    const std::lock_guard lock(mutex_);
+    entries_.clear();
+    ++generation_;
+}
+
+std::uint64_t BackdropCache::generation() const {
+    const std::lock_guard lock(mutex_);
+    return generation_;
 }
 
 } // namespace lyrelle

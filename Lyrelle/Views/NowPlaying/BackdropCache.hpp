@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <utility>
@@ -10,7 +11,8 @@ namespace lyrelle {
 
 // The backdrops made so far, by key (an artwork id, or "file:" and the track id of a file opened
 // from disk), so that a cover is blurred once however often the panel opens on it. Holds the
-// `countLimit` most recently used; a backdrop is small (about 64 KiB).
+// `countLimit` most recently used; a backdrop is small (about 64 KiB). Its keys name no account: it
+// is emptied when a session closes, so that no cover of one account shows for the next.
 //
 // Threading: any thread; the makers write on workers, the image provider reads on QML's image
 // threads. One mutex guards the entries.
@@ -23,12 +25,20 @@ public:
 
     // The backdrop under `key`, now the most recently used; a null image when none.
     QImage image(const QString& key);
-    void insert(const QString& key, const QImage& image);
+    // Keeps `image` unless the cache was emptied since `generation` was read: a backdrop made for a
+    // session that closed meanwhile. Whether it was kept.
+    bool insert(const QString& key, const QImage& image, std::uint64_t generation);
+
+    // Forgets every backdrop, and refuses those being made.
+    void clear();
+    // Moves on at each clear; a maker reads it before it starts.
+    std::uint64_t generation() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     // Most recently used first.
     std::list<std::pair<QString, QImage>> entries_;
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace lyrelle

@@ -76,6 +76,7 @@ void BackdropSource::reload() {
             return;
         }
         ArtworkItem::workers().start([guard = QPointer<BackdropSource>(this), stop = run.stop, key,
+                                      generation = BackdropCache::shared().generation(),
                                       external = std::move(external), files = std::move(files),
                                       trackID = externalKey_.toStdString(), id = artworkID_.toStdString()] {
             QImage picture;
@@ -84,9 +85,9 @@ void BackdropSource::reload() {
             } else if (const auto file = files->imageURL(id, coverPixels); file && !stop.stop_requested()) {
                 picture = decodeArtwork(*file, backdropSide);
             }
-            const QImage backdrop = makeBackdrop(picture);
-            BackdropCache::shared().insert(key, backdrop);
-            postToMain(guard, [stop, key = backdrop.isNull() ? QString() : key](BackdropSource& source) {
+            // Not kept, nor shown, when the session it was made for closed meanwhile.
+            const bool kept = BackdropCache::shared().insert(key, makeBackdrop(picture), generation);
+            postToMain(guard, [stop, key = kept ? key : QString()](BackdropSource& source) {
                 if (!stop.stop_requested()) {
                     source.show(key);
                 }

@@ -67,16 +67,20 @@ Item {
             }
         }
 
+        // The backdrops' own cache is emptied when a session closes; a copy kept by address here
+        // could show one account's cover to the next.
         Image {
             id: leaving
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
+            cache: false
         }
         Image {
             id: current
             objectName: "backdropImage"
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
+            cache: false
             Component.onCompleted: source = made.source
         }
         ParallelAnimation {

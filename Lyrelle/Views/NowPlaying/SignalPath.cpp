@@ -4,6 +4,7 @@
 #include "Views/Common/HomePath.hpp"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace lyrelle {
@@ -120,8 +121,11 @@ SignalPathSection processingSection(const SignalPathInputs& in) {
               in.engine.crossfade > 0 && !direct
                   ? QString::number(static_cast<int>(in.engine.crossfade)) + QStringLiteral(" s")
                   : QStringLiteral("aucun (enchaînement sans blanc)")},
+             // The volume keys step by 0.06, which binary fractions hold only nearly: the nearest whole
+             // percent, not the truncated one, is what was set. A stored value out of range plays at
+             // its bound.
              {QStringLiteral("Volume de l’app"),
-              QString::number(static_cast<int>(in.volume * 100)) + QStringLiteral(" %")}}};
+              QString::number(std::lround(std::clamp(in.volume, 0.0, 1.0) * 100)) + QStringLiteral(" %")}}};
 }
 
 QString summary(const SignalPathInputs& in) {

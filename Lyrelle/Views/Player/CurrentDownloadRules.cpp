@@ -1,7 +1,5 @@
 #include "Views/Player/CurrentDownloadRules.hpp"
 
-#include <cmath>
-
 namespace lyrelle::CurrentDownloadRules {
 
 Button button(const std::optional<Track>& track, const std::optional<LiveProgress>& live) {
@@ -10,10 +8,9 @@ Button button(const std::optional<Track>& track, const std::optional<LiveProgres
         return {};
     }
     if (live) {
-        const double fraction = live->fraction();
-        const auto percent = static_cast<long long>(std::trunc(fraction * 100));
-        return {Kind::ring, fraction,
-                QStringLiteral("Téléchargement : ") + QString::number(percent) + QStringLiteral(" %")};
+        return {Kind::ring, live->fraction(),
+                QStringLiteral("Téléchargement : ") + QString::number(live->percent()) +
+                    QStringLiteral(" %")};
     }
     if (track->isDownloaded()) {
         return {Kind::downloaded, 0, QStringLiteral("Téléchargé sur cet ordinateur")};

@@ -54,7 +54,8 @@ TEST(AdminAlbumFilterTest, KeepsTheAlbumsWhoseTitleAndArtistHoldTheFilterFolded)
 TEST(AdminAlbumFilterTest, TheModelFiltersTheLoadedAlbumsInTheirOrderAndKeepsTheFilterAcrossLoads) {
     AdminAlbumsModel model;
     model.setFilter(QStringLiteral("nuit"));
-    model.setLoaded(AdminAlbumsModel::withKeys({albumOf("Nuit A", "x"), albumOf("Jour", "y"), albumOf("Nuit B", "z")}));
+    model.setLoaded(
+        AdminAlbumsModel::withKeys({albumOf("Nuit A", "x"), albumOf("Jour", "y"), albumOf("Nuit B", "z")}));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.album(1)->title, "Nuit B");
     EXPECT_EQ(model.album(2), nullptr);
@@ -64,9 +65,12 @@ TEST(AdminAlbumFilterTest, TheModelFiltersTheLoadedAlbumsInTheirOrderAndKeepsThe
 }
 
 TEST(AdminAlbumDetailTest, JoinsArtistYearGenreAndTrackCount) {
-    EXPECT_EQ(AdminAlbumRules::detailLine(albumOf("A", "Joe", 1999, "Jazz")), "Joe · 1999 · Jazz · 12 titres");
-    EXPECT_EQ(AdminAlbumRules::detailLine(albumOf("A", "Joe")), "Joe · année inconnue · sans genre · 12 titres");
-    EXPECT_EQ(AdminAlbumRules::detailLine(albumOf("A", "Joe", 1999, "")), "Joe · 1999 · sans genre · 12 titres");
+    EXPECT_EQ(AdminAlbumRules::detailLine(albumOf("A", "Joe", 1999, "Jazz")),
+              "Joe · 1999 · Jazz · 12 titres");
+    EXPECT_EQ(AdminAlbumRules::detailLine(albumOf("A", "Joe")),
+              "Joe · année inconnue · sans genre · 12 titres");
+    EXPECT_EQ(AdminAlbumRules::detailLine(albumOf("A", "Joe", 1999, "")),
+              "Joe · 1999 · sans genre · 12 titres");
 }
 
 TEST(AlbumEditorYearTest, TakesASignedASCIIYearFrom1000To2999) {
@@ -107,7 +111,7 @@ TEST(AlbumEditorYearTest, TakesASignedASCIIYearFrom1000To2999) {
     }
 }
 
-TEST(AlbumEditorChangeTest, SendsTheFieldsThatDifferUntrimmedAsTrimmedTexts) {
+TEST(AlbumEditorChangeTest, AnyChangeSendsTitleArtistAndGenreTrimmedAndTheYearWhenOneIsEntered) {
     using AlbumEditorRules::Fields;
     using AlbumEditorRules::Year;
     const Album album = albumOf("Nuit", "Joe", 1999, "Jazz");
@@ -122,23 +126,30 @@ TEST(AlbumEditorChangeTest, SendsTheFieldsThatDifferUntrimmedAsTrimmedTexts) {
         const Album& album;
         Fields fields;
         Year year;
-        Update sent;
+        std::optional<Update> sent;
     };
     const Row rows[] = {
-        {"as opened", album, same, Year{1999}, {}},
-        {"no year and no genre as opened", bare, Fields{"Nuit", "Joe", "", ""}, Year{}, {}},
-        // A blank added counts as a change; what is sent is trimmed, equal to what was there.
-        {"a trailing space", album, Fields{"Nuit ", "Joe", "1999", "Jazz"}, Year{1999}, {.title = "Nuit"}},
-        {"title and year", album, Fields{" Jour\t", "Joe", "2001", "Jazz"}, Year{2001},
-         {.title = "Jour", .year = 2001}},
-        {"the artist", album, Fields{"Nuit", "Joey", "1999", "Jazz"}, Year{1999}, {.artist = "Joey"}},
-        // No year is ever sent as a removal.
-        {"the year cleared", album, Fields{"Nuit", "Joe", "", "Jazz"}, Year{}, {}},
-        {"a year given", bare, Fields{"Nuit", "Joe", "2001", ""}, Year{2001}, {.year = 2001}},
-        {"the genre cleared", album, Fields{"Nuit", "Joe", "1999", ""}, Year{1999}, {.genre = ""}},
-        {"a genre of blanks", bare, Fields{"Nuit", "Joe", "", " "}, Year{}, {.genre = ""}},
+        {"as opened", album, same, Year{1999}, std::nullopt},
+        {"no year and no genre as opened", bare, Fields{"Nuit", "Joe", "", ""}, Year{}, std::nullopt},
         // The year is compared as a value: its text may differ.
-        {"the year's text only", album, Fields{"Nuit", "Joe", "+1999", "Jazz"}, Year{1999}, {}},
+        {"the year's text only", album, Fields{"Nuit", "Joe", "+1999", "Jazz"}, Year{1999}, std::nullopt},
+        // A blank added counts as a change; what is sent is trimmed, equal to what was there.
+        {"a trailing space", album, Fields{"Nuit ", "Joe", "1999", "Jazz"}, Year{1999},
+         Update{"Nuit", "Joe", "Jazz", 1999}},
+        {"the year alone", album, Fields{"Nuit", "Joe", "2001", "Jazz"}, Year{2001},
+         Update{"Nuit", "Joe", "Jazz", 2001}},
+        {"title and year", album, Fields{" Jour\t", "Joe", "2001", "Jazz"}, Year{2001},
+         Update{"Jour", "Joe", "Jazz", 2001}},
+        {"the artist", album, Fields{"Nuit", "Joey", "1999", "Jazz"}, Year{1999},
+         Update{"Nuit", "Joey", "Jazz", 1999}},
+        // A cleared year is a change, but no year is ever sent as a removal.
+        {"the year cleared", album, Fields{"Nuit", "Joe", "", "Jazz"}, Year{},
+         Update{"Nuit", "Joe", "Jazz", {}}},
+        {"a year given", bare, Fields{"Nuit", "Joe", "2001", ""}, Year{2001},
+         Update{"Nuit", "Joe", "", 2001}},
+        {"the genre cleared", album, Fields{"Nuit", "Joe", "1999", ""}, Year{1999},
+         Update{"Nuit", "Joe", "", 1999}},
+        {"a genre of blanks", bare, Fields{"Nuit", "Joe", "", " "}, Year{}, Update{"Nuit", "Joe", "", {}}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(AlbumEditorRules::changes(row.album, row.fields, row.year), row.sent) << row.what;

@@ -1,10 +1,13 @@
+#include "Base/FileDescriptor.hpp"
 #include "Library/LibraryStore.hpp"
 #include "ServerDouble/AdminRoutes.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QImage>
+#include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace lyrelle {
 namespace {
@@ -85,8 +88,9 @@ TEST_F(AdminAlbumsViewTest, ListsEveryAlbumInTheStoresOrderAndFiltersOnTitleAndA
     }
     const Album& first = albums[0];
     EXPECT_EQ(text("albumDetail", row(0)).toStdString(),
-              first.artistName + " · " + (first.year ? std::to_string(*first.year) : "année inconnue") + " · " +
-                  first.genre.value_or("sans genre") + " · " + std::to_string(first.trackCount) + " titres");
+              first.artistName + " · " + (first.year ? std::to_string(*first.year) : "année inconnue") +
+                  " · " + first.genre.value_or("sans genre") + " · " + std::to_string(first.trackCount) +
+                  " titres");
     // Every album of the double has its artwork.
     EXPECT_FALSE(find(row(0), "missingCover")->isVisible());
 
@@ -99,23 +103,36 @@ TEST_F(AdminAlbumsViewTest, ListsEveryAlbumInTheStoresOrderAndFiltersOnTitleAndA
     EXPECT_EQ(shownRows(), 3);
 }
 
-TEST_F(AdminAlbumsViewTest, SavingATitleAndAYearSendsOnlyThoseThenSyncsOnceAndCloses) {
+TEST_F(AdminAlbumsViewTest, ASaveSendsTitleArtistAndGenreWithTheYearEnteredThenSyncsOnceAndCloses) {
+    const Album& album = albums[0];
+    const nlohmann::json tags{
+        {"title", album.title}, {"artist", album.artistName}, {"genre", album.genre.value_or("")}};
     openEditor();
-    EXPECT_EQ(text("titleField").toStdString(), albums[0].title);
-    EXPECT_EQ(text("artistField").toStdString(), albums[0].artistName);
+    EXPECT_EQ(text("titleField").toStdString(), album.title);
+    EXPECT_EQ(text("artistField").toStdString(), album.artistName);
+    ASSERT_TRUE(album.year);
     const std::size_t syncs = syncRequests();
 
-    type("titleField", QStringLiteral(" Été indien "));
     type("yearField", QStringLiteral("1999"));
     click("saveAlbumButton");
     settleUntil([&] { return !sheetOpen(); }, "the sheet closes");
-
-    const auto patches = writesTo("");
+    auto patches = writesTo("");
     ASSERT_EQ(patches.size(), 1U);
-    EXPECT_EQ(nlohmann::json::parse(patches[0].body), (nlohmann::json{{"title", "Été indien"}, {"year", 1999}}));
+    nlohmann::json withYear = tags;
+    withYear["year"] = 1999;
+    EXPECT_EQ(nlohmann::json::parse(patches[0].body), withYear);
     EXPECT_EQ(albumWrites(), 1U);
     EXPECT_EQ(syncRequests(), syncs + 1);
     EXPECT_EQ(editor(), nullptr);
+
+    // A cleared year is a change too, sent without any year.
+    openEditor();
+    type("yearField", QString());
+    click("saveAlbumButton");
+    settleUntil([&] { return !sheetOpen(); }, "the sheet closes again");
+    patches = writesTo("");
+    ASSERT_EQ(patches.size(), 2U);
+    EXPECT_EQ(nlohmann::json::parse(patches[1].body), tags);
 }
 
 TEST_F(AdminAlbumsViewTest, AYearOutOfRangeIsRefusedOnReturnWithNothingSent) {
@@ -219,21 +236,23 @@ TEST_F(AdminAlbumsViewTest, DeletingAfterTheConfirmationRemovesTheAlbumOnceSynce
     for (const Track& track : store().albumTracks(gone, false)) {
         tracks.push_back(track.id);
     }
-    server.on("POST", "/api/v1/admin/albums/" + gone + "/delete", [&, gone, tracks](const test::RecordedRequest&) {
-        // As the server does: the album goes with its tracks.
-        for (const std::string& track : tracks) {
-            routes.remove("track", track);
-        }
-        routes.remove("album", gone);
-        return Answer::json(200, "{}");
-    });
+    server.on("POST", "/api/v1/admin/albums/" + gone + "/delete",
+              [&, gone, tracks](const test::RecordedRequest&) {
+                  // As the server does: the album goes with its tracks.
+                  for (const std::string& track : tracks) {
+                      routes.remove("track", track);
+                  }
+                  routes.remove("album", gone);
+                  return Answer::json(200, "{}");
+              });
     openEditor();
     click("deleteAlbumButton");
     QObject* confirmation = find<QObject>("confirmDeleteAlbum");
     ASSERT_TRUE(confirmation->property("opened").toBool());
     EXPECT_EQ(confirmation->property("title").toString().toStdString(),
               "Supprimer « " + albums[0].title + " » du cluster ?");
-    EXPECT_EQ(text("confirmationAction"), QStringLiteral("Supprimer %1 titres et leurs fichiers").arg(albums[0].trackCount));
+    EXPECT_EQ(text("confirmationAction"),
+              QStringLiteral("Supprimer %1 titres et leurs fichiers").arg(albums[0].trackCount));
     click("confirmationAction");
     settleUntil([&] { return !sheetOpen(); }, "the sheet closes");
     settleUntil([&] { return shownRows() == 2; }, "the album leaves the list");
@@ -257,5 +276,42 @@ TEST_F(AdminAlbumsViewTest, SomeoneNoLongerAdministratorSavesAndDeletesNothing) 
     EXPECT_EQ(albumWrites(), 0U);
 }
 
+// A pipe chosen as the cover would wait for a writer: in the window as the editor looks at the
+// file, then on the editors' queue as it is sent.
+TEST_F(AdminAlbumsViewTest, APipeChosenAsTheCoverIsRefusedAndTheNextSaveGoesThrough) {
+    const std::filesystem::path full = folder / "full.jpg";
+    const std::filesystem::path idle = folder / "idle.jpg";
+    ASSERT_EQ(::mkfifo(full.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(idle.c_str(), 0600), 0);
+    // Held open and full, so that reading it cannot wait whatever the editor does.
+    const FileDescriptor writer(::open(full.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    ASSERT_TRUE(writer);
+    const std::string filling(4096, 'x');
+    while (::write(writer.get(), filling.data(), filling.size()) > 0) {
+    }
+    const auto chooseAndSave = [&](const std::filesystem::path& cover) {
+        editor()->setProperty("newCover", QUrl::fromLocalFile(QString::fromStdString(cover.string())));
+        click("saveAlbumButton");
+        settleUntil([&] { return !editor() || !editor()->property("busy").toBool(); }, "the save ends");
+    };
+    openEditor();
+    chooseAndSave(full);
+    ASSERT_TRUE(sheetOpen());
+    const QString refused =
+        QStringLiteral("Le cluster a refusé la modification : Ce n’est pas un fichier ordinaire.");
+    EXPECT_EQ(text("editorError"), refused);
+    // Nobody writes to this one.
+    chooseAndSave(idle);
+    ASSERT_TRUE(sheetOpen());
+    EXPECT_EQ(text("editorError"), refused);
+    EXPECT_FALSE(find("chosenCover")->isVisible());
+    EXPECT_EQ(albumWrites(), 0U);
+
+    const std::filesystem::path cover = folder / "cover.png";
+    std::ofstream(cover, std::ios::binary) << "png";
+    chooseAndSave(cover);
+    settleUntil([&] { return !sheetOpen(); }, "the sheet closes");
+    EXPECT_EQ(writesTo("/artwork").size(), 1U);
+}
 } // namespace
 } // namespace lyrelle

@@ -320,6 +320,19 @@ TEST_F(ArtworkLoaderTest, ARunCancelledDuringTheFetchNeitherShowsNorCaches) {
     EXPECT_EQ(cache.count(), 0);
 }
 
+// A session that closes empties the cache: a fetch it started finishes for nobody.
+TEST_F(ArtworkLoaderTest, AFetchThatEndsAfterTheCacheWasEmptiedNeitherShowsNorCaches) {
+    files->answer = write("fetched", Qt::red);
+    files->hold = true;
+    loader->load(QStringLiteral("a1"), {}, 100, 1);
+    files->entered.acquire();
+    cache.clear();
+    files->released.release();
+    finish();
+    EXPECT_TRUE(loader->image().isNull());
+    EXPECT_EQ(cache.count(), 0);
+}
+
 TEST_F(ArtworkLoaderTest, AnUndecodableFileKeepsWhatShowsAndStillFetches) {
     external->set("t1", jpeg(Qt::red));
     loader->load(QStringLiteral("a1"), QStringLiteral("t1"), 100, 1);

@@ -1,5 +1,7 @@
 #include "Views/NowPlaying/SignalPath.hpp"
+#include "Views/Shell/CommandRules.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -23,7 +25,7 @@ const QString lastSentence = QStringLiteral(
     "donc pas de lecture « bit-perfect ».");
 
 // A 16-bit FLAC of 44.1 kHz downloaded under the home folder, decoded, on a 44.1 kHz USB device, with
-// the equaliser, normalisation and a 4.7 s crossfade on, at 80 % volume.
+// the equaliser, normalisation and a 4.7 s crossfade on, at 80.7 % volume.
 SignalPathInputs localFLAC() {
     return {
         .track = Track{.id = "t1",
@@ -93,7 +95,7 @@ TEST(SignalPathTest, ALocalFLACOnAMatchingDevice) {
     EXPECT_EQ(sections["Traitement"], (Rows{{"Égaliseur", "activé"},
                                             {"Normalisation du volume", "activée"},
                                             {"Fondu enchaîné", "4 s"},
-                                            {"Volume de l’app", "80 %"}}));
+                                            {"Volume de l’app", "81 %"}}));
     EXPECT_EQ(path.summary, losslessSentence + " " + sameRateSentence + " " + lastSentence);
 }
 
@@ -198,6 +200,28 @@ TEST(SignalPathTest, ACachedFileOnADeviceWithoutATransportLabel) {
     EXPECT_EQ(value(path, "Sortie", "Connexion"), "(none)");
 }
 
+// The volume keys move the stored volume by 0.06, so it is rarely a whole percent in binary: it shows
+// as the nearest one.
+TEST(SignalPathTest, TheAppVolumeShowsAsTheNearestWholePercent) {
+    SignalPathInputs inputs = localFLAC();
+    double volume = 0.8;
+    for (int percent = 80; percent >= 0; percent = std::max(0, percent - 6)) {
+        inputs.volume = volume;
+        EXPECT_EQ(value(buildSignalPath(inputs), "Traitement", "Volume de l’app"),
+                  QString::number(percent) + " %")
+            << volume;
+        if (percent == 0) {
+            break;
+        }
+        volume = CommandRules::volumeStep(volume, false);
+    }
+    for (const auto& [stored, shown] :
+         {std::pair{0.5F, "50 %"}, {0.49999997F, "50 %"}, {0.004F, "0 %"}, {1.5F, "100 %"}}) {
+        inputs.volume = stored;
+        EXPECT_EQ(value(buildSignalPath(inputs), "Traitement", "Volume de l’app"), shown) << stored;
+    }
+}
+
 TEST(SignalPathTest, DirectModeTurnsEveryProcessingOff) {
     SignalPathInputs inputs = localFLAC();
     inputs.engine.directMode = true;
@@ -205,7 +229,7 @@ TEST(SignalPathTest, DirectModeTurnsEveryProcessingOff) {
     EXPECT_EQ(rowsOf(path)["Traitement"], (Rows{{"Égaliseur", "désactivé"},
                                                 {"Normalisation du volume", "désactivée"},
                                                 {"Fondu enchaîné", "aucun (enchaînement sans blanc)"},
-                                                {"Volume de l’app", "80 %"}}));
+                                                {"Volume de l’app", "81 %"}}));
     EXPECT_EQ(path.summary,
               losslessSentence + " " + directSentence + " " + sameRateSentence + " " + lastSentence);
 

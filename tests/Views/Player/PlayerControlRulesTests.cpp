@@ -1,10 +1,10 @@
 #include "Library/Format.hpp"
+#include "Views/Common/SymbolProvider.hpp"
 #include "Views/Player/CurrentDownloadRules.hpp"
 #include "Views/Player/SeekBarRules.hpp"
 #include "Views/Player/TrackLabelRules.hpp"
 #include "Views/Player/TransportRules.hpp"
 #include "Views/Player/VolumeRules.hpp"
-#include "Views/Common/SymbolProvider.hpp"
 
 #include <clocale>
 #include <cmath>
@@ -39,8 +39,8 @@ TEST(SeekBarRulesTest, PlayedWidthFollowsThePositionWithinTheBar) {
     struct Case {
         double position, duration, width, expected;
     } const cases[] = {
-        {45, 180, 200, 50},  {0, 0, 200, 0},      // no track: nothing played
-        {0.2, 0, 200, 200},                        // nothing loaded: any position fills the bar
+        {45, 180, 200, 50},   {0, 0, 200, 0}, // no track: nothing played
+        {0.2, 0, 200, 200},                   // nothing loaded: any position fills the bar
         {200, 180, 200, 200}, {-3, 180, 200, 0}, {nan, 180, 200, 0},
     };
     for (const Case& c : cases) {
@@ -118,8 +118,10 @@ TEST(VolumeRulesTest, SpeakerFollowsTheLevelAndAClickMutesWithoutMemory) {
     struct Case {
         double volume;
         const char* symbol;
-    } const cases[] = {{0, "speaker.slash.fill"},   {0.001, "speaker.wave.1.fill"},
-                       {0.39, "speaker.wave.1.fill"}, {0.4, "speaker.wave.2.fill"},
+    } const cases[] = {{0, "speaker.slash.fill"},
+                       {0.001, "speaker.wave.1.fill"},
+                       {0.39, "speaker.wave.1.fill"},
+                       {0.4, "speaker.wave.2.fill"},
                        {1, "speaker.wave.2.fill"}};
     for (const Case& c : cases) {
         EXPECT_EQ(VolumeRules::symbol(c.volume), QString::fromUtf8(c.symbol)) << c.volume;
@@ -199,14 +201,14 @@ TEST_P(TrackLabelQualityTest, CatalogueLineUntilDecodedThenTheDecodedFacts) {
         {"whole kilohertz", flac, decoded(96000, 24), false, "FLAC · 24 bits / 96 kHz"},
         {"rendition of a Vorbis track", track("vorbis", "ogg", 160000), decoded(44100, std::nullopt), true,
          "AAC · 160 kb/s"},
-        {"bitrate rounded half away from zero", track("mp3", "mp3", 128500), decoded(44100, std::nullopt), false,
-         "MP3 · 129 kb/s"},
+        {"bitrate rounded half away from zero", track("mp3", "mp3", 128500), decoded(44100, std::nullopt),
+         false, "MP3 · 129 kb/s"},
         {"bitrate just under the half", track("mp3", "mp3", 128499), decoded(44100, std::nullopt), false,
          "MP3 · 128 kb/s"},
         {"lossy without bitrate or bit depth", track("aac", "m4a"), decoded(48000, std::nullopt), false,
          "AAC · 48 kHz"},
-        {"no codec in the catalogue: the decoder's format", track("", ""), decoded(88200, std::nullopt, "flac"),
-         false, "FLAC · 88,2 kHz"},
+        {"no codec in the catalogue: the decoder's format", track("", ""),
+         decoded(88200, std::nullopt, "flac"), false, "FLAC · 88,2 kHz"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TrackLabelRules::quality(c.track, c.info, c.rendition).toStdString(), c.expected) << c.name;
@@ -233,6 +235,9 @@ TEST(CurrentDownloadRulesTest, ShowsNothingARingTheMarkOrTheButton) {
     } const cases[] = {
         {"not loaded", std::nullopt, LiveProgress{5, 10}, Kind::none, 0, ""},
         {"a third", offered, LiveProgress{1, 3}, Kind::ring, 1.0 / 3, "Téléchargement : 33 %"},
+        // Exact in integers, where a product of doubles falls one short.
+        {"29 of 100", offered, LiveProgress{29, 100}, Kind::ring, 0.29, "Téléchargement : 29 %"},
+        {"57 of 100", offered, LiveProgress{57, 100}, Kind::ring, 0.57, "Téléchargement : 57 %"},
         {"size unknown", offered, LiveProgress{500, 0}, Kind::ring, 0, "Téléchargement : 0 %"},
         {"more than the size", offered, LiveProgress{12, 10}, Kind::ring, 1, "Téléchargement : 100 %"},
         {"downloaded", downloaded, std::nullopt, Kind::downloaded, 0, "Téléchargé sur cet ordinateur"},
