@@ -5,16 +5,14 @@
 #include "Server/WireOK.hpp"
 #include "ServerDouble/ServerDouble.hpp"
 #include "Support/ErrorThrownBy.hpp"
+#include "Support/LoopbackListener.hpp"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace lyrelle {
@@ -287,34 +285,18 @@ TEST_F(APIClientTest, AnIdleTimeoutIsOfflineAndReportsAFailure) {
 class SlowReadingServer {
 public:
     SlowReadingServer(std::size_t piece, std::chrono::milliseconds interval)
-        : piece_(piece), interval_(interval) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int buffer = 16 * 1024;
-        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("slow reading server: cannot listen");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
+        : piece_(piece), interval_(interval), thread_([this] { serve(); }) {}
     ~SlowReadingServer() {
         {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         stopped_.notify_all();
-        ::shutdown(listener_, SHUT_RDWR);
+        listener_.shutdown();
         thread_.join();
-        ::close(listener_);
     }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string url() const { return listener_.url(); }
     std::size_t bodyBytesRead() const { return bodyBytes_; }
 
 private:
@@ -325,13 +307,13 @@ private:
     }
 
     void serve() {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
+        const FileDescriptor connection = listener_.accept();
+        if (!connection) {
             return;
         }
         std::string head;
         char byte = 0;
-        while (!head.ends_with("\r\n\r\n") && ::recv(connection, &byte, 1, 0) == 1) {
+        while (!head.ends_with("\r\n\r\n") && ::recv(connection.get(), &byte, 1, 0) == 1) {
             head += byte;
         }
         const std::size_t at = head.find("Content-Length: ");
@@ -340,7 +322,8 @@ private:
         while (piece_ > 0 && remaining > 0 && !stoppingAfter(interval_)) {
             std::size_t taken = 0;
             while (taken < std::min(piece_, remaining)) {
-                const ssize_t got = ::recv(connection, buffer.data(), std::min(piece_, remaining) - taken, 0);
+                const ssize_t got =
+                    ::recv(connection.get(), buffer.data(), std::min(piece_, remaining) - taken, 0);
                 if (got <= 0) {
                     remaining = 0;
                     break;
@@ -352,18 +335,16 @@ private:
         }
         if (piece_ > 0) {
             const std::string answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
-            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::send(connection.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
         } else {
             stoppingAfter(std::chrono::hours(1));
         }
-        ::shutdown(connection, SHUT_RDWR);
-        ::close(connection);
+        ::shutdown(connection.get(), SHUT_RDWR);
     }
 
     const std::size_t piece_;
     const std::chrono::milliseconds interval_;
-    int listener_ = -1;
-    int port_ = 0;
+    const test::LoopbackListener listener_{16 * 1024};
     std::atomic<std::size_t> bodyBytes_ = 0;
     std::mutex mutex_;
     std::condition_variable stopped_;

@@ -3,14 +3,12 @@
 #include "Server/TransportError.hpp"
 #include "ServerDouble/ServerDouble.hpp"
 #include "ServerDouble/StreamRoute.hpp"
+#include "Support/LoopbackListener.hpp"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace lyrelle {
 namespace {
@@ -44,50 +42,32 @@ std::string drain(HTTPByteStream& stream, std::vector<std::string>* chunks = nul
 // cannot give (an interim 1xx head before the final one).
 class OneShotServer {
 public:
-    explicit OneShotServer(std::string reply) : reply_(std::move(reply)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("one-shot server: cannot listen");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~OneShotServer() {
-        thread_.join();
-        ::close(listener_);
-    }
+    explicit OneShotServer(std::string reply) : reply_(std::move(reply)), thread_([this] { serve(); }) {}
+    ~OneShotServer() { thread_.join(); }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string url() const { return listener_.url(); }
 
 private:
     void serve() const {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
+        const FileDescriptor connection = listener_.accept();
+        if (!connection) {
             return;
         }
         std::string request;
         char buffer[1024];
         while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            const ssize_t got = ::recv(connection.get(), buffer, sizeof buffer, 0);
             if (got <= 0) {
                 break;
             }
             request.append(buffer, std::size_t(got));
         }
-        ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-        ::shutdown(connection, SHUT_RDWR);
-        ::close(connection);
+        ::send(connection.get(), reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        ::shutdown(connection.get(), SHUT_RDWR);
     }
 
-    std::string reply_;
-    int listener_ = -1;
-    int port_ = 0;
+    const std::string reply_;
+    const test::LoopbackListener listener_;
     std::thread thread_;
 };
 
