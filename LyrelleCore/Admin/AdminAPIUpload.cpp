@@ -1,4 +1,5 @@
 #include "Admin/AdminAPI.hpp"
+
 #include "Base/FileDescriptor.hpp"
 #include "Server/TransportError.hpp"
 

@@ -36,11 +36,11 @@ namespace lyrelle {
 // held across the store's save or clear and the change in memory that follows, so that the store
 // always ends up holding what memory holds, and a sign-out that starts while a session check is
 // saving comes after it and wins. It is taken before the first mutex, never under it, and never
-// while a request is under way. Requests block the calling thread until the answer is complete or their
-// stated timeout has passed, as an idle limit and as a limit on the whole request (uploads: as an
-// idle limit alone); the stop token
-// given to a request ends it at once with CancelledError, which reports nothing to Connectivity. The
-// unauthenticated handler runs on the thread that received the 401 answer.
+// while a request is under way. Requests block the calling thread until the answer is complete or
+// their stated timeout has passed, as an idle limit and as a limit on the whole request (uploads: as
+// an idle limit alone); the stop token given to a request ends it at once with CancelledError, which
+// reports nothing to Connectivity. The unauthenticated handler runs on the thread that received the
+// 401 answer.
 class APIClient {
 public:
     // Query pairs by name; they go out sorted by name.

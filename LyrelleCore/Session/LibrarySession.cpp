@@ -151,8 +151,9 @@ LibrarySession::LibrarySession(Token, APIClient& api, Account account, const Opt
 }
 
 LibrarySession::~LibrarySession() {
-    // The sync engine goes first and waits for its artwork prefetch: a server holding the images must
-    // not hold the release too.
+    // The members go after this, the sync engine first, which waits for its artwork prefetch: closed
+    // now, the artwork store ends that wait at once, so that a server holding the images cannot hold
+    // the release too.
     artwork_->close();
 }
 

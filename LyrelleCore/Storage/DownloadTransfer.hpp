@@ -51,11 +51,10 @@ public:
     // done, having reported the live progress at most every 0.5 s while the body arrived and once at
     // its end. Throws DownloadFailure (notFound, noAsset, integrity, assetChanged, http), StorageError
     // (rootUnavailable, also in place of any file failure once the library folder is gone,
-    // insufficientSpace),
-    // APIError (offline for 502-504, unauthenticated for 401 after the client's handler ran),
-    // TransportError, CancelledError once `stop` is requested, or the system's error. The room needed
-    // is the catalogue's size, else the length the answer announces; a full disk while writing is
-    // insufficientSpace too. The partial file keeps its bytes for the next attempt, except after an
+    // insufficientSpace), APIError (offline for 502-504, unauthenticated for 401 after the client's
+    // handler ran), TransportError, CancelledError once `stop` is requested, or the system's error.
+    // The room needed is the catalogue's size, else the length the answer announces; a full disk
+    // while writing is insufficientSpace too. The partial file keeps its bytes for the next attempt, except after an
     // integrity failure or a changed asset (emptied or deleted), a full disk while the size is
     // unknown (deleted) and a 200 answer to a resumed request (written again from the start).
     void fetch(const std::string& trackID, std::stop_token stop,
