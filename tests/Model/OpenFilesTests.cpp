@@ -2,13 +2,13 @@
 #include "Audio/LocalFileSource.hpp"
 #include "Audio/PlaybackController.hpp"
 #include "Audio/PlaybackError.hpp"
+#include "Model/EncodedImage.hpp"
 #include "Model/ExternalArtwork.hpp"
 #include "Model/ExternalArtworkProvider.hpp"
 #include "Model/ModelFixture.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/AudioTags.hpp"
 
-#include <QBuffer>
 #include <fstream>
 
 namespace lyrelle {
@@ -19,13 +19,7 @@ using test::FixtureFormat;
 constexpr std::int64_t frames = 100545; // 2279.93 ms at 44.1 kHz
 
 std::string png(Qt::GlobalColor color, QSize size = {4, 4}) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return test::encodedImage(color, size, "PNG");
 }
 
 class OpenFilesTest : public test::ModelFixture {

@@ -89,6 +89,16 @@ protected:
         }
     }
 
+    // Draws frames until `condition` holds: what it waits for may be animated or laid out late.
+    template <class Condition> void settleUntil(Condition condition, const char* what) {
+        this->waitUntil(
+            [&] {
+                settle();
+                return condition();
+            },
+            what);
+    }
+
     // Calls `visit` on `root` and every object below it, once each, through object children, visual
     // children (Repeater and Loader items may have only the latter) and a window's content, breadth
     // first, until it returns true.

@@ -44,14 +44,6 @@ protected:
         }
         settle();
     }
-    template <class Condition> void settleUntil(Condition condition, const char* what) {
-        waitUntil(
-            [&] {
-                settle();
-                return condition();
-            },
-            what);
-    }
     int shownRows() const { return find("adminAlbumList")->property("count").toInt(); }
     QQuickItem* row(int index) const { return find(QStringLiteral("adminAlbumRow%1").arg(index)); }
     QString text(const QString& name, QQuickItem* below = nullptr) const {

@@ -39,14 +39,6 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(*item));
         settle();
     }
-    template <class Condition> void settleUntil(Condition condition, const char* what) {
-        waitUntil(
-            [&] {
-                settle();
-                return condition();
-            },
-            what);
-    }
 
     QUrl file(const std::string& name) {
         const fs::path path = music / name;

@@ -37,14 +37,6 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(*item));
         settle();
     }
-    template <class Condition> void settleUntil(Condition condition, const char* what) {
-        waitUntil(
-            [&] {
-                settle();
-                return condition();
-            },
-            what);
-    }
     // Waits for the loop's pause after a refresh, then lets its results show.
     void awaitPause() {
         EXPECT_EQ(sleeper.awaitSleep(), std::chrono::seconds(10));

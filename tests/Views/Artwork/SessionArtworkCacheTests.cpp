@@ -1,3 +1,4 @@
+#include "Model/EncodedImage.hpp"
 #include "ServerDouble/ArtRoute.hpp"
 #include "ServerDouble/AuthRoutes.hpp"
 #include "Views/Artwork/ArtworkItem.hpp"
@@ -5,21 +6,8 @@
 #include "Views/NowPlaying/BackdropSource.hpp"
 #include "Views/ViewFixture.hpp"
 
-#include <QBuffer>
-
 namespace lyrelle {
 namespace {
-
-// A JPEG of one colour, as the server sends a cover.
-std::string coverOfColour(const QColor& colour) {
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes.toStdString();
-}
 
 // Which of red and blue `colour` is nearer to.
 std::string redOrBlue(const QColor& colour) {
@@ -63,14 +51,16 @@ protected:
 };
 
 TEST_F(SessionArtworkCacheTest, NothingOfTheCoversOfAnAccountThatSignedOutShowsForTheNext) {
-    art.answer("both-accounts", test::Answer::text(200, coverOfColour(Qt::red), "image/jpeg"));
+    art.answer("both-accounts",
+               test::Answer::text(200, test::encodedImage(Qt::red, {64, 64}, "JPG"), "image/jpeg"));
     const Shown first = show();
     EXPECT_EQ(first.cover, "red");
     EXPECT_EQ(first.backdrop, "red");
 
     app.signOut();
     waitUntil([&] { return app.phase() == AppModel::Phase::signedOut; }, "signed out");
-    art.answer("both-accounts", test::Answer::text(200, coverOfColour(Qt::blue), "image/jpeg"));
+    art.answer("both-accounts",
+               test::Answer::text(200, test::encodedImage(Qt::blue, {64, 64}, "JPG"), "image/jpeg"));
     auth.addSession(
         "sess-2", "csrf-2",
         R"({"id":"u2","email":"bob@example.org","displayName":"Bob","role":"listener","isOwner":false})");

@@ -120,16 +120,6 @@ protected:
         QCoreApplication::sendEvent(window, &event);
     }
 
-    // Draws frames until `condition` holds: the list's scrolling is animated.
-    template <class Condition> void drawUntil(Condition condition, const char* what) {
-        waitUntil(
-            [&] {
-                settle();
-                return condition();
-            },
-            what);
-    }
-
     // Scrolls the list below `root` down with a mouse wheel, then with a touchpad, each time
     // farther than it was.
     void wheelAndTouchpadScroll(QObject* root) {
@@ -140,8 +130,8 @@ protected:
         for (int notch = 0; notch < 2; ++notch) {
             turnWheel(root, {}, {0, -120}, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized);
         }
-        drawUntil([&] { return scrolled() > top + 40; }, "the mouse wheel scrolls the queue down");
-        drawUntil(still, "the wheel's scroll ends");
+        settleUntil([&] { return scrolled() > top + 40; }, "the mouse wheel scrolls the queue down");
+        settleUntil(still, "the wheel's scroll ends");
 
         const qreal wheeled = scrolled();
         turnWheel(root, {}, {}, Qt::ScrollBegin, Qt::MouseEventSynthesizedBySystem);
@@ -149,8 +139,8 @@ protected:
             turnWheel(root, {0, -15}, {0, -120}, Qt::ScrollUpdate, Qt::MouseEventSynthesizedBySystem);
         }
         turnWheel(root, {}, {}, Qt::ScrollEnd, Qt::MouseEventSynthesizedBySystem);
-        drawUntil([&] { return scrolled() > wheeled + 40; }, "the touchpad scrolls the queue down");
-        drawUntil(still, "the touchpad's scroll ends");
+        settleUntil([&] { return scrolled() > wheeled + 40; }, "the touchpad scrolls the queue down");
+        settleUntil(still, "the touchpad's scroll ends");
     }
 
     std::uint64_t wheelTime = 1'000'000;
