@@ -2,6 +2,7 @@
 
 #include "Support/ChildProcess.hpp"
 #include "Support/TempDir.hpp"
+#include "Support/TestPrograms.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -44,7 +45,7 @@ public:
         for (const auto& [name, value] : environment) {
             variables[name] = value;
         }
-        return std::make_unique<ChildProcess>(LYRELLE_APP_PATH, arguments, variables);
+        return std::make_unique<ChildProcess>(applicationProgram(), arguments, variables);
     }
 
     TempDir home;

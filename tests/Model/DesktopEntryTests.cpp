@@ -1,5 +1,6 @@
 #include "Model/AppModel.hpp"
 #include "Platform/ApplicationId.hpp"
+#include "ServerDouble/SourceTree.hpp"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -11,7 +12,8 @@ namespace {
 
 // The files `cmake --install` puts where the desktop looks, as they stand in the sources.
 QString desktopFile(const QString& suffix) {
-    return QStringLiteral(LYRELLE_DESKTOP_DIR "/") + QString::fromLatin1(desktopEntryId) + suffix;
+    return QString::fromStdString(test::sourcePath("Lyrelle/Desktop").string()) + QLatin1Char('/') +
+           QString::fromLatin1(desktopEntryId) + suffix;
 }
 
 QString contentOf(const QString& path) {

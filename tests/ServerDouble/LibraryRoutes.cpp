@@ -1,5 +1,7 @@
 #include "ServerDouble/LibraryRoutes.hpp"
 
+#include "ServerDouble/SourceTree.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -8,7 +10,7 @@ namespace lyrelle::test {
 namespace {
 
 std::string wireFixture(const std::string& name) {
-    std::ifstream file(std::string(LYRELLE_FIXTURES_DIR) + "/Wire/" + name, std::ios::binary);
+    std::ifstream file(sourcePath("tests/Fixtures/Wire") / name, std::ios::binary);
     if (!file) {
         throw std::runtime_error("missing fixture Wire/" + name);
     }

@@ -5,6 +5,7 @@
 #include "Storage/DownloadManager.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TableRows.hpp"
+#include "Support/TestPrograms.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -44,7 +45,7 @@ protected:
     // Runs the child in `mode` until it is ready, then kills it.
     void crashAt(const std::string& mode) {
         test::ChildProcess child(
-            LYRELLE_DOWNLOAD_CHILD,
+            test::downloadChildProgram(),
             {mode, server.baseURL(), options.dataDirectory.string(), options.musicFolder.string()});
         ASSERT_TRUE(child.waitForOutput("ready\n")) << child.output();
         child.signal(SIGKILL);

@@ -8,6 +8,7 @@
 #include "Support/ErrorThrownBy.hpp"
 #include "Support/Eventually.hpp"
 #include "Support/TableRows.hpp"
+#include "Support/TestPrograms.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -201,7 +202,7 @@ TEST_F(SyncPushTest, ACreationKilledBeforeItsAdoptionIsTakenUpWhereItStoppedNotM
     const std::string more = std::string(SyncRoutes::playlistsPath) + "/srv-1/tracks";
     routes.hold(more);
     {
-        test::ChildProcess pass(LYRELLE_SYNC_PASS_PATH,
+        test::ChildProcess pass(test::syncPassProgram(),
                                 {(temp / "library.sqlite").string(), server.baseURL()});
         ASSERT_TRUE(routes.waitUntilHeld(1)) << pass.output();
         pass.signal(SIGKILL);

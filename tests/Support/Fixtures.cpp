@@ -1,5 +1,7 @@
 #include "Support/Fixtures.hpp"
 
+#include "ServerDouble/SourceTree.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -7,7 +9,7 @@
 namespace lyrelle::test {
 
 std::filesystem::path fixturePath(std::string_view name) {
-    return std::filesystem::path(LYRELLE_FIXTURES_DIR) / name;
+    return sourcePath("tests/Fixtures") / name;
 }
 
 std::string fixtureText(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "Platform/ApplicationId.hpp"
 #include "Platform/CredentialSecretSchema.hpp"
 #include "Platform/KeychainCredentialStore.hpp"
+#include "ServerDouble/SourceTree.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,8 +40,7 @@ bool onPath(const std::string& program) {
 // The exit status of this test program run again, for the current test only, in a keyring session.
 int runInKeyringSession() {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string script =
-        (std::filesystem::path(LYRELLE_TESTS_DIR) / "Server/integration/run-with-keyring.sh").string();
+    const std::string script = test::sourcePath("tests/Server/integration/run-with-keyring.sh").string();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     std::vector<char*> arguments{const_cast<char*>("sh"), const_cast<char*>(script.c_str()),

@@ -1,4 +1,5 @@
 #include "Library/DownloadState.hpp"
+#include "ServerDouble/SourceTree.hpp"
 #include "Support/TempDir.hpp"
 #include "Views/Common/DownloadIndicatorRules.hpp"
 #include "Views/Common/SymbolProvider.hpp"
@@ -98,8 +99,8 @@ TEST_F(SharedPiecesTest, EverySymbolTheViewsNameIsBundled) {
     QStringList names;
     const QRegularExpression named(
         QStringLiteral(R"((?:name|symbol):\s*"([a-z0-9.]+)\"|image://symbol/([a-z0-9.]+))"));
-    for (QDirIterator files(LYRELLE_VIEWS_QML_DIR, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
-         files.hasNext();) {
+    const QString views = QString::fromStdString(test::sourcePath("Lyrelle/Views").string());
+    for (QDirIterator files(views, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
