@@ -6,6 +6,7 @@
 #include "ServerDouble/ServerDouble.hpp"
 #include "ServerDouble/StreamRoute.hpp"
 #include "Support/AudioFixtures.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/MemoryWave.hpp"
 #include "Support/OfflineEngine.hpp"
 #include "Support/TempDir.hpp"
@@ -489,7 +490,14 @@ struct StreamedTrack {
         };
         source = ProgressiveHTTPSource::make(std::move(settings));
     }
-    ~StreamedTrack() { source->cancel(); }
+    ~StreamedTrack() {
+        // The fetch thread may hold the source a moment longer: it ends before the clock and the
+        // server it uses go.
+        source->cancel();
+        const std::weak_ptr<ProgressiveHTTPSource> fetched = source;
+        source.reset();
+        EXPECT_TRUE(test::eventually([&] { return fetched.expired(); }));
+    }
 
     // Loads the track into the harness's engine and plays a tenth of a second of it.
     void startIn(OfflineEngine& harness) const {
