@@ -2,13 +2,12 @@
 
 #include "Base/FileDescriptor.hpp"
 #include "Base/NotRegularFileError.hpp"
+#include "Base/SystemError.hpp"
 #include "Server/WireOK.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace lyrelle {
 namespace {
@@ -98,7 +97,7 @@ void AdminAPI::setAlbumArtwork(std::string_view albumID, const std::filesystem::
     const FileDescriptor fd(::open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat attributes {};
     if (!fd || ::fstat(fd.get(), &attributes) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot open the cover image");
+        throwLastError("cannot open the cover image");
     }
     if (!S_ISREG(attributes.st_mode)) {
         throw NotRegularFileError();
@@ -106,7 +105,7 @@ void AdminAPI::setAlbumArtwork(std::string_view albumID, const std::filesystem::
     // A regular file is read as any other: blocking.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot open the cover image");
+        throwLastError("cannot open the cover image");
     }
     api_.upload("PUT", path, {},
                 HttpRequest::FileBody{fd.get(), static_cast<std::int64_t>(attributes.st_size)},

@@ -1,6 +1,6 @@
 #include "Admin/AdminAPI.hpp"
-
 #include "Base/FileDescriptor.hpp"
+#include "Base/SystemError.hpp"
 #include "Server/TransportError.hpp"
 
 #include <algorithm>
@@ -39,14 +39,10 @@ std::string sendableName(const std::filesystem::path& file) {
     return name;
 }
 
-[[noreturn]] void failWithErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
 std::int64_t measuredSize(const std::filesystem::path& file) {
     struct stat attributes {};
     if (::stat(file.c_str(), &attributes) != 0) {
-        failWithErrno("cannot read the attributes of the file to upload");
+        throwLastError("cannot read the attributes of the file to upload");
     }
     if (!S_ISREG(attributes.st_mode)) {
         // A folder would fail only after the server made its record, and a pipe would block the open.
@@ -66,7 +62,7 @@ std::string readChunk(int fd, std::int64_t offset, std::size_t length) {
             if (errno == EINTR) {
                 continue;
             }
-            failWithErrno("cannot read the file to upload");
+            throwLastError("cannot read the file to upload");
         }
         if (got == 0) {
             break;
@@ -100,7 +96,7 @@ ServerUpload AdminAPI::upload(const std::filesystem::path& file, const Progress&
     // Closed on every way out; the server's record stays whatever happens.
     const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
-        failWithErrno("cannot open the file to upload");
+        throwLastError("cannot open the file to upload");
     }
 
     std::int64_t offset = 0;

@@ -2,6 +2,7 @@
 
 #include "Base/FileDescriptor.hpp"
 #include "Base/FileSafeId.hpp"
+#include "Base/SystemError.hpp"
 #include "Library/LibraryStore.hpp"
 #include "Server/APIClient.hpp"
 #include "Server/ContentRange.hpp"
@@ -235,7 +236,7 @@ std::int64_t DownloadTransfer::heldBytes(const Track& track, const fs::path& par
     if (!have) {
         const FileDescriptor created(::open(partial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
         if (!created) {
-            throw std::system_error(errno, std::generic_category(), "creating a partial download");
+            throwLastError("creating a partial download");
         }
         have = 0;
     }
@@ -282,7 +283,7 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
     // Never created here: writing at `offset` into a file that vanished would leave a hole of zeros.
     const FileDescriptor file(::open(partial.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file || ::lseek(file.get(), off_t(offset), SEEK_SET) < 0) {
-        throw std::system_error(errno, std::generic_category(), "opening a partial download");
+        throwLastError("opening a partial download");
     }
     std::int64_t received = offset;
     TransferPace pace(clock_.steadyNow());
@@ -319,7 +320,7 @@ void DownloadTransfer::receive(const Track& track, const fs::path& partial, std:
         report(LiveProgress{received, expected, sample->bytesPerSecond});
     }
     if (::fsync(file.get()) != 0) {
-        throw std::system_error(errno, std::generic_category(), "flushing a download");
+        throwLastError("flushing a download");
     }
     store_.setDownloadProgress(track.id, received, expected);
     if (stop.stop_requested()) {
