@@ -84,8 +84,7 @@ TEST_F(AppShellTest, TheMenuShowsThePlayerOnlyWithATrackAndDrivesIt) {
     EXPECT_TRUE(shell->dockMenu().empty()) << "nothing loaded";
 
     test::ManualResolver resolver;
-    model->playback().configure(
-        resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    resolver.serve(model->playback());
     std::vector<Track> tracks(2);
     tracks[0].id = "t1", tracks[0].title = "Premier", tracks[0].artistName = "Ann";
     tracks[1].id = "t2", tracks[1].title = "Second", tracks[1].artistName = "Bob";

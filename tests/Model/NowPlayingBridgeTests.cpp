@@ -37,8 +37,7 @@ class NowPlayingBridgeTest : public test::ModelFixture {
 protected:
     NowPlayingBridgeTest() {
         build();
-        model->playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        resolver.serve(model->playback());
         bridge = std::make_unique<NowPlayingBridge>(
             *model, app,
             NowPlayingBridge::Options{.serviceName = service, .spoolDirectory = folder / "spool"});

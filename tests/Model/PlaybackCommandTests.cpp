@@ -18,8 +18,7 @@ protected:
     // while the test reads the queue.
     void openQuiet() {
         openSynced();
-        model->playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        resolver.serve(model->playback());
     }
 
     test::ManualResolver resolver;

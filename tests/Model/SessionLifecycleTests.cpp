@@ -110,8 +110,7 @@ TEST_F(SessionLifecycleTest, NothingOfTheQueueOfAnAccountThatSignedOutIsShownOrS
     NowPlayingBridge bridge(*model, bus.connect(QStringLiteral("app")),
                             NowPlayingBridge::Options{.spoolDirectory = folder / "spool"});
     test::ManualResolver resolver;
-    model->playback().configure(
-        resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    resolver.serve(model->playback());
     LibraryStore& first = model->session()->store();
     model->play(first.tracks(std::vector<std::string>{"t0", "t1"}), 0, false);
     model->playback().pause();

@@ -156,8 +156,7 @@ protected:
     TickTest() {
         build();
         start();
-        model->playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        resolver.serve(model->playback());
     }
 
     static std::vector<Track> tracks(int count) {

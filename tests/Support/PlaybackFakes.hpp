@@ -108,6 +108,12 @@ public:
         };
     }
 
+    // Makes `player` resolve its tracks here, every track available offline and the server online.
+    void serve(PlaybackController& player) {
+        player.configure(
+            function(), [](const Track&) { return true; }, [] { return true; });
+    }
+
     // Completes request `index` (counted among those still waiting) with a fresh source, returned.
     std::shared_ptr<InertSource> succeed(std::size_t index = 0, SourceKind kind = SourceKind::stream,
                                          bool isRendition = false);

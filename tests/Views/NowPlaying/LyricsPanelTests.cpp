@@ -15,10 +15,7 @@ namespace {
 // server double's lyrics routes.
 class LyricsPanelTest : public test::SessionViewFixture {
 protected:
-    LyricsPanelTest() {
-        app.playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
-    }
+    LyricsPanelTest() { resolver.serve(app.playback()); }
 
     QQuickWindow& panel(int height = 600) {
         return scene("Window { width: 380; height: " + QByteArray::number(height) +

@@ -81,8 +81,7 @@ protected:
         QImage cover(300, 300, QImage::Format_RGB32);
         cover.fill(QColor(40, 120, 200));
         cover.save(QString::fromStdString((folder / "cover.png").string()));
-        app.playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        resolver.serve(app.playback());
         ownContext.setAnimationsEnabled(false);
         ownContext.setArtworkFiles([files = covers] { return files; });
         ownContext.install(*ownEngine);

@@ -11,10 +11,7 @@ namespace {
 // The signal-path panel alone over the model's real player, whose engine the test scripts.
 class SignalPathPanelTest : public test::SessionViewFixture {
 protected:
-    SignalPathPanelTest() {
-        app.playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
-    }
+    SignalPathPanelTest() { resolver.serve(app.playback()); }
 
     QQuickWindow& panel() {
         return scene("Window { width: 380; height: 700; color: \"black\"\n SignalPathPanel {} }");

@@ -18,8 +18,7 @@ namespace {
 class PlayerBarTest : public test::SessionViewFixture {
 protected:
     PlayerBarTest() {
-        app.playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        resolver.serve(app.playback());
         window = &scene(R"(
             Window {
                 width: 1100; height: 600; color: "white"
@@ -200,8 +199,7 @@ namespace {
 class QueueViewTest : public test::SessionViewFixture {
 protected:
     QueueViewTest() {
-        app.playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        resolver.serve(app.playback());
         window = &scene(R"(
             Window {
                 width: 360; height: 460; color: "white"

@@ -17,10 +17,7 @@ namespace {
 // The player's controls side by side over the model's real player, whose engine the test scripts.
 class PlayerControlsTest : public test::SessionViewFixture {
 protected:
-    PlayerControlsTest() {
-        app.playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
-    }
+    PlayerControlsTest() { resolver.serve(app.playback()); }
 
     QQuickWindow& controls() {
         return scene(R"(
@@ -57,8 +54,11 @@ protected:
         scripted().currentStatus.duration = duration;
         scripted().currentStatus.isBuffering = buffering;
         scripted().currentStatus.bufferedFraction = buffered;
-        scripted().currentStatus.info = DecoderInfo{
-            .sampleRate = 44100, .channels = 2, .bitDepth = std::nullopt, .lengthFrames = 0, .formatID = "flac"};
+        scripted().currentStatus.info = DecoderInfo{.sampleRate = 44100,
+                                                    .channels = 2,
+                                                    .bitDepth = std::nullopt,
+                                                    .lengthFrames = 0,
+                                                    .formatID = "flac"};
         app.playback().poll();
         settle();
     }
@@ -265,7 +265,8 @@ TEST_F(PlayerControlsTest, DownloadButtonFollowsTheRunningDownloadThenShowsTheMa
     settle();
     QQuickItem* ring = find("currentDownloadRing");
     EXPECT_TRUE(ring->isVisible());
-    EXPECT_EQ(find<CurrentDownloadState>("currentDownloadState")->help(), QStringLiteral("Téléchargement : 100 %"));
+    EXPECT_EQ(find<CurrentDownloadState>("currentDownloadState")->help(),
+              QStringLiteral("Téléchargement : 100 %"));
 
     store().enqueueDownloads(std::vector<std::string>{"t0"});
     store().completeDownload("t0", "A/t0.flac", std::nullopt, std::nullopt, 10);

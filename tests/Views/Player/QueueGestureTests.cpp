@@ -18,8 +18,7 @@ namespace {
 class QueueGestureTest : public test::SessionViewFixture {
 protected:
     QueueGestureTest() {
-        app.playback().configure(
-            resolver.function(), [](const Track&) { return true; }, [] { return true; });
+        resolver.serve(app.playback());
         load();
         window->resize(940, 600);
         app.setSelection(SidebarItem{SidebarItem::Kind::tracks, {}});

@@ -267,8 +267,7 @@ TEST_F(KeyboardTest, ReturnPlaysTheTrackRowUnderTheRingAndSpaceStillPlaysOrPause
 
     // A track current and paused in the real player: a list takes no Space, so it plays.
     test::ManualResolver resolver;
-    app.playback().configure(
-        resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    resolver.serve(app.playback());
     Track track;
     track.id = "t1";
     app.playback().play({track}, 0, false);

@@ -17,8 +17,7 @@ using Phase = AppModel::Phase;
 
 // One track becomes current in the model's player, loading: its resolution is never answered.
 void makeCurrent(AppModel& app, test::ManualResolver& resolver) {
-    app.playback().configure(
-        resolver.function(), [](const Track&) { return true; }, [] { return true; });
+    resolver.serve(app.playback());
     Track track;
     track.id = "t1";
     track.title = "Un";
