@@ -71,12 +71,15 @@ PipeWireDaemon::PipeWireDaemon() {
         return;
     }
     const std::string log = (runtimeDir_ / "daemon.log").string();
+    // WirePlumber remembers streams and sinks in the user's state folder: each daemon keeps its own,
+    // so that no test restores what another one left.
+    const std::string state = (runtimeDir_ / "state").string();
     group_ = fork();
     if (group_ == 0) {
         setsid();
         execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
-               ("exec >'" + log + "' 2>&1; PIPEWIRE_CONFIG_DIR='" + configuration.string() +
-                "' pipewire & sleep 0.3; wireplumber & wait")
+               ("exec >'" + log + "' 2>&1; export XDG_STATE_HOME='" + state + "'; PIPEWIRE_CONFIG_DIR='" +
+                configuration.string() + "' pipewire & sleep 0.3; wireplumber & wait")
                    .c_str(),
                nullptr);
         _exit(127);
