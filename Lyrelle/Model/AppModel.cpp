@@ -234,7 +234,7 @@ void AppModel::matchSampleRate() {
         uid.isEmpty() ? std::nullopt : outputs_->device(uid.toStdString());
     const std::uint32_t device = chosen ? chosen->id : outputs_->defaultOutputID();
     if (outputs_->sampleRate(device) != info->sampleRate) {
-        // Confirming the new rate takes a few hundred milliseconds; a failure waits for the next format.
+        // Confirming the new rate can take up to a second; a failure waits for the next format.
         work_->post(
             [&outputs = *outputs_, device, rate = info->sampleRate] { outputs.setSampleRate(device, rate); });
     }

@@ -105,7 +105,7 @@ public:
     // graph whatever the outcome; false offline or when the device could not be chosen.
     bool setOutputDevice(std::uint32_t deviceID);
     // Asks the device that plays our stream to run at `rate`; false offline or when it does not follow
-    // within about 300 ms. Blocks for that long at most; takes no engine lock meanwhile.
+    // within a second. Blocks for that long at most; takes no engine lock meanwhile.
     bool requestSampleRate(double rate) override;
 
     // Reconnects the graph after the output's format, state or device changed: the prepared track

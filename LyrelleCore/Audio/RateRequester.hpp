@@ -7,7 +7,7 @@ namespace lyrelle {
 class RateRequester {
 public:
     virtual ~RateRequester() = default;
-    // True once the device is confirmed to run at `rate`; may block for a few hundred milliseconds.
+    // True once the device is confirmed to run at `rate`; may block for up to a second.
     virtual bool requestSampleRate(double rate) = 0;
 };
 

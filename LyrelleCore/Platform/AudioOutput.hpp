@@ -30,7 +30,7 @@ public:
     // Moves the stream to the sink with this id; false when there is none. Reports no configuration
     // change: the caller reconnects the graph itself.
     virtual bool setDevice(std::uint32_t id) = 0;
-    // Asks the sink to run at `rate`; true once confirmed, within about 300 ms.
+    // Asks the sink to run at `rate`; true once confirmed, within a second.
     virtual bool requestSampleRate(double rate) = 0;
 };
 

@@ -20,7 +20,7 @@ class RateRequester;
 // rates, and a callback when the list or the default changes.
 //
 // Threading: members may be called from any thread; reads answer from a mirror that PipeWire's events
-// keep current and return at once. `setSampleRate` may block for about 300 ms while the rate is
+// keep current and return at once. `setSampleRate` may block for up to a second while the rate is
 // confirmed. The change callback runs on the manager's own thread ("lyrelle.audio.devices") with no
 // lock of ours held; it may call the manager's reads, must hop to the interface's thread itself, and
 // must not destroy the manager. Without a PipeWire daemon the manager lists nothing.

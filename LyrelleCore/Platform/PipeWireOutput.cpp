@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::uint32_t bytesPerFrame = 2 * sizeof(float);
 constexpr int formatWaitSteps = 2; // seconds
-constexpr auto rateConfirmation = std::chrono::milliseconds(300);
+constexpr auto rateConfirmation = std::chrono::seconds(1);
+constexpr auto rateRetry = std::chrono::milliseconds(250);
 
 // The format we offer: float stereo, front left and right, at `rate` (0 for any).
 class StereoFormat {
@@ -176,25 +177,40 @@ bool PipeWireOutput::requestSampleRate(double rate) {
     {
         const LoopLock lock(h.loop);
         setStreamProperty(PW_KEY_NODE_RATE, ("1/" + std::to_string(wanted)).c_str());
-        // The daemon changes a device's rate only while it idles: pause our stream for an instant.
-        if (active_.load()) {
-            pw_stream_set_active(h.stream, false);
-            h.connection->roundTrip();
-            pw_stream_set_active(h.stream, true);
-        }
     }
     // The device follows when the daemon's settings allow the rate and no other stream keeps it
     // running; what the graph then runs at is the answer.
-    const auto deadline = std::chrono::steady_clock::now() + rateConfirmation;
+    const auto start = std::chrono::steady_clock::now();
+    auto nextPause = start;
     while (!graphRunsAt(wanted)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= start + rateConfirmation) {
             const LoopLock lock(h.loop);
             setStreamProperty(PW_KEY_NODE_RATE, nullptr); // a wish left behind would move it later
             return false;
         }
+        if (now >= nextPause) {
+            pauseForRateChange();
+            nextPause = now + rateRetry;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+void PipeWireOutput::pauseForRateChange() {
+    Handles& h = *handles_;
+    const LoopLock lock(h.loop);
+    if (!active_.load()) {
+        return;
+    }
+    // The daemon changes a device's rate only when it finds the device idle as our stream comes
+    // back. The device idles a moment after our stream pauses, and a loaded daemon can take longer
+    // than one round trip: hence the second, and a new pause while the rate has not followed.
+    pw_stream_set_active(h.stream, false);
+    h.connection->roundTrip();
+    h.connection->roundTrip();
+    pw_stream_set_active(h.stream, true);
 }
 
 void PipeWireOutput::start() {

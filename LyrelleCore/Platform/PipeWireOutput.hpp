@@ -20,7 +20,7 @@ namespace lyrelle {
 // matches the stream (it was moved to another device) are reported through onConfigurationChange, on
 // the loop's thread; in the last case the stream first asks for the graph's new rate, so that the
 // graph keeps running at the device's rate. `setDevice` and `requestSampleRate` wait for the daemon's
-// answer (a round trip, at most 300 ms for a rate).
+// answer (a round trip, at most a second for a rate).
 class PipeWireOutput final : public AudioOutput {
 public:
     // Nothing when no PipeWire daemon answers.
@@ -46,6 +46,7 @@ private:
     void setStreamProperty(const char* key, const char* value);
     bool graphRunsAt(std::uint32_t rate) const;
     void requestFormat(std::uint32_t rate);
+    void pauseForRateChange();
 
     static void onProcess(void* data);
     static void onParamChanged(void* data, std::uint32_t id, const spa_pod* param);
