@@ -1,6 +1,7 @@
 #include "Base/Sha256.hpp"
 
 #include "Base/FileDescriptor.hpp"
+#include "Base/SystemError.hpp"
 
 #include <array>
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <stdexcept>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -32,7 +32,7 @@ void check(int result) {
 std::string sha256(const std::filesystem::path& file) {
     const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
-        throw std::system_error(errno, std::generic_category(), "sha256: cannot open the file");
+        throwLastError("sha256: cannot open the file");
     }
     const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
     if (!context) {
@@ -47,7 +47,7 @@ std::string sha256(const std::filesystem::path& file) {
             if (errno == EINTR) {
                 continue;
             }
-            throw std::system_error(errno, std::generic_category(), "sha256: cannot read the file");
+            throwLastError("sha256: cannot read the file");
         }
         if (got == 0) {
             break;

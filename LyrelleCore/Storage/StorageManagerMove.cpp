@@ -1,6 +1,7 @@
 // Moving the library folder to another folder, also on another volume: copy and verify everything
 // first, switch the root, only then clear the old folder.
 #include "Base/FileDescriptor.hpp"
+#include "Base/SystemError.hpp"
 #include "Base/Uuid.hpp"
 #include "Library/PathGuard.hpp"
 #include "Storage/Directory.hpp"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace lyrelle {
 namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ private:
 std::string markerText(const fs::path& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
-        throw std::system_error(errno, std::generic_category(), "reading the target's marker");
+        throwLastError("reading the target's marker");
     }
     std::string text;
     char buffer[4096];
@@ -61,7 +61,7 @@ std::string markerText(const fs::path& path) {
             continue;
         }
         if (got < 0) {
-            throw std::system_error(errno, std::generic_category(), "reading the target's marker");
+            throwLastError("reading the target's marker");
         }
         if (got == 0) {
             return text;
@@ -216,7 +216,7 @@ std::vector<std::string> StorageManager::copyLibrary(const fs::path& oldFolder, 
         // disk, not only in memory, or a crash could lose both.
         const FileDescriptor folder(::open(newFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder || ::syncfs(folder.get()) != 0) {
-            throw std::system_error(errno, std::generic_category(), "syncing the new library folder");
+            throwLastError("syncing the new library folder");
         }
     } catch (...) {
         for (const std::string& relativePath : moved) {

@@ -1,5 +1,7 @@
 #include "Support/ChildProcess.hpp"
 
+#include "Base/SystemError.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -53,7 +55,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        throw std::system_error(errno, std::generic_category(), "pipe2");
+        throwLastError("pipe2");
     }
     FileDescriptor readEnd(ends[0]);
     FileDescriptor writeEnd(ends[1]);
@@ -69,7 +71,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     output_fd_ = std::move(readEnd);
     pidfd_ = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
     if (!pidfd_) {
-        throw std::system_error(errno, std::generic_category(), "pidfd_open");
+        throwLastError("pidfd_open");
     }
 }
 

@@ -1,9 +1,9 @@
 #include "Support/TempDir.hpp"
 
+#include "Base/SystemError.hpp"
+
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace lyrelle::test {
 
@@ -13,7 +13,7 @@ TempDir::TempDir() {
     std::filesystem::create_directories(parent);
     std::string pattern = (parent / "lyrelle-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        throwLastError("mkdtemp");
     }
     path_ = pattern;
 }
