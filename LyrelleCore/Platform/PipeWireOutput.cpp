@@ -180,11 +180,11 @@ bool PipeWireOutput::requestSampleRate(double rate) {
     }
     // The device follows when the daemon's settings allow the rate and no other stream keeps it
     // running; what the graph then runs at is the answer.
-    const auto start = std::chrono::steady_clock::now();
-    auto nextPause = start;
+    auto nextPause = std::chrono::steady_clock::now();
+    const auto deadline = nextPause + rateConfirmation;
     while (!graphRunsAt(wanted)) {
         const auto now = std::chrono::steady_clock::now();
-        if (now >= start + rateConfirmation) {
+        if (now >= deadline) {
             const LoopLock lock(h.loop);
             setStreamProperty(PW_KEY_NODE_RATE, nullptr); // a wish left behind would move it later
             return false;
