@@ -83,6 +83,8 @@ private:
     void launch(const std::shared_ptr<Transfer>& transfer);
     // Gives up a reservation whose row left the queue before it could be marked.
     void release(Transfer& transfer);
+    // Under the mutex: the transfer no longer holds its track's place, unless another took it since.
+    void forget(const Transfer& transfer);
     void idleCheck();
     // Under the mutex: whether every transfer thread has ended.
     bool transfersEnded() const;

@@ -110,13 +110,18 @@ void DownloadManager::Core::launch(const std::shared_ptr<Transfer>& transfer) {
 void DownloadManager::Core::release(Transfer& transfer) {
     {
         const std::lock_guard lock(mutex_);
-        const auto found = tasks_.find(transfer.trackID);
-        if (found != tasks_.end() && found->second.get() == &transfer) {
-            tasks_.erase(found);
-        }
+        forget(transfer);
         transfer.ended = true;
     }
     transferEnded_.notify_all();
+}
+
+void DownloadManager::Core::forget(const Transfer& transfer) {
+    const auto found = tasks_.find(transfer.trackID);
+    if (found != tasks_.end() && found->second.get() == &transfer) {
+        tasks_.erase(found);
+        live_.erase(transfer.trackID);
+    }
 }
 
 void DownloadManager::Core::idleCheck() {
@@ -203,13 +208,9 @@ void DownloadManager::Core::finish(const std::shared_ptr<Transfer>& transfer,
     std::optional<StopReason> reason;
     {
         const std::lock_guard lock(mutex_);
-        const auto found = tasks_.find(transfer->trackID);
-        if (found != tasks_.end() && found->second == transfer) {
-            tasks_.erase(found);
-            live_.erase(transfer->trackID);
-        }
         reason = std::exchange(transfer->reason, std::nullopt);
         if (!failure) {
+            forget(*transfer);
             // Counted and announced at once: another transfer ending meanwhile may find the queue
             // dry, and its idle event must come after the finished event of every success it counts.
             ++completedSinceIdle_;
@@ -217,7 +218,11 @@ void DownloadManager::Core::finish(const std::shared_ptr<Transfer>& transfer,
         }
     }
     if (failure) {
+        // The failed transfer keeps its place until settled: a pump meanwhile would start another
+        // before an ended session or an unreachable server holds them all back.
         settle(*transfer, reason, failure);
+        const std::lock_guard lock(mutex_);
+        forget(*transfer);
     }
     events_.publish(DownloadEvent::progress());
     {
