@@ -4,7 +4,7 @@
 #include "BenchReport.hpp"
 #include "Library/Album.hpp"
 #include "Views/Admin/AdminAlbumRules.hpp"
-#include "Views/Admin/AdminAlbumsModel.hpp"
+#include "Views/Admin/AdminAlbumsListModel.hpp"
 
 #include <QString>
 #include <array>
@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t albumCount = 100'000;
 constexpr int rounds = 5;
 
-const std::array<std::string, 16> words = {"Nuit",  "Été",    "indien", "Blanche", "Love",   "Crème",
-                                           "Straße", "東京",  "Heart",  "Coração", "Mañana", "Noël",
+const std::array<std::string, 16> words = {"Nuit",     "Été",   "indien", "Blanche", "Love",   "Crème",
+                                           "Straße",   "東京",  "Heart",  "Coração", "Mañana", "Noël",
                                            "ＬＯＶＥ", "River", "Dream",  "Forêt"};
 
 std::string phrase(std::mt19937& random, unsigned count) {
@@ -47,17 +47,15 @@ int main() {
     const std::vector<lyrelle::Album> library = albums();
 
     // Each call is one keystroke: the filter grows by a character, or goes back to empty.
-    const std::array<QString, 9> typed = {QStringLiteral("n"),       QStringLiteral("nu"),
-                                          QStringLiteral("nui"),     QStringLiteral("nuit"),
-                                          QStringLiteral("nuit "),   QStringLiteral("nuit b"),
-                                          QStringLiteral("nuit bl"), QStringLiteral("nuit bla"),
-                                          QString()};
-    lyrelle::AdminAlbumsModel model;
-    model.setLoaded(lyrelle::AdminAlbumsModel::withKeys(library));
+    const std::array<QString, 9> typed = {
+        QStringLiteral("n"),       QStringLiteral("nu"),       QStringLiteral("nui"),
+        QStringLiteral("nuit"),    QStringLiteral("nuit "),    QStringLiteral("nuit b"),
+        QStringLiteral("nuit bl"), QStringLiteral("nuit bla"), QString()};
+    lyrelle::AdminAlbumsListModel model;
+    model.setLoaded(lyrelle::AdminAlbumsListModel::withKeys(library));
     std::size_t next = 0;
-    const double keystroke = lyrelle::bench::fastestMicrosecondsPerCall(int(typed.size()) * 3, rounds, [&] {
-        model.setFilter(typed[next++ % typed.size()]);
-    });
+    const double keystroke = lyrelle::bench::fastestMicrosecondsPerCall(
+        int(typed.size()) * 3, rounds, [&] { model.setFilter(typed[next++ % typed.size()]); });
 
     std::size_t keys = 0;
     const double everyKey = lyrelle::bench::fastestMicrosecondsPerCall(1, rounds, [&] {

@@ -4,9 +4,9 @@
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/Library/Albums/AlbumListModel.hpp"
-#include "Views/Shell/DetailRootModel.hpp"
+#include "Views/Shell/DetailRootListModel.hpp"
 #include "Views/Shell/MainVM.hpp"
-#include "Views/Shell/RouteStackModel.hpp"
+#include "Views/Shell/RouteStackListModel.hpp"
 #include "Views/Shell/StatusBannerVM.hpp"
 #include "Views/Shell/ToastListModel.hpp"
 
@@ -50,8 +50,8 @@ private:
     std::vector<std::string> seen;
 };
 
-TEST(RouteStackModelTest, ANewPathKeepsTheCommonPrefixAndReplacesTheRest) {
-    RouteStackModel routes;
+TEST(RouteStackListModelTest, ANewPathKeepsTheCommonPrefixAndReplacesTheRest) {
+    RouteStackListModel routes;
     ListChanges changes(routes);
     routes.setRoutes({album("A")});
     EXPECT_EQ(changes.take(), std::vector<std::string>{"+0..0"});
@@ -59,7 +59,7 @@ TEST(RouteStackModelTest, ANewPathKeepsTheCommonPrefixAndReplacesTheRest) {
     EXPECT_EQ(changes.take(), std::vector<std::string>{"+1..1"}) << "row A stays, with its page";
     routes.setRoutes({album("A"), album("C")});
     EXPECT_EQ(changes.take(), (std::vector<std::string>{"-1..1", "+1..1"}));
-    EXPECT_EQ(routes.data(routes.index(1), RouteStackModel::routeIDRole), "C");
+    EXPECT_EQ(routes.data(routes.index(1), RouteStackListModel::routeIDRole), "C");
     routes.setRoutes({album("A"), album("C")});
     EXPECT_TRUE(changes.take().empty()) << "an equal path announces nothing";
     routes.setRoutes({album("A"), Route{Route::Kind::artist, "A"}});
@@ -69,8 +69,8 @@ TEST(RouteStackModelTest, ANewPathKeepsTheCommonPrefixAndReplacesTheRest) {
     EXPECT_EQ(routes.rowCount(), 0);
 }
 
-TEST(DetailRootModelTest, ARootWithAnotherKeyIsANewRow) {
-    DetailRootModel root;
+TEST(DetailRootListModelTest, ARootWithAnotherKeyIsANewRow) {
+    DetailRootListModel root;
     ListChanges changes(root);
     root.setRoot({SidebarItem{SidebarItem::Kind::home, {}}});
     EXPECT_TRUE(changes.take().empty());
@@ -78,7 +78,7 @@ TEST(DetailRootModelTest, ARootWithAnotherKeyIsANewRow) {
     root.setRoot({SidebarItem{SidebarItem::Kind::playlist, "B"}});
     EXPECT_EQ(changes.take(), (std::vector<std::string>{"-0..0", "+0..0", "-0..0", "+0..0"}));
     EXPECT_EQ(root.rowCount(), 1);
-    EXPECT_EQ(root.data(root.index(0), DetailRootModel::playlistIDRole), "B");
+    EXPECT_EQ(root.data(root.index(0), DetailRootListModel::playlistIDRole), "B");
 }
 
 // A reload that finds the same albums keeps the cards (with the focus and an open menu).

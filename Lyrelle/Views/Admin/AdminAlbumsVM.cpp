@@ -36,12 +36,14 @@ void AdminAlbumsVM::load(std::uint64_t run, const std::stop_token& stop) {
     bridge_->fetch(
         *this, stop,
         [](LibraryStore& store) {
-            return AdminAlbumsModel::withKeys(store.albums(AlbumSort::artist, false, albumLimit));
+            return AdminAlbumsListModel::withKeys(store.albums(AlbumSort::artist, false, albumLimit));
         },
-        [run](AdminAlbumsVM& pane, AdminAlbumsModel::Loaded loaded) { pane.apply(run, std::move(loaded)); });
+        [run](AdminAlbumsVM& pane, AdminAlbumsListModel::Loaded loaded) {
+            pane.apply(run, std::move(loaded));
+        });
 }
 
-void AdminAlbumsVM::apply(std::uint64_t run, AdminAlbumsModel::Loaded loaded) {
+void AdminAlbumsVM::apply(std::uint64_t run, AdminAlbumsListModel::Loaded loaded) {
     if (applied_.admit("albums", run)) {
         albums_.setLoaded(std::move(loaded));
     }

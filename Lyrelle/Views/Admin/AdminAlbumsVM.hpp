@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Admin/AdminAlbumsModel.hpp"
+#include "Views/Admin/AdminAlbumsListModel.hpp"
 #ifndef Q_MOC_RUN
 #include "Model/AppliedRuns.hpp"
 #endif
@@ -29,7 +29,7 @@ class AdminAlbumsVM : public QObject {
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(lyrelle::AdminAlbumsModel* albums READ albums CONSTANT)
+    Q_PROPERTY(lyrelle::AdminAlbumsListModel* albums READ albums CONSTANT)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // The album whose editor is open; empty with none.
     Q_PROPERTY(QString editingID READ editingID NOTIFY editingChanged)
@@ -44,7 +44,7 @@ public:
     AppContext* context() const { return context_; }
     // Set once, when the pane is made: the first load starts.
     void setContext(AppContext* context);
-    AdminAlbumsModel* albums() { return &albums_; }
+    AdminAlbumsListModel* albums() { return &albums_; }
     QString filter() const { return albums_.filter(); }
     void setFilter(const QString& filter);
     QString editingID() const;
@@ -61,10 +61,10 @@ signals:
 
 private:
     void load(std::uint64_t run, const std::stop_token& stop);
-    void apply(std::uint64_t run, AdminAlbumsModel::Loaded loaded);
+    void apply(std::uint64_t run, AdminAlbumsListModel::Loaded loaded);
 
     QPointer<AppContext> context_;
-    AdminAlbumsModel albums_;
+    AdminAlbumsListModel albums_;
     std::optional<Album> editing_;
     AppliedRuns applied_;
     std::unique_ptr<StoreBridge> bridge_;

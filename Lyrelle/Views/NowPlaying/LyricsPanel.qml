@@ -12,7 +12,7 @@ Item {
     anchors.fill: parent
     palette.windowText: "white"
 
-    LyricsModel {
+    LyricsVM {
         id: lyrics
         objectName: "lyricsModel"
         context: AppContext

@@ -18,7 +18,7 @@ Item {
         AppContext.app.showNowPlaying = false;
     }
 
-    NowPlayingModel {
+    NowPlayingVM {
         id: model
         objectName: "nowPlayingModel"
         context: AppContext

@@ -13,7 +13,7 @@ Item {
     anchors.fill: parent
     palette.windowText: "white"
 
-    SignalPathModel {
+    SignalPathVM {
         id: path
         objectName: "signalPathModel"
         context: AppContext

@@ -15,7 +15,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 36
     color: AppPalette.regularMaterial
 
-    PlayerBarModel {
+    PlayerBarVM {
         id: model
         objectName: "miniPlayerModel"
         context: AppContext

@@ -15,7 +15,7 @@ Rectangle {
     implicitHeight: row.implicitHeight + 18
     color: AppPalette.barMaterial
 
-    PlayerBarModel {
+    PlayerBarVM {
         id: model
         objectName: "playerBarModel"
         context: AppContext

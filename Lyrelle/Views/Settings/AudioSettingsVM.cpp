@@ -4,15 +4,15 @@
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/AudioOutputs.hpp"
-#include "Views/Settings/AudioSettingsRules.hpp"
-#include "Views/Settings/OutputChoiceModel.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Settings/AudioSettingsRules.hpp"
+#include "Views/Settings/OutputChoiceListModel.hpp"
 
 namespace lyrelle {
 
 AudioSettingsVM::AudioSettingsVM(QObject* parent)
-    : QObject(parent), outputs_(std::make_unique<OutputChoiceModel>()) {}
+    : QObject(parent), outputs_(std::make_unique<OutputChoiceListModel>()) {}
 
 AudioSettingsVM::~AudioSettingsVM() = default;
 

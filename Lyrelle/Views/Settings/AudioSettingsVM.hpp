@@ -10,7 +10,7 @@
 namespace lyrelle {
 
 class AppContext;
-class OutputChoiceModel;
+class OutputChoiceListModel;
 
 // The audio settings page: the output picker and the device's rates, the texts and enablement of
 // the fidelity and crossfade rows, and the page's reactions. While the page lives, a change of the
@@ -22,10 +22,10 @@ class OutputChoiceModel;
 class AudioSettingsVM : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
-    Q_MOC_INCLUDE("Views/Settings/OutputChoiceModel.hpp")
+    Q_MOC_INCLUDE("Views/Settings/OutputChoiceListModel.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(lyrelle::OutputChoiceModel* outputs READ outputs CONSTANT)
+    Q_PROPERTY(lyrelle::OutputChoiceListModel* outputs READ outputs CONSTANT)
     Q_PROPERTY(int chosenOutput READ chosenOutput NOTIFY outputChanged)
     Q_PROPERTY(bool hasCurrentDevice READ hasCurrentDevice NOTIFY outputChanged)
     Q_PROPERTY(QString currentRate READ currentRate NOTIFY outputChanged)
@@ -44,7 +44,7 @@ public:
     // Set once.
     void setContext(AppContext* context);
 
-    OutputChoiceModel* outputs() const { return outputs_.get(); }
+    OutputChoiceListModel* outputs() const { return outputs_.get(); }
     // The picker's entry for the stored choice; -1 when it names no listed device.
     int chosenOutput() const;
     bool hasCurrentDevice() const;
@@ -72,7 +72,7 @@ private:
     void followNormalize();
 
     QPointer<AppContext> context_;
-    std::unique_ptr<OutputChoiceModel> outputs_;
+    std::unique_ptr<OutputChoiceListModel> outputs_;
 };
 
 } // namespace lyrelle

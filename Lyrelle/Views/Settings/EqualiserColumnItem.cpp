@@ -1,8 +1,8 @@
 #include "Views/Settings/EqualiserColumnItem.hpp"
 
 #include "Views/Common/Palette.hpp"
-#include "Views/Settings/EqualiserModel.hpp"
 #include "Views/Settings/EqualiserRules.hpp"
+#include "Views/Settings/EqualiserVM.hpp"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -47,7 +47,7 @@ EqualiserColumnItem::EqualiserColumnItem(QQuickItem* parent) : QQuickPaintedItem
     setImplicitSize(sliderWidth, 2 * columnFont().lineHeight + 2 * spacing + sliderHeight);
 }
 
-void EqualiserColumnItem::setEqualiser(EqualiserModel* equaliser) {
+void EqualiserColumnItem::setEqualiser(EqualiserVM* equaliser) {
     if (equaliser == equaliser_) {
         return;
     }
@@ -56,7 +56,7 @@ void EqualiserColumnItem::setEqualiser(EqualiserModel* equaliser) {
     }
     equaliser_ = equaliser;
     if (equaliser_) {
-        connect(equaliser_, &EqualiserModel::gainChanged, this, [this](int column) {
+        connect(equaliser_, &EqualiserVM::gainChanged, this, [this](int column) {
             if (column == index_) {
                 readGain();
             }
@@ -71,7 +71,7 @@ void EqualiserColumnItem::setIndex(int index) {
         return;
     }
     index_ = index;
-    label_ = EqualiserModel::label(index);
+    label_ = EqualiserVM::label(index);
     const double labelWidth = std::ceil(QFontMetricsF(columnFont().font).horizontalAdvance(label_));
     setImplicitWidth(std::max(sliderWidth, labelWidth));
     emit columnChanged();

@@ -7,7 +7,7 @@
 
 namespace lyrelle {
 
-class EqualiserModel;
+class EqualiserVM;
 
 // One column of the equaliser, drawn as one item: its gain as text, a vertical slider 22 × 96 (a
 // track, a fill from the bottom and a thumb) and its label, read from column `index` of `equaliser`.
@@ -19,9 +19,9 @@ class EqualiserModel;
 // Threading: main thread only.
 class EqualiserColumnItem : public QQuickPaintedItem {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Settings/EqualiserModel.hpp")
+    Q_MOC_INCLUDE("Views/Settings/EqualiserVM.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::EqualiserModel* equaliser READ equaliser WRITE setEqualiser NOTIFY columnChanged)
+    Q_PROPERTY(lyrelle::EqualiserVM* equaliser READ equaliser WRITE setEqualiser NOTIFY columnChanged)
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY columnChanged)
     Q_PROPERTY(QString label READ label NOTIFY columnChanged)
     Q_PROPERTY(double gain READ gain NOTIFY gainChanged)
@@ -36,8 +36,8 @@ public:
 
     void paint(QPainter* painter) override;
 
-    EqualiserModel* equaliser() const { return equaliser_; }
-    void setEqualiser(EqualiserModel* equaliser);
+    EqualiserVM* equaliser() const { return equaliser_; }
+    void setEqualiser(EqualiserVM* equaliser);
     int index() const { return index_; }
     void setIndex(int index);
     QString label() const { return label_; }
@@ -67,7 +67,7 @@ private:
     // Writes the gain under a pointer `y` points below the item's top.
     void drag(double y);
 
-    QPointer<EqualiserModel> equaliser_;
+    QPointer<EqualiserVM> equaliser_;
     int index_ = -1;
     QString label_;
     double gain_ = 0;

@@ -7,7 +7,7 @@ import Lyrelle.Views
 ColumnLayout {
     spacing: 10
 
-    EqualiserModel {
+    EqualiserVM {
         id: equaliserModel
         context: AppContext
     }

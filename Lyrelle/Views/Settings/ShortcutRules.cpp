@@ -1,7 +1,7 @@
 #include "Views/Settings/ShortcutRules.hpp"
 
 #include "Views/Common/AppContext.hpp"
-#include "Views/Shell/CommandsModel.hpp"
+#include "Views/Shell/CommandsListModel.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -106,7 +106,7 @@ std::optional<QString> holder(const ShortcutSpec& shortcut, AppCommand recording
             return title(command);
         }
     }
-    for (const CommandsModel::FixedShortcut& fixed : CommandsModel::fixedShortcuts()) {
+    for (const CommandsListModel::FixedShortcut& fixed : CommandsListModel::fixedShortcuts()) {
         if (fixed.shortcut == shortcut) {
             return fixed.title;
         }

@@ -1,7 +1,7 @@
 #include "Views/Shell/AppKeys.hpp"
 
 #include "Views/Common/AppContext.hpp"
-#include "Views/Shell/CommandsModel.hpp"
+#include "Views/Shell/CommandsListModel.hpp"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -65,7 +65,7 @@ AppKeys::AppKeys(QObject* parent) : QObject(parent) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-void AppKeys::setCommands(CommandsModel* commands) {
+void AppKeys::setCommands(CommandsListModel* commands) {
     if (commands == commands_) {
         return;
     }
@@ -78,7 +78,7 @@ QString AppKeys::commandFor(const QKeyEvent& key) const {
         return {};
     }
     const QKeySequence pressed(QKeyCombination(modifiersOf(key), Qt::Key(key.key())));
-    for (const CommandsModel::Item& item : commands_->items()) {
+    for (const CommandsListModel::Item& item : commands_->items()) {
         if (item.enabled && !item.sequence.isEmpty() &&
             QKeySequence::fromString(item.sequence, QKeySequence::PortableText) == pressed) {
             return item.actionId;

@@ -9,7 +9,7 @@ class QQuickWindow;
 
 namespace lyrelle {
 
-class CommandsModel;
+class CommandsListModel;
 
 // The application's own keys, over every window of the process (the main window, the mini player,
 // the settings window): one filter instead of a shortcut object per command.
@@ -25,15 +25,15 @@ class CommandsModel;
 // Threading: main thread only.
 class AppKeys : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Shell/CommandsModel.hpp")
+    Q_MOC_INCLUDE("Views/Shell/CommandsListModel.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::CommandsModel* commands READ commands WRITE setCommands NOTIFY commandsChanged)
+    Q_PROPERTY(lyrelle::CommandsListModel* commands READ commands WRITE setCommands NOTIFY commandsChanged)
 
 public:
     explicit AppKeys(QObject* parent = nullptr);
 
-    CommandsModel* commands() const { return commands_; }
-    void setCommands(CommandsModel* commands);
+    CommandsListModel* commands() const { return commands_; }
+    void setCommands(CommandsListModel* commands);
 
 signals:
     void commandsChanged();
@@ -45,7 +45,7 @@ private:
     // The action id of the enabled command bound to the key, or an empty text.
     QString commandFor(const QKeyEvent& key) const;
 
-    QPointer<CommandsModel> commands_;
+    QPointer<CommandsListModel> commands_;
 };
 
 } // namespace lyrelle

@@ -30,7 +30,7 @@ MenuBar {
         }
     }
 
-    CommandsModel {
+    CommandsListModel {
         id: commands
         context: AppContext
         onOpenFilesRequested: {

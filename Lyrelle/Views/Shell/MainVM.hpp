@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Views/Shell/DetailRootModel.hpp"
-#include "Views/Shell/RouteStackModel.hpp"
+#include "Views/Shell/DetailRootListModel.hpp"
+#include "Views/Shell/RouteStackListModel.hpp"
 
 #include <QList>
 #include <QObject>
@@ -24,8 +24,8 @@ class MainVM : public QObject {
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(lyrelle::DetailRootModel* detailRoot READ detailRoot CONSTANT)
-    Q_PROPERTY(lyrelle::RouteStackModel* routes READ routes CONSTANT)
+    Q_PROPERTY(lyrelle::DetailRootListModel* detailRoot READ detailRoot CONSTANT)
+    Q_PROPERTY(lyrelle::RouteStackListModel* routes READ routes CONSTANT)
     Q_PROPERTY(QString searchPrompt READ searchPrompt NOTIFY filterChanged)
     Q_PROPERTY(bool downloadedOnlyEnabled READ downloadedOnlyEnabled NOTIFY filterChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
@@ -41,8 +41,8 @@ public:
     // Set once, before the view shows; the VM follows that context's model from then on.
     void setContext(AppContext* context);
 
-    DetailRootModel* detailRoot() { return &detailRoot_; }
-    RouteStackModel* routes() { return &routes_; }
+    DetailRootListModel* detailRoot() { return &detailRoot_; }
+    RouteStackListModel* routes() { return &routes_; }
     QString searchPrompt() const;
     // The downloaded-only toggle works only online; offline it keeps its value.
     bool downloadedOnlyEnabled() const;
@@ -72,8 +72,8 @@ private:
     void followRoot();
 
     QPointer<AppContext> context_;
-    DetailRootModel detailRoot_;
-    RouteStackModel routes_;
+    DetailRootListModel detailRoot_;
+    RouteStackListModel routes_;
     QString newPlaylistName_;
 };
 

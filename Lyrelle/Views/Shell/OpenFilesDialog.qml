@@ -4,7 +4,7 @@ import Lyrelle.Views
 
 // "Ouvrir…": the audio files to play, several at once.
 FileDialog {
-    required property CommandsModel commands
+    required property CommandsListModel commands
 
     objectName: "openFilesDialog"
     title: "Ouvrir des fichiers audio"

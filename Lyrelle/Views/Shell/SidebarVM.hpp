@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Shell/SidebarModel.hpp"
+#include "Views/Shell/SidebarListModel.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +24,7 @@ class SidebarVM : public QObject {
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(lyrelle::SidebarModel* rows READ rows CONSTANT)
+    Q_PROPERTY(lyrelle::SidebarListModel* rows READ rows CONSTANT)
     // The row the keyboard is on: the button once the arrows reach it, the selected row otherwise.
     Q_PROPERTY(int keyboardRow READ keyboardRow NOTIFY keyboardRowChanged)
     Q_PROPERTY(QString newName READ newName WRITE setNewName NOTIFY newNameChanged)
@@ -40,7 +40,7 @@ public:
     // Set once, before the view shows.
     void setContext(AppContext* context);
 
-    SidebarModel* rows() { return &rows_; }
+    SidebarListModel* rows() { return &rows_; }
     const QString& newName() const { return newName_; }
     void setNewName(const QString& name);
     bool creating() const { return creating_; }
@@ -103,7 +103,7 @@ private:
     const Playlist* listed(const QString& playlistID) const;
 
     QPointer<AppContext> context_;
-    SidebarModel rows_;
+    SidebarListModel rows_;
     QString newName_;
     bool creating_ = false;
     bool onButton_ = false;

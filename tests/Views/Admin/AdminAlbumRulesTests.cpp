@@ -1,5 +1,5 @@
 #include "Views/Admin/AdminAlbumRules.hpp"
-#include "Views/Admin/AdminAlbumsModel.hpp"
+#include "Views/Admin/AdminAlbumsListModel.hpp"
 #include "Views/Admin/AlbumEditorRules.hpp"
 
 #include <gtest/gtest.h>
@@ -52,16 +52,16 @@ TEST(AdminAlbumFilterTest, KeepsTheAlbumsWhoseTitleAndArtistHoldTheFilterFolded)
 }
 
 TEST(AdminAlbumFilterTest, TheModelFiltersTheLoadedAlbumsInTheirOrderAndKeepsTheFilterAcrossLoads) {
-    AdminAlbumsModel model;
+    AdminAlbumsListModel model;
     model.setFilter(QStringLiteral("nuit"));
-    model.setLoaded(
-        AdminAlbumsModel::withKeys({albumOf("Nuit A", "x"), albumOf("Jour", "y"), albumOf("Nuit B", "z")}));
+    model.setLoaded(AdminAlbumsListModel::withKeys(
+        {albumOf("Nuit A", "x"), albumOf("Jour", "y"), albumOf("Nuit B", "z")}));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.album(1)->title, "Nuit B");
     EXPECT_EQ(model.album(2), nullptr);
     model.setFilter({});
     EXPECT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(model.data(model.index(1), AdminAlbumsModel::titleRole).toString(), "Jour");
+    EXPECT_EQ(model.data(model.index(1), AdminAlbumsListModel::titleRole).toString(), "Jour");
 }
 
 TEST(AdminAlbumDetailTest, JoinsArtistYearGenreAndTrackCount) {

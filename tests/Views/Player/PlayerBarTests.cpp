@@ -2,7 +2,7 @@
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/HeldStoreBridge.hpp"
-#include "Views/Player/PlayerBarModel.hpp"
+#include "Views/Player/PlayerBarVM.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QQuickWindow>
@@ -96,7 +96,7 @@ TEST_F(PlayerBarTest, AFileFromDiskHasNoHeartNorDownloadAndItsArtworkByKey) {
 
 TEST_F(PlayerBarTest, HeartTogglesThroughTheModelAndFollowsTheStore) {
     play({track("t0")});
-    auto* model = find<PlayerBarModel>("playerBarModel");
+    auto* model = find<PlayerBarVM>("playerBarModel");
     click("playerHeart");
     EXPECT_EQ(actions.calls, std::vector<std::string>{"toggleFavorite([t0])"});
 
@@ -109,7 +109,7 @@ TEST_F(PlayerBarTest, HeartTogglesThroughTheModelAndFollowsTheStore) {
 
 TEST_F(PlayerBarTest, OverlappingRefreshesEndOnTheLatest) {
     test::HeldStoreBridge held(store());
-    auto* model = find<PlayerBarModel>("playerBarModel");
+    auto* model = find<PlayerBarVM>("playerBarModel");
     model->setStoreBridge(held);
     play({track("t0")});
     ASSERT_GE(held.held.size(), 1u);

@@ -1,6 +1,6 @@
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppSettings.hpp"
-#include "Views/Settings/EqualiserModel.hpp"
+#include "Views/Settings/EqualiserVM.hpp"
 #include "Views/Settings/SettingsWindowFixture.hpp"
 
 #include <QAbstractItemModel>
@@ -181,7 +181,7 @@ TEST_F(AudioSettingsTest, TheKeyboardAndAssistiveTechnologiesStepAColumnByOneDec
     QTest::keyClick(settingsWindow, Qt::Key_Down);
     EXPECT_EQ(app.settings().eqGains()[5], 1.5);
 
-    EqualiserModel& equaliser = *column(10)->property("equaliser").value<EqualiserModel*>();
+    EqualiserVM& equaliser = *column(10)->property("equaliser").value<EqualiserVM*>();
     equaliser.adjust(10, 1);
     EXPECT_EQ(app.settings().eqGains()[9], 12.0);
     const std::size_t before = applied();

@@ -1,6 +1,6 @@
 #include "Audio/PlaybackController.hpp"
 #include "Views/Shell/CommandRules.hpp"
-#include "Views/Shell/CommandsModel.hpp"
+#include "Views/Shell/CommandsListModel.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QDir>
@@ -46,8 +46,8 @@ class MenuCommandsTest : public test::ViewFixture {
 protected:
     MenuCommandsTest() { commands.setContext(&context); }
 
-    const CommandsModel::Item& item(const QString& actionId) const {
-        for (const CommandsModel::Item& made : commands.items()) {
+    const CommandsListModel::Item& item(const QString& actionId) const {
+        for (const CommandsListModel::Item& made : commands.items()) {
             if (made.actionId == actionId) {
                 return made;
             }
@@ -55,13 +55,13 @@ protected:
         throw std::runtime_error("no item " + actionId.toStdString());
     }
 
-    CommandsModel commands;
+    CommandsListModel commands;
     test::ManualResolver resolver;
 };
 
 TEST_F(MenuCommandsTest, TheMenusListTheirItemsInOrderWithTheirShortcuts) {
     QStringList listed;
-    for (const CommandsModel::Item& made : commands.items()) {
+    for (const CommandsListModel::Item& made : commands.items()) {
         listed.append((made.separatorAbove ? "— " : "") + made.menu + ": " + made.title +
                       (made.shortcutText.isEmpty() ? "" : " [" + made.shortcutText + "]"));
     }

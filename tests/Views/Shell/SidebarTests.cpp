@@ -122,7 +122,8 @@ TEST(SidebarRulesTest, StepsReachTheButtonAndStopAtTheEnds) {
     const auto rows = SidebarRules::rows({playlist("p1", "A")}, 0, account("admin"));
     // 0 home … 6 downloads, 7 p1, 8 the button, 9 administration.
     const std::tuple<int, int, int> cases[] = {
-        {-1, 1, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 1, 1}, {7, 1, 8}, {8, 1, 9}, {9, -1, 8}, {8, -1, 7}, {9, 1, 9},
+        {-1, 1, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 1, 1}, {7, 1, 8},
+        {8, 1, 9},  {9, -1, 8},  {8, -1, 7}, {9, 1, 9},
     };
     for (const auto& [from, direction, reached] : cases) {
         EXPECT_EQ(SidebarRules::step(rows, from, direction), reached) << from << " " << direction;
@@ -166,12 +167,12 @@ TEST_F(SidebarVMTest, SelectingARowOpensItsSectionAtItsRootAndNoneIsIgnored) {
 }
 
 TEST_F(SidebarVMTest, TheSelectedRowFollowsTheModelWhoeverSetsIt) {
-    SidebarModel& rows = *vm.rows();
+    SidebarListModel& rows = *vm.rows();
     EXPECT_EQ(rows.selectedRow(), 0) << "home at first";
     app.setSelection(item(Kind::playlist, "p2"));
     EXPECT_EQ(rows.selectedRow(), rowOf(1));
-    EXPECT_TRUE(rows.data(rows.index(rowOf(1)), SidebarModel::selectedRole).toBool());
-    EXPECT_FALSE(rows.data(rows.index(0), SidebarModel::selectedRole).toBool());
+    EXPECT_TRUE(rows.data(rows.index(rowOf(1)), SidebarListModel::selectedRole).toBool());
+    EXPECT_FALSE(rows.data(rows.index(0), SidebarListModel::selectedRole).toBool());
     vm.step(-1);
     EXPECT_EQ(app.selection(), item(Kind::playlist, "p1"));
     app.setSelection(item(Kind::playlist, "gone"));
@@ -179,17 +180,18 @@ TEST_F(SidebarVMTest, TheSelectedRowFollowsTheModelWhoeverSetsIt) {
 }
 
 TEST_F(SidebarVMTest, ABadgeOrAPinChangesItsRowOnlyAndNewPlaylistsResetTheList) {
-    SidebarModel& rows = *vm.rows();
-    QSignalSpy reset(&rows, &SidebarModel::modelReset);
-    QSignalSpy changed(&rows, &SidebarModel::dataChanged);
+    SidebarListModel& rows = *vm.rows();
+    QSignalSpy reset(&rows, &SidebarListModel::modelReset);
+    QSignalSpy changed(&rows, &SidebarListModel::dataChanged);
     app.setActiveDownloads(3);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 6);
-    EXPECT_EQ(rows.data(rows.index(6), SidebarModel::badgeRole), "3");
+    EXPECT_EQ(rows.data(rows.index(6), SidebarListModel::badgeRole), "3");
     app.setPlaylists({playlist("p1", "Rock"), playlist("p2", "Jazz")});
     ASSERT_EQ(changed.count(), 2);
     EXPECT_EQ(changed.at(1).at(0).toModelIndex().row(), rowOf(0));
-    EXPECT_EQ(rows.data(rows.index(rowOf(0)), SidebarModel::keepOfflineTitleRole), "Télécharger la liste");
+    EXPECT_EQ(rows.data(rows.index(rowOf(0)), SidebarListModel::keepOfflineTitleRole),
+              "Télécharger la liste");
     EXPECT_EQ(reset.count(), 0);
 
     app.setPlaylists({playlist("p2", "Jazz")});
@@ -325,7 +327,8 @@ protected:
     // The titles of the rows that show the keyboard's ring, one line each.
     QString ringed() const {
         QStringList titles;
-        for (QQuickItem* shown : find("sidebarList")->property("contentItem").value<QQuickItem*>()->childItems()) {
+        for (QQuickItem* shown :
+             find("sidebarList")->property("contentItem").value<QQuickItem*>()->childItems()) {
             if (QQuickItem* ring = find(shown, "focusFrame"); ring && ring->isVisible()) {
                 titles.append(shown->property("title").toString());
             }

@@ -20,7 +20,7 @@ class AppContext;
 // disk, which has neither in the library.
 //
 // Threading: main thread only.
-class NowPlayingModel : public QObject {
+class NowPlayingVM : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
@@ -37,7 +37,7 @@ class NowPlayingModel : public QObject {
     Q_PROPERTY(bool showDownload READ showDownload NOTIFY trackChanged)
 
 public:
-    explicit NowPlayingModel(QObject* parent = nullptr);
+    explicit NowPlayingVM(QObject* parent = nullptr);
 
     AppContext* context() const { return context_; }
     void setContext(AppContext* context);

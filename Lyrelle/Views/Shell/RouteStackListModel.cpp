@@ -1,10 +1,10 @@
-#include "Views/Shell/RouteStackModel.hpp"
+#include "Views/Shell/RouteStackListModel.hpp"
 
 #include <algorithm>
 
 namespace lyrelle {
 
-void RouteStackModel::setRoutes(const QList<Route>& routes) {
+void RouteStackListModel::setRoutes(const QList<Route>& routes) {
     const auto [kept, unused] = std::mismatch(routes_.begin(), routes_.end(), routes.begin(), routes.end());
     const auto common = qsizetype(kept - routes_.begin());
     if (common < routes_.size()) {
@@ -19,11 +19,11 @@ void RouteStackModel::setRoutes(const QList<Route>& routes) {
     }
 }
 
-int RouteStackModel::rowCount(const QModelIndex& parent) const {
+int RouteStackListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(routes_.size());
 }
 
-QVariant RouteStackModel::data(const QModelIndex& index, int role) const {
+QVariant RouteStackListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
@@ -46,7 +46,7 @@ QVariant RouteStackModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> RouteStackModel::roleNames() const {
+QHash<int, QByteArray> RouteStackListModel::roleNames() const {
     return {{pageRole, "page"}, {routeIDRole, "routeID"}};
 }
 

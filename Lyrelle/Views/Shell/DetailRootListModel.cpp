@@ -1,8 +1,8 @@
-#include "Views/Shell/DetailRootModel.hpp"
+#include "Views/Shell/DetailRootListModel.hpp"
 
 namespace lyrelle {
 
-void DetailRootModel::setRoot(const DetailRoot& root) {
+void DetailRootListModel::setRoot(const DetailRoot& root) {
     if (root.key() == root_.key()) {
         return;
     }
@@ -15,11 +15,11 @@ void DetailRootModel::setRoot(const DetailRoot& root) {
     endInsertRows();
 }
 
-int DetailRootModel::rowCount(const QModelIndex& parent) const {
+int DetailRootListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !shown_ ? 0 : 1;
 }
 
-QVariant DetailRootModel::data(const QModelIndex& index, int role) const {
+QVariant DetailRootListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
@@ -33,7 +33,7 @@ QVariant DetailRootModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> DetailRootModel::roleNames() const {
+QHash<int, QByteArray> DetailRootListModel::roleNames() const {
     return {{pageRole, "page"}, {playlistIDRole, "playlistID"}};
 }
 

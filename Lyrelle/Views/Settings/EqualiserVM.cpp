@@ -1,4 +1,4 @@
-#include "Views/Settings/EqualiserModel.hpp"
+#include "Views/Settings/EqualiserVM.hpp"
 
 #include "Audio/EngineSettings.hpp"
 #include "Model/AppSettings.hpp"
@@ -9,24 +9,24 @@
 
 namespace lyrelle {
 
-AppContext* EqualiserModel::context() const {
+AppContext* EqualiserVM::context() const {
     return context_;
 }
 
-void EqualiserModel::setContext(AppContext* context) {
+void EqualiserVM::setContext(AppContext* context) {
     if (context == context_) {
         return;
     }
-    Q_ASSERT_X(!context_, "EqualiserModel", "the context is set once");
+    Q_ASSERT_X(!context_, "EqualiserVM", "the context is set once");
     context_ = context;
     for (int column = 0; column < columns; ++column) {
         shown_[std::size_t(column)] = storedGain(column);
     }
     AppSettings* settings = context->settings();
-    connect(settings, &AppSettings::eqGainsChanged, this, &EqualiserModel::followGains);
-    connect(settings, &AppSettings::preampChanged, this, &EqualiserModel::followGains);
-    connect(settings, &AppSettings::eqEnabledChanged, this, &EqualiserModel::enablementChanged);
-    connect(settings, &AppSettings::directModeChanged, this, &EqualiserModel::enablementChanged);
+    connect(settings, &AppSettings::eqGainsChanged, this, &EqualiserVM::followGains);
+    connect(settings, &AppSettings::preampChanged, this, &EqualiserVM::followGains);
+    connect(settings, &AppSettings::eqEnabledChanged, this, &EqualiserVM::enablementChanged);
+    connect(settings, &AppSettings::directModeChanged, this, &EqualiserVM::enablementChanged);
     emit contextChanged();
     emit enablementChanged();
     for (int column = 0; column < columns; ++column) {
@@ -34,7 +34,7 @@ void EqualiserModel::setContext(AppContext* context) {
     }
 }
 
-QString EqualiserModel::label(int column) {
+QString EqualiserVM::label(int column) {
     if (column < 0 || column >= columns) {
         return {};
     }
@@ -42,26 +42,26 @@ QString EqualiserModel::label(int column) {
                        : EqualiserRules::eqBandLabel(EngineSettings::eqFrequencies[std::size_t(column - 1)]);
 }
 
-double EqualiserModel::gain(int column) const {
+double EqualiserVM::gain(int column) const {
     return column >= 0 && column < columns ? shown_[std::size_t(column)] : 0;
 }
 
-bool EqualiserModel::switchEnabled() const {
+bool EqualiserVM::switchEnabled() const {
     return context_ && !context_->settings()->directMode();
 }
 
-bool EqualiserModel::controlsEnabled() const {
+bool EqualiserVM::controlsEnabled() const {
     return context_ && EqualiserRules::controlsEnabled(context_->settings()->eqEnabled(),
                                                        context_->settings()->directMode());
 }
 
-double EqualiserModel::sliderRowOpacity() const {
+double EqualiserVM::sliderRowOpacity() const {
     return context_ ? EqualiserRules::sliderRowOpacity(context_->settings()->eqEnabled(),
                                                        context_->settings()->directMode())
                     : EqualiserRules::dimmedOpacity;
 }
 
-QStringList EqualiserModel::presets() const {
+QStringList EqualiserVM::presets() const {
     QStringList names;
     for (const AppSettings::EqPreset& preset : AppSettings::eqPresets()) {
         names.append(preset.name);
@@ -69,7 +69,7 @@ QStringList EqualiserModel::presets() const {
     return names;
 }
 
-double EqualiserModel::storedGain(int column) const {
+double EqualiserVM::storedGain(int column) const {
     if (!context_) {
         return 0;
     }
@@ -77,7 +77,7 @@ double EqualiserModel::storedGain(int column) const {
     return column == 0 ? settings.preamp() : settings.eqGains().value(column - 1);
 }
 
-void EqualiserModel::setGain(int column, double decibels) {
+void EqualiserVM::setGain(int column, double decibels) {
     if (!context_ || column < 0 || column >= columns) {
         return;
     }
@@ -91,13 +91,13 @@ void EqualiserModel::setGain(int column, double decibels) {
     settings.setEqGains(gains);
 }
 
-void EqualiserModel::adjust(int column, int steps) {
+void EqualiserVM::adjust(int column, int steps) {
     if (column >= 0 && column < columns) {
         setGain(column, EqualiserRules::adjustedGain(storedGain(column), steps));
     }
 }
 
-void EqualiserModel::applyPreset(int index) {
+void EqualiserVM::applyPreset(int index) {
     const auto& presets = AppSettings::eqPresets();
     if (!context_ || index < 0 || std::size_t(index) >= presets.size()) {
         return;
@@ -108,7 +108,7 @@ void EqualiserModel::applyPreset(int index) {
     settings.setPreamp(preset.preamp);
 }
 
-void EqualiserModel::followGains() {
+void EqualiserVM::followGains() {
     for (int column = 0; column < columns; ++column) {
         const double now = storedGain(column);
         double& shown = shown_[std::size_t(column)];

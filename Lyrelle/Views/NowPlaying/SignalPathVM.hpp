@@ -23,7 +23,7 @@ class AppContext;
 // disk only when the track, the library or the session changes, not on every tick of a stream.
 //
 // Threading: main thread only.
-class SignalPathModel : public QObject {
+class SignalPathVM : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
@@ -34,8 +34,8 @@ class SignalPathModel : public QObject {
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
 
 public:
-    explicit SignalPathModel(QObject* parent = nullptr);
-    ~SignalPathModel() override;
+    explicit SignalPathVM(QObject* parent = nullptr);
+    ~SignalPathVM() override;
 
     AppContext* context() const { return context_; }
     void setContext(AppContext* context);

@@ -29,7 +29,7 @@ enum class MenuOnly;
 // shortcuts page writes it).
 //
 // Threading: main thread only.
-class CommandsModel : public QAbstractListModel {
+class CommandsListModel : public QAbstractListModel {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT

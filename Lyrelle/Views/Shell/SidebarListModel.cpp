@@ -1,4 +1,4 @@
-#include "Views/Shell/SidebarModel.hpp"
+#include "Views/Shell/SidebarListModel.hpp"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ QString kindName(SidebarRules::RowKind kind) {
 
 } // namespace
 
-void SidebarModel::setRows(std::vector<SidebarRules::Row> rows) {
+void SidebarListModel::setRows(std::vector<SidebarRules::Row> rows) {
     if (!std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(), sameShape)) {
         beginResetModel();
         rows_ = std::move(rows);
@@ -39,7 +39,7 @@ void SidebarModel::setRows(std::vector<SidebarRules::Row> rows) {
     }
 }
 
-void SidebarModel::setSelection(const std::optional<SidebarItem>& selection) {
+void SidebarListModel::setSelection(const std::optional<SidebarItem>& selection) {
     if (selection == selection_) {
         return;
     }
@@ -53,21 +53,21 @@ void SidebarModel::setSelection(const std::optional<SidebarItem>& selection) {
     }
 }
 
-int SidebarModel::selectedRow() const {
+int SidebarListModel::selectedRow() const {
     const auto found = std::find_if(rows_.begin(), rows_.end(),
                                     [this](const SidebarRules::Row& row) { return isSelected(row); });
     return found == rows_.end() ? -1 : int(found - rows_.begin());
 }
 
-bool SidebarModel::isSelected(const SidebarRules::Row& row) const {
+bool SidebarListModel::isSelected(const SidebarRules::Row& row) const {
     return row.item && row.item == selection_;
 }
 
-int SidebarModel::rowCount(const QModelIndex& parent) const {
+int SidebarListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }
 
-QVariant SidebarModel::data(const QModelIndex& index, int role) const {
+QVariant SidebarListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
@@ -96,7 +96,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> SidebarModel::roleNames() const {
+QHash<int, QByteArray> SidebarListModel::roleNames() const {
     return {{kindRole, "kind"},
             {sectionRole, "section"},
             {titleRole, "title"},

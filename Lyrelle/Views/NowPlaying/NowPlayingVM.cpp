@@ -1,4 +1,4 @@
-#include "Views/NowPlaying/NowPlayingModel.hpp"
+#include "Views/NowPlaying/NowPlayingVM.hpp"
 
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
@@ -9,52 +9,52 @@
 
 namespace lyrelle {
 
-NowPlayingModel::NowPlayingModel(QObject* parent) : QObject(parent) {}
+NowPlayingVM::NowPlayingVM(QObject* parent) : QObject(parent) {}
 
-void NowPlayingModel::setContext(AppContext* context) {
+void NowPlayingVM::setContext(AppContext* context) {
     if (context == context_) {
         return;
     }
-    Q_ASSERT_X(!context_, "NowPlayingModel", "the context is set once");
+    Q_ASSERT_X(!context_, "NowPlayingVM", "the context is set once");
     context_ = context;
-    connect(context->app()->playbackModel(), &PlaybackModel::queueChanged, this, &NowPlayingModel::follow);
+    connect(context->app()->playbackModel(), &PlaybackModel::queueChanged, this, &NowPlayingVM::follow);
     emit contextChanged();
     follow();
 }
 
-QString NowPlayingModel::title() const {
+QString NowPlayingVM::title() const {
     return track_ ? QString::fromStdString(track_->title) : QString();
 }
 
-QString NowPlayingModel::artistName() const {
+QString NowPlayingVM::artistName() const {
     return track_ ? QString::fromStdString(track_->artistName) : QString();
 }
 
-QString NowPlayingModel::albumTitle() const {
+QString NowPlayingVM::albumTitle() const {
     return track_ ? QString::fromStdString(track_->albumTitle) : QString();
 }
 
-QString NowPlayingModel::artworkID() const {
+QString NowPlayingVM::artworkID() const {
     return track_ && track_->artworkID ? QString::fromStdString(*track_->artworkID) : QString();
 }
 
-QString NowPlayingModel::externalKey() const {
+QString NowPlayingVM::externalKey() const {
     return track_ && track_->externalFileURL ? QString::fromStdString(track_->id) : QString();
 }
 
-void NowPlayingModel::openArtist() {
+void NowPlayingVM::openArtist() {
     if (context_ && isLibraryTrack()) {
         context_->actions()->navigate(Route{Route::Kind::artist, QString::fromStdString(track_->artistID)});
     }
 }
 
-void NowPlayingModel::openAlbum() {
+void NowPlayingVM::openAlbum() {
     if (context_ && isLibraryTrack()) {
         context_->actions()->navigate(Route{Route::Kind::album, QString::fromStdString(track_->albumID)});
     }
 }
 
-void NowPlayingModel::follow() {
+void NowPlayingVM::follow() {
     const Track* current = context_->app()->playback().currentTrack();
     std::optional<Track> track = current ? std::optional<Track>(*current) : std::nullopt;
     if (track != track_) {

@@ -16,7 +16,7 @@ class AppContext;
 // goes to the settings, whose setters store it; the audio page pushes it to the engine.
 //
 // Threading: main thread only.
-class EqualiserModel : public QObject {
+class EqualiserVM : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT

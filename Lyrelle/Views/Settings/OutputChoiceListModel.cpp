@@ -1,8 +1,8 @@
-#include "Views/Settings/OutputChoiceModel.hpp"
+#include "Views/Settings/OutputChoiceListModel.hpp"
 
 namespace lyrelle {
 
-void OutputChoiceModel::setOptions(std::vector<AudioSettingsRules::OutputOption> options) {
+void OutputChoiceListModel::setOptions(std::vector<AudioSettingsRules::OutputOption> options) {
     if (options == options_) {
         return;
     }
@@ -11,11 +11,11 @@ void OutputChoiceModel::setOptions(std::vector<AudioSettingsRules::OutputOption>
     endResetModel();
 }
 
-int OutputChoiceModel::rowCount(const QModelIndex& parent) const {
+int OutputChoiceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(options_.size());
 }
 
-QVariant OutputChoiceModel::data(const QModelIndex& index, int role) const {
+QVariant OutputChoiceListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
@@ -31,7 +31,7 @@ QVariant OutputChoiceModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-Qt::ItemFlags OutputChoiceModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags OutputChoiceListModel::flags(const QModelIndex& index) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return Qt::NoItemFlags;
     }
@@ -39,7 +39,7 @@ Qt::ItemFlags OutputChoiceModel::flags(const QModelIndex& index) const {
                                                       : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-QHash<int, QByteArray> OutputChoiceModel::roleNames() const {
+QHash<int, QByteArray> OutputChoiceListModel::roleNames() const {
     return {{textRole, "text"}, {dividerRole, "divider"}};
 }
 

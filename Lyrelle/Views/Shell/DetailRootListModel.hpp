@@ -10,7 +10,7 @@ namespace lyrelle {
 // row is removed and inserted again, so the view builds a new page (with fresh state) exactly then.
 //
 // Threading: main thread only.
-class DetailRootModel final : public QAbstractListModel {
+class DetailRootListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:

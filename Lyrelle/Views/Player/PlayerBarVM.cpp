@@ -1,4 +1,4 @@
-#include "Views/Player/PlayerBarModel.hpp"
+#include "Views/Player/PlayerBarVM.hpp"
 
 #include "Audio/PlaybackController.hpp"
 #include "Library/LibraryStore.hpp"
@@ -20,15 +20,15 @@ QString text(const std::optional<std::string>& value) {
 
 } // namespace
 
-PlayerBarModel::PlayerBarModel(QObject* parent) : QObject(parent) {}
+PlayerBarVM::PlayerBarVM(QObject* parent) : QObject(parent) {}
 
-PlayerBarModel::~PlayerBarModel() = default;
+PlayerBarVM::~PlayerBarVM() = default;
 
-void PlayerBarModel::setContext(AppContext* context) {
+void PlayerBarVM::setContext(AppContext* context) {
     if (context == context_) {
         return;
     }
-    Q_ASSERT_X(!context_, "PlayerBarModel", "the context is set once");
+    Q_ASSERT_X(!context_, "PlayerBarVM", "the context is set once");
     context_ = context;
     menu_.setContext(context);
     AppModel& app = *context->app();
@@ -36,8 +36,8 @@ void PlayerBarModel::setContext(AppContext* context) {
         sessionBridge_ = std::make_unique<SessionStoreBridge>(app);
         bridge_ = sessionBridge_.get();
     }
-    connect(app.playbackModel(), &PlaybackModel::queueChanged, this, &PlayerBarModel::follow);
-    connect(&app, &AppModel::libraryRevisionChanged, this, &PlayerBarModel::follow);
+    connect(app.playbackModel(), &PlaybackModel::queueChanged, this, &PlayerBarVM::follow);
+    connect(&app, &AppModel::libraryRevisionChanged, this, &PlayerBarVM::follow);
     // A session opened or closed with the revision where it stood.
     connect(&app, &AppModel::phaseChanged, this, [this] {
         refresh_.cancel();
@@ -47,11 +47,11 @@ void PlayerBarModel::setContext(AppContext* context) {
     follow();
 }
 
-QString PlayerBarModel::title() const {
+QString PlayerBarVM::title() const {
     return track_ ? QString::fromStdString(track_->title) : QStringLiteral("Aucun titre");
 }
 
-QString PlayerBarModel::subtitle() const {
+QString PlayerBarVM::subtitle() const {
     if (!track_) {
         return QStringLiteral("Choisissez un album pour commencer");
     }
@@ -64,23 +64,23 @@ QString PlayerBarModel::subtitle() const {
     return parts.join(QStringLiteral(" — "));
 }
 
-QString PlayerBarModel::artistLine() const {
+QString PlayerBarVM::artistLine() const {
     return track_ ? QString::fromStdString(track_->artistName) : QStringLiteral(" ");
 }
 
-QString PlayerBarModel::artworkID() const {
+QString PlayerBarVM::artworkID() const {
     return track_ ? text(track_->artworkID) : QString();
 }
 
-QString PlayerBarModel::externalKey() const {
+QString PlayerBarVM::externalKey() const {
     return track_ && track_->externalFileURL ? QString::fromStdString(track_->id) : QString();
 }
 
-QString PlayerBarModel::heartTooltip() const {
+QString PlayerBarVM::heartTooltip() const {
     return heartFilled_ ? QStringLiteral("Retirer des favoris") : QStringLiteral("Ajouter aux favoris");
 }
 
-void PlayerBarModel::toggleFavorite() {
+void PlayerBarVM::toggleFavorite() {
     if (!context_ || !showHeart()) {
         return;
     }
@@ -89,7 +89,7 @@ void PlayerBarModel::toggleFavorite() {
     refreshFavorite();
 }
 
-void PlayerBarModel::toggleNowPlaying() {
+void PlayerBarVM::toggleNowPlaying() {
     if (!context_ || !track_) {
         return;
     }
@@ -97,18 +97,18 @@ void PlayerBarModel::toggleNowPlaying() {
     app.setShowNowPlaying(!app.showNowPlaying());
 }
 
-QVariantList PlayerBarModel::menu() {
+QVariantList PlayerBarVM::menu() {
     if (!track_) {
         return {};
     }
     return menu_.open({*track_});
 }
 
-void PlayerBarModel::trigger(int entry, int child) {
+void PlayerBarVM::trigger(int entry, int child) {
     menu_.trigger(entry, child);
 }
 
-void PlayerBarModel::follow() {
+void PlayerBarVM::follow() {
     const Track* current = context_->app()->playback().currentTrack();
     std::optional<Track> track = current ? std::optional<Track>(*current) : std::nullopt;
     if (track != track_) {
@@ -119,7 +119,7 @@ void PlayerBarModel::follow() {
 }
 
 // Reads the current track's flag again, unless a read for this track and revision already runs.
-void PlayerBarModel::refreshFavorite() {
+void PlayerBarVM::refreshFavorite() {
     const QString key = (track_ ? QString::fromStdString(track_->id) : QString()) + QLatin1Char('-') +
                         QString::number(context_->app()->libraryRevision());
     refresh_.start(key, [this](const KeyedTask::Run& run) {
@@ -130,13 +130,13 @@ void PlayerBarModel::refreshFavorite() {
         // Not cancelled: a newer refresh only makes this one's answer stale.
         bridge_->fetch(
             *this, std::stop_token{}, [id = track_->id](LibraryStore& store) { return store.track(id); },
-            [number = run.number](PlayerBarModel& model, std::optional<Track> track) {
+            [number = run.number](PlayerBarVM& model, std::optional<Track> track) {
                 model.apply(number, std::move(track));
             });
     });
 }
 
-void PlayerBarModel::apply(std::uint64_t refresh, std::optional<Track> track) {
+void PlayerBarVM::apply(std::uint64_t refresh, std::optional<Track> track) {
     if (refresh != refresh_.runCount() || !track) {
         return;
     }
@@ -145,7 +145,7 @@ void PlayerBarModel::apply(std::uint64_t refresh, std::optional<Track> track) {
     context_->app()->playback().refreshTracks({*track});
 }
 
-void PlayerBarModel::setHeart(bool filled) {
+void PlayerBarVM::setHeart(bool filled) {
     if (filled == heartFilled_) {
         return;
     }

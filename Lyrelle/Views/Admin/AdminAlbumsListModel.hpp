@@ -17,7 +17,7 @@ namespace lyrelle {
 // filter normalises only what was typed.
 //
 // Threading: main thread only.
-class AdminAlbumsModel final : public QAbstractListModel {
+class AdminAlbumsListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:

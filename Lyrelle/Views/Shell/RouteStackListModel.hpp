@@ -11,7 +11,7 @@ namespace lyrelle {
 // the rows of the common prefix (their pages keep their state) and removes and inserts the rest.
 //
 // Threading: main thread only.
-class RouteStackModel final : public QAbstractListModel {
+class RouteStackListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:

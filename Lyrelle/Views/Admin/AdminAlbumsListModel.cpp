@@ -1,10 +1,10 @@
-#include "Views/Admin/AdminAlbumsModel.hpp"
+#include "Views/Admin/AdminAlbumsListModel.hpp"
 
 #include "Views/Admin/AdminAlbumRules.hpp"
 
 namespace lyrelle {
 
-AdminAlbumsModel::Loaded AdminAlbumsModel::withKeys(std::vector<Album> albums) {
+AdminAlbumsListModel::Loaded AdminAlbumsListModel::withKeys(std::vector<Album> albums) {
     Loaded loaded{std::move(albums), {}};
     loaded.keys.reserve(loaded.albums.size());
     for (const Album& album : loaded.albums) {
@@ -13,7 +13,7 @@ AdminAlbumsModel::Loaded AdminAlbumsModel::withKeys(std::vector<Album> albums) {
     return loaded;
 }
 
-void AdminAlbumsModel::setLoaded(Loaded loaded) {
+void AdminAlbumsListModel::setLoaded(Loaded loaded) {
     Q_ASSERT(loaded.albums.size() == loaded.keys.size());
     beginResetModel();
     loaded_ = std::move(loaded);
@@ -21,7 +21,7 @@ void AdminAlbumsModel::setLoaded(Loaded loaded) {
     endResetModel();
 }
 
-void AdminAlbumsModel::setFilter(const QString& filter) {
+void AdminAlbumsListModel::setFilter(const QString& filter) {
     if (filter == filter_) {
         return;
     }
@@ -31,15 +31,15 @@ void AdminAlbumsModel::setFilter(const QString& filter) {
     endResetModel();
 }
 
-const Album* AdminAlbumsModel::album(int row) const {
+const Album* AdminAlbumsListModel::album(int row) const {
     return row >= 0 && std::size_t(row) < shown_.size() ? &loaded_.albums[shown_[std::size_t(row)]] : nullptr;
 }
 
-int AdminAlbumsModel::rowCount(const QModelIndex& parent) const {
+int AdminAlbumsListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(shown_.size());
 }
 
-QVariant AdminAlbumsModel::data(const QModelIndex& index, int role) const {
+QVariant AdminAlbumsListModel::data(const QModelIndex& index, int role) const {
     const Album* shown = album(index.row());
     if (!index.isValid() || !shown) {
         return {};
@@ -60,7 +60,7 @@ QVariant AdminAlbumsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> AdminAlbumsModel::roleNames() const {
+QHash<int, QByteArray> AdminAlbumsListModel::roleNames() const {
     return {{idRole, "albumID"},
             {titleRole, "title"},
             {detailRole, "detail"},

@@ -1,4 +1,4 @@
-#include "Views/Shell/CommandsModel.hpp"
+#include "Views/Shell/CommandsListModel.hpp"
 
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppCommand.hpp"
@@ -108,26 +108,26 @@ QString actionId(const Entry& entry) {
 
 } // namespace
 
-void CommandsModel::setContext(AppContext* context) {
+void CommandsListModel::setContext(AppContext* context) {
     if (context == context_) {
         return;
     }
-    Q_ASSERT_X(!context_, "CommandsModel", "the context is set once");
+    Q_ASSERT_X(!context_, "CommandsListModel", "the context is set once");
     context_ = context;
     AppModel* app = context->app();
     AppSettings* settings = context->settings();
-    connect(app, &AppModel::phaseChanged, this, &CommandsModel::followPhase);
-    connect(app, &AppModel::playerStateChanged, this, &CommandsModel::refresh);
-    connect(settings, &AppSettings::shortcutsChanged, this, &CommandsModel::refresh);
-    connect(settings, &AppSettings::forcedOfflineChanged, this, &CommandsModel::refresh);
-    connect(settings, &AppSettings::downloadedOnlyChanged, this, &CommandsModel::refresh);
+    connect(app, &AppModel::phaseChanged, this, &CommandsListModel::followPhase);
+    connect(app, &AppModel::playerStateChanged, this, &CommandsListModel::refresh);
+    connect(settings, &AppSettings::shortcutsChanged, this, &CommandsListModel::refresh);
+    connect(settings, &AppSettings::forcedOfflineChanged, this, &CommandsListModel::refresh);
+    connect(settings, &AppSettings::downloadedOnlyChanged, this, &CommandsListModel::refresh);
     beginResetModel();
     refresh();
     endResetModel();
     emit contextChanged();
 }
 
-void CommandsModel::refresh() {
+void CommandsListModel::refresh() {
     const AppModel& app = *context_->app();
     const AppSettings& settings = *context_->settings();
     const PlaybackController& player = app.playback();
@@ -167,11 +167,11 @@ void CommandsModel::refresh() {
     }
 }
 
-int CommandsModel::rowCount(const QModelIndex& parent) const {
+int CommandsListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(items_.size());
 }
 
-QVariant CommandsModel::data(const QModelIndex& index, int role) const {
+QVariant CommandsListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(items_.size())) {
         return {};
     }
@@ -200,13 +200,13 @@ QVariant CommandsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> CommandsModel::roleNames() const {
+QHash<int, QByteArray> CommandsListModel::roleNames() const {
     return {{menuRole, "menu"},           {titleRole, "title"},       {enabledRole, "enabled"},
             {checkableRole, "checkable"}, {checkedRole, "checked"},   {separatorAboveRole, "separatorAbove"},
             {actionIdRole, "actionId"},   {sequenceRole, "sequence"}, {shortcutTextRole, "shortcutText"}};
 }
 
-std::vector<CommandsModel::FixedShortcut> CommandsModel::fixedShortcuts() {
+std::vector<CommandsListModel::FixedShortcut> CommandsListModel::fixedShortcuts() {
     std::vector<FixedShortcut> fixed;
     for (const Entry& entry : entries()) {
         if (entry.fixedShortcut) {
@@ -216,7 +216,7 @@ std::vector<CommandsModel::FixedShortcut> CommandsModel::fixedShortcuts() {
     return fixed;
 }
 
-QStringList CommandsModel::audioNameFilters() {
+QStringList CommandsListModel::audioNameFilters() {
     QStringList patterns;
     for (const QString& extension : AppModel::openableAudioExtensions()) {
         patterns.append(QStringLiteral("*.") + extension);
@@ -225,12 +225,12 @@ QStringList CommandsModel::audioNameFilters() {
     return {QStringLiteral("Fichiers audio (") + patterns.join(u' ') + u')'};
 }
 
-QUrl CommandsModel::openFilesFolder() {
+QUrl CommandsListModel::openFilesFolder() {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     return QUrl::fromLocalFile(!music.isEmpty() && QDir(music).exists() ? music : QDir::homePath());
 }
 
-void CommandsModel::followPhase() {
+void CommandsListModel::followPhase() {
     refresh();
     if (!AppModel::isDebugBuild || launchMenuShown_ || context_->app()->phase() != AppModel::Phase::ready) {
         return;
@@ -241,7 +241,7 @@ void CommandsModel::followPhase() {
     }
 }
 
-void CommandsModel::trigger(const QString& actionId) {
+void CommandsListModel::trigger(const QString& actionId) {
     if (!context_) {
         return;
     }
@@ -254,7 +254,7 @@ void CommandsModel::trigger(const QString& actionId) {
     std::visit([this](auto action) { run(action); }, found->action);
 }
 
-void CommandsModel::run(AppCommand command) {
+void CommandsListModel::run(AppCommand command) {
     AppModel& app = *context_->app();
     AppSettings& settings = *context_->settings();
     AppActions& actions = *context_->actions();
@@ -323,7 +323,7 @@ void CommandsModel::run(AppCommand command) {
     }
 }
 
-void CommandsModel::run(MenuOnly action) {
+void CommandsListModel::run(MenuOnly action) {
     AppSettings& settings = *context_->settings();
     switch (action) {
     case MenuOnly::openFiles:
@@ -353,13 +353,13 @@ void CommandsModel::run(MenuOnly action) {
     }
 }
 
-void CommandsModel::openWindow(const QString& id) {
+void CommandsListModel::openWindow(const QString& id) {
     if (WindowManager* windows = context_->windows()) {
         windows->open(id);
     }
 }
 
-void CommandsModel::openFiles(const QList<QUrl>& urls) {
+void CommandsListModel::openFiles(const QList<QUrl>& urls) {
     if (context_) {
         context_->actions()->openFiles(urls);
     }

@@ -13,7 +13,7 @@ namespace lyrelle {
 // any other change resets the list.
 //
 // Threading: main thread only.
-class SidebarModel final : public QAbstractListModel {
+class SidebarListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:

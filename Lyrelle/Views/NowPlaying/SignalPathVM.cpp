@@ -1,4 +1,4 @@
-#include "Views/NowPlaying/SignalPathModel.hpp"
+#include "Views/NowPlaying/SignalPathVM.hpp"
 
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
@@ -12,39 +12,39 @@
 
 namespace lyrelle {
 
-SignalPathModel::SignalPathModel(QObject* parent) : QObject(parent) {}
+SignalPathVM::SignalPathVM(QObject* parent) : QObject(parent) {}
 
-SignalPathModel::~SignalPathModel() = default;
+SignalPathVM::~SignalPathVM() = default;
 
-void SignalPathModel::setContext(AppContext* context) {
+void SignalPathVM::setContext(AppContext* context) {
     if (context == context_) {
         return;
     }
-    Q_ASSERT_X(!context_, "SignalPathModel", "the context is set once");
+    Q_ASSERT_X(!context_, "SignalPathVM", "the context is set once");
     context_ = context;
     AppModel& app = *context->app();
     PlaybackModel* playback = app.playbackModel();
     AppSettings& settings = app.settings();
     for (auto signal : {&PlaybackModel::queueChanged, &PlaybackModel::sourceKindChanged}) {
-        connect(playback, signal, this, &SignalPathModel::locate);
+        connect(playback, signal, this, &SignalPathVM::locate);
     }
-    connect(&app, &AppModel::libraryRevisionChanged, this, &SignalPathModel::locate);
-    connect(&app, &AppModel::phaseChanged, this, &SignalPathModel::locate);
+    connect(&app, &AppModel::libraryRevisionChanged, this, &SignalPathVM::locate);
+    connect(&app, &AppModel::phaseChanged, this, &SignalPathVM::locate);
     for (auto signal : {&PlaybackModel::infoChanged, &PlaybackModel::isRenditionChanged,
                         &PlaybackModel::bufferedFractionChanged, &PlaybackModel::outputSampleRateChanged,
                         &PlaybackModel::engineSettingsChanged}) {
-        connect(playback, signal, this, &SignalPathModel::rebuild);
+        connect(playback, signal, this, &SignalPathVM::rebuild);
     }
-    connect(&app, &AppModel::outputDevicesChanged, this, &SignalPathModel::rebuild);
+    connect(&app, &AppModel::outputDevicesChanged, this, &SignalPathVM::rebuild);
     for (auto signal : {&AppSettings::outputDeviceUIDChanged, &AppSettings::normalizeChanged,
                         &AppSettings::volumeChanged}) {
-        connect(&settings, signal, this, &SignalPathModel::rebuild);
+        connect(&settings, signal, this, &SignalPathVM::rebuild);
     }
     emit contextChanged();
     locate();
 }
 
-QVariantList SignalPathModel::sections() const {
+QVariantList SignalPathVM::sections() const {
     QVariantList sections;
     for (const SignalPathSection& section : path_.sections) {
         QVariantList rows;
@@ -59,7 +59,7 @@ QVariantList SignalPathModel::sections() const {
 }
 
 // A stat: only when the track, the library or the session changes.
-void SignalPathModel::locate() {
+void SignalPathVM::locate() {
     const AppModel& app = *context_->app();
     const Track* track = app.playback().currentTrack();
     const std::shared_ptr<LibrarySession> session = app.session();
@@ -67,7 +67,7 @@ void SignalPathModel::locate() {
     rebuild();
 }
 
-void SignalPathModel::rebuild() {
+void SignalPathVM::rebuild() {
     const AppModel& app = *context_->app();
     const PlaybackController& player = app.playback();
     const Track* track = player.currentTrack();

@@ -15,7 +15,7 @@ namespace lyrelle {
 // devices.
 //
 // Threading: main thread only.
-class OutputChoiceModel : public QAbstractListModel {
+class OutputChoiceListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the audio settings page makes it")

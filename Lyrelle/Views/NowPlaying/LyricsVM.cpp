@@ -1,4 +1,4 @@
-#include "Views/NowPlaying/LyricsModel.hpp"
+#include "Views/NowPlaying/LyricsVM.hpp"
 
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
@@ -12,36 +12,36 @@
 
 namespace lyrelle {
 
-LyricsModel::LyricsModel(QObject* parent) : QObject(parent) {}
+LyricsVM::LyricsVM(QObject* parent) : QObject(parent) {}
 
-LyricsModel::~LyricsModel() = default;
+LyricsVM::~LyricsVM() = default;
 
-void LyricsModel::setContext(AppContext* context) {
+void LyricsVM::setContext(AppContext* context) {
     if (context == context_) {
         return;
     }
-    Q_ASSERT_X(!context_, "LyricsModel", "the context is set once");
+    Q_ASSERT_X(!context_, "LyricsVM", "the context is set once");
     context_ = context;
     AppModel& app = *context->app();
-    connect(app.playbackModel(), &PlaybackModel::queueChanged, this, &LyricsModel::load);
+    connect(app.playbackModel(), &PlaybackModel::queueChanged, this, &LyricsVM::load);
     connect(app.playbackModel(), &PlaybackModel::positionChanged, this, [this] { updateCurrentLine(true); });
     // Opening or closing a session asks again, for the same track too.
     connect(&app, &AppModel::phaseChanged, this, [this] {
         load_.cancel();
         load();
     });
-    connect(&app, &AppModel::isOnlineChanged, this, &LyricsModel::emptyStateChanged);
+    connect(&app, &AppModel::isOnlineChanged, this, &LyricsVM::emptyStateChanged);
     emit contextChanged();
     // The message depends on the connection, read from the context.
     emit emptyStateChanged();
     load();
 }
 
-bool LyricsModel::hasLines() const {
+bool LyricsVM::hasLines() const {
     return LyricsRules::hasLines(lyrics_);
 }
 
-QVariantList LyricsModel::lines() const {
+QVariantList LyricsVM::lines() const {
     QVariantList lines;
     if (!hasLines()) {
         return lines;
@@ -53,28 +53,28 @@ QVariantList LyricsModel::lines() const {
     return lines;
 }
 
-QString LyricsModel::emptyTitle() const {
+QString LyricsVM::emptyTitle() const {
     return LyricsRules::emptyStateFor(lyrics_, context_ && context_->app()->isOnline()).title;
 }
 
-QString LyricsModel::emptyMessage() const {
+QString LyricsVM::emptyMessage() const {
     return LyricsRules::emptyStateFor(lyrics_, context_ && context_->app()->isOnline()).message;
 }
 
-void LyricsModel::seekToLine(int index) {
+void LyricsVM::seekToLine(int index) {
     if (!context_ || !hasLines() || index < 0 || index >= int(lyrics_->lines.size())) {
         return;
     }
     context_->app()->playbackModel()->seek(double(lyrics_->lines[std::size_t(index)].t) / 1000);
 }
 
-void LyricsModel::load() {
+void LyricsVM::load() {
     const Track* current = context_->app()->playback().currentTrack();
     load_.start(current ? QString::fromStdString(current->id) : QString(),
                 [this](const KeyedTask::Run& run) { fetch(run); });
 }
 
-void LyricsModel::fetch(const KeyedTask::Run& run) {
+void LyricsVM::fetch(const KeyedTask::Run& run) {
     AppModel& app = *context_->app();
     const Track* track = app.playback().currentTrack();
     if (!track || !app.session()) {
@@ -96,7 +96,7 @@ void LyricsModel::fetch(const KeyedTask::Run& run) {
                    });
 }
 
-void LyricsModel::apply(std::uint64_t run, std::optional<Lyrics> lyrics) {
+void LyricsVM::apply(std::uint64_t run, std::optional<Lyrics> lyrics) {
     // An answer for a track that is no longer current never replaces the current track's lines.
     if (run != load_.runCount()) {
         return;
@@ -105,7 +105,7 @@ void LyricsModel::apply(std::uint64_t run, std::optional<Lyrics> lyrics) {
     setLoading(false);
 }
 
-void LyricsModel::setLyrics(std::optional<Lyrics> lyrics) {
+void LyricsVM::setLyrics(std::optional<Lyrics> lyrics) {
     if (lyrics == lyrics_) {
         return;
     }
@@ -117,7 +117,7 @@ void LyricsModel::setLyrics(std::optional<Lyrics> lyrics) {
     updateCurrentLine(wereShown);
 }
 
-void LyricsModel::setLoading(bool loading) {
+void LyricsVM::setLoading(bool loading) {
     if (loading == loading_) {
         return;
     }
@@ -125,7 +125,7 @@ void LyricsModel::setLoading(bool loading) {
     emit loadingChanged();
 }
 
-void LyricsModel::updateCurrentLine(bool follows) {
+void LyricsVM::updateCurrentLine(bool follows) {
     const int index =
         hasLines() ? LyricsRules::currentLine(lyrics_->lines, context_->app()->playback().position()) : -1;
     if (index == currentIndex_) {

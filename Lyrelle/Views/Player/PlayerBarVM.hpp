@@ -29,7 +29,7 @@ class StoreBridge;
 // one applies, whatever order the store answers them in.
 //
 // Threading: main thread only.
-class PlayerBarModel : public QObject {
+class PlayerBarVM : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
@@ -51,8 +51,8 @@ class PlayerBarModel : public QObject {
     Q_PROPERTY(QString heartTooltip READ heartTooltip NOTIFY heartChanged)
 
 public:
-    explicit PlayerBarModel(QObject* parent = nullptr);
-    ~PlayerBarModel() override;
+    explicit PlayerBarVM(QObject* parent = nullptr);
+    ~PlayerBarVM() override;
 
     AppContext* context() const { return context_; }
     void setContext(AppContext* context);

@@ -26,7 +26,7 @@ class AppContext;
 // lines shown stay (following the position); the spinner shows only when nothing is shown.
 //
 // Threading: main thread only.
-class LyricsModel : public QObject {
+class LyricsVM : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
@@ -42,8 +42,8 @@ class LyricsModel : public QObject {
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY emptyStateChanged)
 
 public:
-    explicit LyricsModel(QObject* parent = nullptr);
-    ~LyricsModel() override;
+    explicit LyricsVM(QObject* parent = nullptr);
+    ~LyricsVM() override;
 
     AppContext* context() const { return context_; }
     void setContext(AppContext* context);
