@@ -44,7 +44,10 @@ void CrashingChild::holdHere() {
 
 CrashingChild::CrashingChild(const std::string& role, const std::map<std::string, std::string>& given) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::map<std::string, std::optional<std::string>> environment{{roleVariable, role}};
+    // The child runs this one test whatever shard of the program the parent runs: under a shard it
+    // would count its single test as shard 0's and run nothing.
+    std::map<std::string, std::optional<std::string>> environment{
+        {roleVariable, role}, {"GTEST_TOTAL_SHARDS", std::nullopt}, {"GTEST_SHARD_INDEX", std::nullopt}};
     for (const auto& [name, value] : given) {
         environment.emplace(givenPrefix + name, value);
     }
