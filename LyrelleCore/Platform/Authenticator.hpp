@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/Base64URL.hpp"
 #include "Base/Error.hpp"
-#include "Server/Base64URL.hpp"
 
 #include <array>
 #include <cstdint>

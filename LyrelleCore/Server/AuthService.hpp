@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Base64URL.hpp"
 #include "Base/Clock.hpp"
 #include "Base/Sleeper.hpp"
 #include "Library/Account.hpp"
 #include "Server/APIClient.hpp"
-#include "Server/Base64URL.hpp"
 #include "Server/WireDevicePairing.hpp"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Server/WebAuthnClientData.hpp"
 
+#include "Base/Base64URL.hpp"
 #include "Base/Json.hpp"
-#include "Server/Base64URL.hpp"
 
 namespace lyrelle {
 

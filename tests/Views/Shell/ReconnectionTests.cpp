@@ -1,5 +1,5 @@
+#include "Base/Base64URL.hpp"
 #include "Model/PasskeySignIn.hpp"
-#include "Server/Base64URL.hpp"
 #include "Views/Common/AppModelActions.hpp"
 #include "Views/ViewFixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "Server/Base64URL.hpp"
+#include "Base/Base64URL.hpp"
 
 #include <array>
 
