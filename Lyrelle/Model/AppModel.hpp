@@ -7,7 +7,7 @@
 #include "Base/Clock.hpp"
 #include "Base/Sleeper.hpp"
 #include "Base/Timestamp.hpp"
-#include "Library/Account.hpp"
+#include "Server/Account.hpp"
 #include "Library/Album.hpp"
 #include "Library/Playlist.hpp"
 #include "Library/Track.hpp"

@@ -2,8 +2,8 @@
 
 #include "Base/Json.hpp"
 #include "Base/Timestamp.hpp"
-#include "Library/Account.hpp"
 #include "Server/APIError.hpp"
+#include "Server/Account.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/Credential.hpp"
 #include "Server/CredentialStore.hpp"

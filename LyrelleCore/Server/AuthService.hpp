@@ -3,8 +3,8 @@
 #include "Base/Base64URL.hpp"
 #include "Base/Clock.hpp"
 #include "Base/Sleeper.hpp"
-#include "Library/Account.hpp"
 #include "Server/APIClient.hpp"
+#include "Server/Account.hpp"
 #include "Server/WireDevicePairing.hpp"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Base/Json.hpp"
 #include "Base/Timestamp.hpp"
-#include "Library/Account.hpp"
+#include "Server/Account.hpp"
 
 #include <optional>
 #include <string>

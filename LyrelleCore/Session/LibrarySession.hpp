@@ -19,11 +19,11 @@
 #include "Audio/ProgressiveHTTPSource.hpp"
 #include "Audio/ResolvedSource.hpp"
 #include "Base/WorkerPool.hpp"
-#include "Library/Account.hpp"
 #include "Library/Lyrics.hpp"
 #include "Library/PinKind.hpp"
 #include "Library/Track.hpp"
 #include "Server/APIClient.hpp"
+#include "Server/Account.hpp"
 #include "Server/AuthService.hpp"
 #include "Storage/StorageManager.hpp"
 

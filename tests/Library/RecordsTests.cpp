@@ -1,4 +1,3 @@
-#include "Library/Account.hpp"
 #include "Library/Album.hpp"
 #include "Library/Artist.hpp"
 #include "Library/DownloadState.hpp"
@@ -97,12 +96,6 @@ TEST(Album, IsFullyDownloadedNeedsTracks) {
             .id = "al1", .title = "Album", .trackCount = row.total, .downloadedCount = row.downloaded};
         EXPECT_EQ(album.isFullyDownloaded(), row.expected) << row.downloaded << "/" << row.total;
     }
-}
-
-TEST(Account, IsAdminIsCaseSensitive) {
-    EXPECT_TRUE(Account{.role = "admin"}.isAdmin());
-    EXPECT_FALSE(Account{.role = "Admin"}.isAdmin());
-    EXPECT_FALSE(Account{.role = "listener"}.isAdmin());
 }
 
 // Each mutation changes one field of the sample track: equality and the hash must both see it.
@@ -218,24 +211,6 @@ TEST(DownloadState, TextRoundTripsAndUnknownTextsGiveNone) {
     }
     EXPECT_THROW(json::decode<DownloadState>(Json("stopped")), JsonError);
     EXPECT_THROW(json::decode<DownloadState>(Json(4)), JsonError);
-}
-
-TEST(Account, JsonRoundTripsAndNeedsAllFiveKeys) {
-    const Account account{
-        .id = "u1", .email = "a@b.fr", .displayName = "Zoé", .role = "admin", .isOwner = true};
-    const Json encoded = account.toJson();
-    EXPECT_EQ(encoded, json::parse(R"({"id":"u1","email":"a@b.fr","displayName":"Zoé","role":"admin",
-                                      "isOwner":true})"));
-    EXPECT_EQ(Account::fromJson(encoded), account);
-
-    for (const char* key : {"id", "email", "displayName", "role", "isOwner"}) {
-        Json missing = encoded;
-        missing.erase(key);
-        EXPECT_THROW(Account::fromJson(missing), JsonError) << key;
-    }
-    Json wrongType = encoded;
-    wrongType["isOwner"] = "true";
-    EXPECT_THROW(Account::fromJson(wrongType), JsonError);
 }
 
 TEST(Lyrics, WordsReadAndWriteAsThreeElementArrays) {

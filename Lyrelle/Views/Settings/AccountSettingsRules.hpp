@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library/Account.hpp"
+#include "Server/Account.hpp"
 
 #include <QString>
 #include <optional>

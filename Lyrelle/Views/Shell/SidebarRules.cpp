@@ -1,6 +1,6 @@
 #include "Views/Shell/SidebarRules.hpp"
 
-#include "Library/Account.hpp"
+#include "Server/Account.hpp"
 #include "Library/Playlist.hpp"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "Library/Account.hpp"
 #include "Library/Playlist.hpp"
 #include "Model/ModelFixture.hpp"
+#include "Server/Account.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/FakeAppActions.hpp"

@@ -1,4 +1,4 @@
-#include "Library/Account.hpp"
+#include "Server/Account.hpp"
 #include "Views/Shell/SyncFooterRules.hpp"
 #include "Views/Shell/SyncFooterVM.hpp"
 #include "Views/ViewFixture.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Timestamp.hpp"
-#include "Library/Account.hpp"
+#include "Server/Account.hpp"
 #include "Library/LibraryStats.hpp"
 
 #include <QString>

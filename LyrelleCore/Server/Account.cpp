@@ -1,4 +1,4 @@
-#include "Library/Account.hpp"
+#include "Server/Account.hpp"
 
 namespace lyrelle {
 
