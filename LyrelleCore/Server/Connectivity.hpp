@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/ChangeStream.hpp"
-#include "Server/PathMonitor.hpp"
+#include "Platform/PathMonitor.hpp"
 
 #include <chrono>
 #include <condition_variable>

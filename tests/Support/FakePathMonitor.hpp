@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Server/PathMonitor.hpp"
+#include "Platform/PathMonitor.hpp"
 
 #include <mutex>
 
