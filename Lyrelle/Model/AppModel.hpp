@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/DecoderInfo.hpp"
-#include "Audio/OutputDevice.hpp"
+#include "Platform/OutputDevice.hpp"
 #include "Audio/PlaybackSnapshot.hpp"
 #include "Audio/SourceKind.hpp"
 #include "Base/Clock.hpp"

@@ -6,10 +6,10 @@
 #include "Audio/EngineStatus.hpp"
 #include "Audio/PCMBuffer.hpp"
 #include "Audio/PlaybackEngine.hpp"
-#include "Audio/RateRequester.hpp"
 #include "Audio/RealtimeScope.hpp"
 #include "Base/ChangeStream.hpp"
 #include "Base/Clock.hpp"
+#include "Platform/RateRequester.hpp"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "Platform/AudioOutputManager.hpp"
 
-#include "Audio/RateRequester.hpp"
 #include "Base/Log.hpp"
 #include "Platform/PipeWireDeviceMirror.hpp"
+#include "Platform/RateRequester.hpp"
 
 namespace lyrelle {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/OutputDevice.hpp"
+#include "Platform/OutputDevice.hpp"
 
 #include <array>
 #include <cstdint>

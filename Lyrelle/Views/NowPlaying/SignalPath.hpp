@@ -2,7 +2,7 @@
 
 #include "Audio/DecoderInfo.hpp"
 #include "Audio/EngineSettings.hpp"
-#include "Audio/OutputDevice.hpp"
+#include "Platform/OutputDevice.hpp"
 #include "Audio/SourceKind.hpp"
 #include "Library/Track.hpp"
 

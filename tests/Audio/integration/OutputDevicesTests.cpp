@@ -1,7 +1,7 @@
 #include "Audio/AudioEngine.hpp"
 #include "Audio/LocalFileSource.hpp"
-#include "Audio/RateRequester.hpp"
 #include "Platform/AudioOutputManager.hpp"
+#include "Platform/RateRequester.hpp"
 #include "Support/AudioFixtures.hpp"
 #include "Support/Eventually.hpp"
 #include "Support/PipeWireTest.hpp"
