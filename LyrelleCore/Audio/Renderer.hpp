@@ -2,6 +2,7 @@
 
 #include "Audio/DeckPlayer.hpp"
 #include "Audio/Equaliser.hpp"
+#include "Platform/RenderSource.hpp"
 
 #include <array>
 #include <atomic>
@@ -18,7 +19,7 @@ namespace lyrelle {
 // makes a system call other than posting the completion semaphore. The control side (decks' control
 // calls, setMainVolume, configureEqualiser) is used by one thread at a time: the engine calls it
 // under its lock. `waitForCompletions` is for the one thread that collects returned buffers.
-class Renderer {
+class Renderer final : public RenderSource {
 public:
     static constexpr std::size_t deckCount = 2;
 
@@ -27,7 +28,7 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Real-time side: writes `frames` frames of the graph's output, every sample finite.
-    void render(float* left, float* right, std::uint32_t frames) noexcept;
+    void render(float* left, float* right, std::uint32_t frames) noexcept override;
 
     DeckPlayer& deck(std::size_t index) { return decks_[index]; }
 

@@ -6,13 +6,13 @@
 
 namespace lyrelle {
 
-std::unique_ptr<AudioOutput> makeAudioOutput(Renderer& renderer,
+std::unique_ptr<AudioOutput> makeAudioOutput(RenderSource& source,
                                              std::function<void()> onConfigurationChange) {
-    if (auto output = PipeWireOutput::connect(renderer, std::move(onConfigurationChange))) {
+    if (auto output = PipeWireOutput::connect(source, std::move(onConfigurationChange))) {
         return output;
     }
     Log::info("audio", "no PipeWire daemon answers: playing to a silent output");
-    return std::make_unique<NullOutput>(renderer);
+    return std::make_unique<NullOutput>(source);
 }
 
 } // namespace lyrelle

@@ -6,12 +6,12 @@
 
 namespace lyrelle {
 
-class Renderer;
+class RenderSource;
 
-// Where the graph's sound goes: a device stream that pulls audio by calling the renderer on its own
+// Where the graph's sound goes: a device stream that pulls audio by calling the source on its own
 // real-time thread.
 //
-// Threading: every member may be called from any thread and returns at once. The renderer is called
+// Threading: every member may be called from any thread and returns at once. The source is called
 // on the output's real-time thread only. `onConfigurationChange` (given to makeAudioOutput) runs on
 // the output's own control thread when the stream's format, state or target changed; it must return
 // quickly and must not call back into the output.
@@ -35,7 +35,8 @@ public:
 };
 
 // The PipeWire stream when a PipeWire daemon answers, else a silent output (logged once). The
-// renderer must outlive the output.
-std::unique_ptr<AudioOutput> makeAudioOutput(Renderer& renderer, std::function<void()> onConfigurationChange);
+// source must outlive the output.
+std::unique_ptr<AudioOutput> makeAudioOutput(RenderSource& source,
+                                             std::function<void()> onConfigurationChange);
 
 } // namespace lyrelle

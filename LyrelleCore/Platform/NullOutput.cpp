@@ -1,6 +1,6 @@
 #include "Platform/NullOutput.hpp"
 
-#include "Audio/Renderer.hpp"
+#include "Platform/RenderSource.hpp"
 
 #include <array>
 #include <chrono>
@@ -31,7 +31,7 @@ void NullOutput::pull(std::stop_token stop) {
         std::chrono::duration<double>(quantum / rate));
     auto deadline = std::chrono::steady_clock::now();
     while (!stop.stop_requested()) {
-        renderer_.render(left.data(), right.data(), quantum);
+        source_.render(left.data(), right.data(), quantum);
         deadline += period;
         std::this_thread::sleep_until(deadline);
     }

@@ -7,14 +7,14 @@
 
 namespace lyrelle {
 
-// A silent output for a computer without an audio server: a thread pulls the renderer at real-time
+// A silent output for a computer without an audio server: a thread pulls the source at real-time
 // pace and drops what it renders, so playback advances (positions move, tracks end) without sound.
 // Threading: as AudioOutput; the pulling thread starts with `start` and ends with `pause` or the object.
 class NullOutput final : public AudioOutput {
 public:
     static constexpr double rate = 44100;
 
-    explicit NullOutput(Renderer& renderer) : renderer_(renderer) {}
+    explicit NullOutput(RenderSource& source) : source_(source) {}
 
     double sampleRate() const override { return rate; }
     void start() override;
@@ -26,7 +26,7 @@ public:
 private:
     void pull(std::stop_token stop);
 
-    Renderer& renderer_;
+    RenderSource& source_;
     std::atomic<bool> running_ = false;
     std::jthread thread_;
 };

@@ -1,8 +1,8 @@
 #include "Platform/PipeWireOutput.hpp"
 
-#include "Audio/Renderer.hpp"
 #include "Base/Log.hpp"
 #include "Platform/PipeWireConnection.hpp"
+#include "Platform/RenderSource.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -62,17 +62,17 @@ struct PipeWireOutput::Handles {
     pw_stream_events events{};
 };
 
-std::unique_ptr<PipeWireOutput> PipeWireOutput::connect(Renderer& renderer,
+std::unique_ptr<PipeWireOutput> PipeWireOutput::connect(RenderSource& source,
                                                         std::function<void()> onConfigurationChange) {
-    std::unique_ptr<PipeWireOutput> output(new PipeWireOutput(renderer, std::move(onConfigurationChange)));
+    std::unique_ptr<PipeWireOutput> output(new PipeWireOutput(source, std::move(onConfigurationChange)));
     if (!output->open()) {
         return nullptr;
     }
     return output;
 }
 
-PipeWireOutput::PipeWireOutput(Renderer& renderer, std::function<void()> onConfigurationChange)
-    : renderer_(renderer), onConfigurationChange_(std::move(onConfigurationChange)),
+PipeWireOutput::PipeWireOutput(RenderSource& source, std::function<void()> onConfigurationChange)
+    : source_(source), onConfigurationChange_(std::move(onConfigurationChange)),
       handles_(std::make_unique<Handles>()) {}
 
 bool PipeWireOutput::open() {
@@ -260,7 +260,7 @@ void PipeWireOutput::onProcess(void* data) {
     auto* out = static_cast<float*>(plane.data);
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t chunk = std::min(frames - done, scratchFrames);
-        self.renderer_.render(self.left_.data(), self.right_.data(), chunk);
+        self.source_.render(self.left_.data(), self.right_.data(), chunk);
         for (std::uint32_t i = 0; i < chunk; ++i) {
             out[2 * (done + i)] = self.left_[i];
             out[2 * (done + i) + 1] = self.right_[i];

@@ -12,7 +12,7 @@ struct spa_pod;
 namespace lyrelle {
 
 // One PipeWire playback stream (media role Music), float stereo at the graph's rate, whose process
-// callback runs the renderer.
+// callback pulls the source.
 //
 // Threading: the stream lives on its own PipeWire thread loop ("lyrelle.audio.output"); members take
 // the loop's lock and return at once. The process callback runs on PipeWire's real-time data thread.
@@ -24,7 +24,7 @@ namespace lyrelle {
 class PipeWireOutput final : public AudioOutput {
 public:
     // Nothing when no PipeWire daemon answers.
-    static std::unique_ptr<PipeWireOutput> connect(Renderer& renderer,
+    static std::unique_ptr<PipeWireOutput> connect(RenderSource& source,
                                                    std::function<void()> onConfigurationChange);
     ~PipeWireOutput() override;
     PipeWireOutput(const PipeWireOutput&) = delete;
@@ -39,7 +39,7 @@ public:
 
 private:
     struct Handles;
-    PipeWireOutput(Renderer& renderer, std::function<void()> onConfigurationChange);
+    PipeWireOutput(RenderSource& source, std::function<void()> onConfigurationChange);
     bool open();
     int connectStream(bool active);
     // With the loop locked; a null value removes the key.
@@ -55,7 +55,7 @@ private:
 
     static constexpr std::uint32_t scratchFrames = 8192;
 
-    Renderer& renderer_;
+    RenderSource& source_;
     std::function<void()> onConfigurationChange_;
     std::unique_ptr<Handles> handles_;
     std::atomic<double> rate_ = 0;
