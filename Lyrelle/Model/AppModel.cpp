@@ -15,7 +15,7 @@
 #include "Model/PlaybackModel.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Platform/Fido2Authenticator.hpp"
-#include "Platform/KeychainCredentialStore.hpp"
+#include "Server/KeychainCredentialStore.hpp"
 #include "Server/APIClient.hpp"
 #include "Server/AuthService.hpp"
 #include "Server/Connectivity.hpp"

@@ -1,6 +1,6 @@
 #include "Platform/ApplicationId.hpp"
 #include "Platform/CredentialSecretSchema.hpp"
-#include "Platform/KeychainCredentialStore.hpp"
+#include "Server/KeychainCredentialStore.hpp"
 #include "ServerDouble/SourceTree.hpp"
 
 #include <cstdlib>

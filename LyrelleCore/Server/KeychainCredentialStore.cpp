@@ -1,4 +1,4 @@
-#include "Platform/KeychainCredentialStore.hpp"
+#include "Server/KeychainCredentialStore.hpp"
 
 #include "Platform/ApplicationId.hpp"
 #include "Platform/CredentialSecretSchema.hpp"
