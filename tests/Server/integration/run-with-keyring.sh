@@ -19,6 +19,8 @@ export LYRELLE_KEYRING_SESSION=1
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-libsecret.supp"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 unset DISPLAY WAYLAND_DISPLAY
+# The command reruns one test by name: a share of the caller's tests would leave it out.
+unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX
 
 # The daemon creates the default ("login") keyring with this password and leaves it unlocked; it
 # ends with the session's bus.
