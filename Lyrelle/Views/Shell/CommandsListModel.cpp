@@ -272,7 +272,7 @@ void CommandsListModel::run(AppCommand command) {
         return;
     case AppCommand::seekForward:
     case AppCommand::seekBackward:
-        player.skip(command == AppCommand::seekForward ? 10.0 : -10.0);
+        player.skip(command == AppCommand::seekForward ? seekStepSeconds : -seekStepSeconds);
         return;
     case AppCommand::volumeUp:
     case AppCommand::volumeDown: {
