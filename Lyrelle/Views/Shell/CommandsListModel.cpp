@@ -4,13 +4,13 @@
 #include "Model/AppCommand.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
+#include "Model/OpenSection.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/Common/OfflineMode.hpp"
 #include "Views/Shell/CommandRules.hpp"
-#include "Views/Shell/OpenSection.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QDir>
