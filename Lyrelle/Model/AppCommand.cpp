@@ -19,8 +19,8 @@ const CommandRow& row(AppCommand command) {
         {"playPause", "Lecture / pause", keys("space", false)},
         {"next", "Piste suivante", keys("right", true)},
         {"previous", "Piste précédente", keys("left", true)},
-        {"seekForward", "Avancer de 10 secondes", keys("right", true, true)},
-        {"seekBackward", "Reculer de 10 secondes", keys("left", true, true)},
+        {"seekForward", "Avancer de %1 secondes", keys("right", true, true)},
+        {"seekBackward", "Reculer de %1 secondes", keys("left", true, true)},
         {"volumeUp", "Augmenter le volume", keys("up", true)},
         {"volumeDown", "Baisser le volume", keys("down", true)},
         {"toggleShuffle", "Lecture aléatoire", keys("s", true, false, true)},
@@ -44,7 +44,10 @@ QString rawValue(AppCommand command) {
 }
 
 QString title(AppCommand command) {
-    return QString::fromUtf8(row(command).title);
+    const QString title = QString::fromUtf8(row(command).title);
+    return command == AppCommand::seekForward || command == AppCommand::seekBackward
+               ? title.arg(seekStepSeconds)
+               : title;
 }
 
 ShortcutSpec defaultShortcut(AppCommand command) {

@@ -37,6 +37,10 @@ inline constexpr std::array allAppCommands{
     AppCommand::downloadCurrent,
 };
 
+// How far "seekForward" and "seekBackward" move the position, in seconds; the seek bar's arrow keys
+// move it as far, and the two commands' titles say it.
+inline constexpr int seekStepSeconds = 10;
+
 QString rawValue(AppCommand command);
 // The French title of the menus and the shortcuts page.
 QString title(AppCommand command);

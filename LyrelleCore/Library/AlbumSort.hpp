@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,10 @@ namespace lyrelle {
 
 // The orders of the album grid, kept by their text in the views' stored settings.
 enum class AlbumSort { artist, title, year, recent };
+
+// Every order, as the views list them.
+inline constexpr std::array allAlbumSorts{AlbumSort::artist, AlbumSort::title, AlbumSort::year,
+                                          AlbumSort::recent};
 
 constexpr std::string_view text(AlbumSort sort) {
     switch (sort) {
@@ -24,7 +29,7 @@ constexpr std::string_view text(AlbumSort sort) {
 
 // None for a text that names no order.
 constexpr std::optional<AlbumSort> albumSortFromText(std::string_view stored) {
-    for (const AlbumSort sort : {AlbumSort::artist, AlbumSort::title, AlbumSort::year, AlbumSort::recent}) {
+    for (const AlbumSort sort : allAlbumSorts) {
         if (text(sort) == stored) {
             return sort;
         }

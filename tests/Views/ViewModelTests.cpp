@@ -59,7 +59,8 @@ TEST(RouteStackListModelTest, ANewPathKeepsTheCommonPrefixAndReplacesTheRest) {
     EXPECT_EQ(changes.take(), std::vector<std::string>{"+1..1"}) << "row A stays, with its page";
     routes.setRoutes({album("A"), album("C")});
     EXPECT_EQ(changes.take(), (std::vector<std::string>{"-1..1", "+1..1"}));
-    EXPECT_EQ(routes.data(routes.index(1), RouteStackListModel::routeIDRole), "C");
+    EXPECT_EQ(routes.data(routes.index(1), RouteStackListModel::pagePropertiesRole),
+              (QVariantMap{{"albumID", "C"}}));
     routes.setRoutes({album("A"), album("C")});
     EXPECT_TRUE(changes.take().empty()) << "an equal path announces nothing";
     routes.setRoutes({album("A"), Route{Route::Kind::artist, "A"}});
@@ -78,7 +79,8 @@ TEST(DetailRootListModelTest, ARootWithAnotherKeyIsANewRow) {
     root.setRoot({SidebarItem{SidebarItem::Kind::playlist, "B"}});
     EXPECT_EQ(changes.take(), (std::vector<std::string>{"-0..0", "+0..0", "-0..0", "+0..0"}));
     EXPECT_EQ(root.rowCount(), 1);
-    EXPECT_EQ(root.data(root.index(0), DetailRootListModel::playlistIDRole), "B");
+    EXPECT_EQ(root.data(root.index(0), DetailRootListModel::pagePropertiesRole),
+              (QVariantMap{{"playlistID", "B"}}));
 }
 
 // A reload that finds the same albums keeps the cards (with the focus and an open menu).

@@ -1,11 +1,16 @@
 #include "Views/Player/PlayerControlRules.hpp"
 
 #include "Library/Format.hpp"
+#include "Model/AppCommand.hpp"
 #include "Views/Player/SeekBarRules.hpp"
 #include "Views/Player/TransportRules.hpp"
 #include "Views/Player/VolumeRules.hpp"
 
 namespace lyrelle {
+
+int PlayerControlRules::seekStep() {
+    return seekStepSeconds;
+}
 
 double PlayerControlRules::dragValue(double x, double width, double duration) {
     return SeekBarRules::dragValue(x, width, duration);
@@ -25,8 +30,9 @@ QString PlayerControlRules::seekValue(double shownPosition, double duration) {
 
 QVariantMap PlayerControlRules::transport(bool isPlaying, bool isBuffering, bool shuffle,
                                           const QString& repeatMode) {
-    const auto shown = TransportRules::transport(
-        isPlaying, isBuffering, shuffle, repeatModeFromText(repeatMode.toStdString()).value_or(RepeatMode::off));
+    const auto shown =
+        TransportRules::transport(isPlaying, isBuffering, shuffle,
+                                  repeatModeFromText(repeatMode.toStdString()).value_or(RepeatMode::off));
     return {
         {QStringLiteral("showsSpinner"), shown.showsSpinner},
         {QStringLiteral("playSymbol"), shown.playSymbol},

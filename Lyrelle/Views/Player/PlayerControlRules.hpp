@@ -14,10 +14,13 @@ class PlayerControlRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // How far the seek bar's arrow keys move the position, in seconds: the seek commands' step.
+    Q_PROPERTY(int seekStep READ seekStep CONSTANT)
 
 public:
     using QObject::QObject;
 
+    static int seekStep();
     // The seek bar (SeekBarRules); `sourceKind` by its text, empty for none.
     Q_INVOKABLE static double dragValue(double x, double width, double duration);
     Q_INVOKABLE static double playedWidth(double shownPosition, double duration, double width);

@@ -30,10 +30,10 @@ Item {
     Accessible.role: Accessible.Slider
     Accessible.name: "Position de lecture"
     Accessible.description: accessibleValue
-    Accessible.onIncreaseAction: player.skip(10)
-    Accessible.onDecreaseAction: player.skip(-10)
-    Keys.onRightPressed: player.skip(10)
-    Keys.onLeftPressed: player.skip(-10)
+    Accessible.onIncreaseAction: player.skip(PlayerControlRules.seekStep)
+    Accessible.onDecreaseAction: player.skip(-PlayerControlRules.seekStep)
+    Keys.onRightPressed: player.skip(PlayerControlRules.seekStep)
+    Keys.onLeftPressed: player.skip(-PlayerControlRules.seekStep)
 
     HoverHandler {
         id: hover

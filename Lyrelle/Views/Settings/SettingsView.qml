@@ -3,10 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lyrelle.Views
 
-// The settings window's content: five tabs in a fixed order, opening on "Audio". Each page keeps
-// its state while the window's content lives. Ctrl+Tab and Ctrl+Shift+Tab go round the tabs, and a
-// control that takes the keyboard scrolls into view. `closeRequested` asks the window to close
-// (Escape or Ctrl+W where no popup or control takes the key).
+// The settings window's content: the tabs SettingsTabs lists, in its order, opening on the first
+// ("Audio"). Each page keeps its state while the window's content lives. Ctrl+Tab and Ctrl+Shift+Tab
+// go round the tabs, and a control that takes the keyboard scrolls into view. `closeRequested` asks
+// the window to close (Escape or Ctrl+W where no popup or control takes the key).
 ColumnLayout {
     id: view
     objectName: "settingsView"
@@ -47,13 +47,7 @@ ColumnLayout {
         Layout.fillWidth: true
 
         Repeater {
-            model: [
-                { title: "Audio", symbol: "hifispeaker" },
-                { title: "Téléchargements", symbol: "arrow.down.circle" },
-                { title: "Stockage", symbol: "internaldrive" },
-                { title: "Raccourcis", symbol: "keyboard" },
-                { title: "Compte", symbol: "person.crop.circle" }
-            ]
+            model: SettingsTabs.tabs
 
             TabButton {
                 required property var modelData
@@ -82,10 +76,14 @@ ColumnLayout {
         Layout.fillHeight: true
         currentIndex: tabs.currentIndex
 
-        AudioSettings {}
-        DownloadSettings {}
-        StorageSettings {}
-        ShortcutSettings {}
-        AccountSettings {}
+        Repeater {
+            model: SettingsTabs.tabs
+
+            Loader {
+                required property var modelData
+
+                source: modelData.page
+            }
+        }
     }
 }

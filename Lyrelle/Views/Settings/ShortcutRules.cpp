@@ -1,7 +1,6 @@
 #include "Views/Settings/ShortcutRules.hpp"
 
-#include "Views/Common/AppContext.hpp"
-#include "Views/Shell/CommandsListModel.hpp"
+#include "Model/FixedShortcuts.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -106,7 +105,7 @@ std::optional<QString> holder(const ShortcutSpec& shortcut, AppCommand recording
             return title(command);
         }
     }
-    for (const CommandsListModel::FixedShortcut& fixed : CommandsListModel::fixedShortcuts()) {
+    for (const FixedShortcut& fixed : fixedShortcuts()) {
         if (fixed.shortcut == shortcut) {
             return fixed.title;
         }

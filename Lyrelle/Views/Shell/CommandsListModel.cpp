@@ -4,13 +4,14 @@
 #include "Model/AppCommand.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
+#include "Model/FixedShortcuts.hpp"
+#include "Model/OpenSection.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/Common/OfflineMode.hpp"
 #include "Views/Shell/CommandRules.hpp"
-#include "Views/Shell/OpenSection.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QDir>
@@ -37,29 +38,25 @@ enum class MenuOnly {
 namespace {
 
 // One item of the menu bar. A command's item takes its id, title and shortcut from the command; the
-// others have their own, and a fixed shortcut or none.
+// others have their own id, and their title and shortcut from their fixed shortcut, or a title and
+// no shortcut.
 struct Entry {
     std::variant<AppCommand, MenuOnly> action;
     const char* menu;
     bool separatorAbove = false;
     const char* id = nullptr;
     const char* title = nullptr;
-    std::optional<ShortcutSpec> fixedShortcut{};
     bool checkable = false;
 };
-
-ShortcutSpec commandKey(const char* key, bool option = false) {
-    return ShortcutSpec{.key = QString::fromLatin1(key), .command = true, .option = option};
-}
 
 // The menus' order is the bar's: "Fichier", "Affichage", "Lecture", "Bibliothèque".
 const std::vector<Entry>& entries() {
     using enum AppCommand;
     static const std::vector<Entry> all{
-        {MenuOnly::openFiles, "file", false, "openFiles", "Ouvrir des fichiers audio…", commandKey("o")},
-        {MenuOnly::newPlaylist, "file", false, "newPlaylist", "Nouvelle liste de lecture…", commandKey("n")},
-        {MenuOnly::settings, "file", true, "settings", "Réglages…", commandKey(",")},
-        {MenuOnly::quit, "file", true, "quit", "Quitter", commandKey("q")},
+        {MenuOnly::openFiles, "file", false, "openFiles"},
+        {MenuOnly::newPlaylist, "file", false, "newPlaylist"},
+        {MenuOnly::settings, "file", true, "settings"},
+        {MenuOnly::quit, "file", true, "quit"},
 
         {showNowPlaying, "view"},
         {showQueue, "view"},
@@ -80,9 +77,9 @@ const std::vector<Entry>& entries() {
 
         {sync, "library"},
         {MenuOnly::fullSync, "library", false, "fullSync", "Tout resynchroniser"},
-        {MenuOnly::forcedOffline, "library", true, "forcedOffline", "Mode hors ligne", {}, true},
-        {MenuOnly::downloadedOnly, "library", false, "downloadedOnly", "Téléchargés seulement", {}, true},
-        {MenuOnly::downloads, "library", true, "downloads", "Téléchargements", commandKey("j", true)},
+        {MenuOnly::forcedOffline, "library", true, "forcedOffline", "Mode hors ligne", true},
+        {MenuOnly::downloadedOnly, "library", false, "downloadedOnly", "Téléchargés seulement", true},
+        {MenuOnly::downloads, "library", true, "downloads"},
     };
     return all;
 }
@@ -138,13 +135,17 @@ void CommandsListModel::refresh() {
                   .checkable = entry.checkable,
                   .separatorAbove = entry.separatorAbove,
                   .actionId = actionId(entry)};
-        std::optional<ShortcutSpec> shortcut = entry.fixedShortcut;
+        std::optional<ShortcutSpec> shortcut;
         if (const auto* command = std::get_if<AppCommand>(&entry.action)) {
             shortcut = settings.shortcut(*command);
             item.title = commandTitle(*command, player);
         } else {
             const MenuOnly only = std::get<MenuOnly>(entry.action);
-            item.title = QString::fromUtf8(entry.title);
+            const FixedShortcut* fixed = fixedShortcut(item.actionId);
+            item.title = fixed ? fixed->title : QString::fromUtf8(entry.title);
+            if (fixed) {
+                shortcut = fixed->shortcut;
+            }
             item.enabled = only != MenuOnly::newPlaylist || app.phase() == AppModel::Phase::ready;
             item.checked = (only == MenuOnly::forcedOffline && settings.forcedOffline()) ||
                            (only == MenuOnly::downloadedOnly && settings.downloadedOnly());
@@ -206,16 +207,6 @@ QHash<int, QByteArray> CommandsListModel::roleNames() const {
             {actionIdRole, "actionId"},   {sequenceRole, "sequence"}, {shortcutTextRole, "shortcutText"}};
 }
 
-std::vector<CommandsListModel::FixedShortcut> CommandsListModel::fixedShortcuts() {
-    std::vector<FixedShortcut> fixed;
-    for (const Entry& entry : entries()) {
-        if (entry.fixedShortcut) {
-            fixed.push_back({QString::fromUtf8(entry.title), *entry.fixedShortcut});
-        }
-    }
-    return fixed;
-}
-
 QStringList CommandsListModel::audioNameFilters() {
     QStringList patterns;
     for (const QString& extension : AppModel::openableAudioExtensions()) {
@@ -272,7 +263,7 @@ void CommandsListModel::run(AppCommand command) {
         return;
     case AppCommand::seekForward:
     case AppCommand::seekBackward:
-        player.skip(command == AppCommand::seekForward ? 10.0 : -10.0);
+        player.skip(command == AppCommand::seekForward ? seekStepSeconds : -seekStepSeconds);
         return;
     case AppCommand::volumeUp:
     case AppCommand::volumeDown: {

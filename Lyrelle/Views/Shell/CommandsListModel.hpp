@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Model/ShortcutSpec.hpp"
-
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
@@ -63,12 +61,6 @@ public:
         bool operator==(const Item&) const = default;
     };
 
-    // A menu item that is no configurable command but has a shortcut of its own.
-    struct FixedShortcut {
-        QString title;
-        ShortcutSpec shortcut;
-    };
-
     using QAbstractListModel::QAbstractListModel;
 
     AppContext* context() const { return context_; }
@@ -80,8 +72,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     const std::vector<Item>& items() const { return items_; }
 
-    // The items with a shortcut that the user cannot change, in menu order.
-    static std::vector<FixedShortcut> fixedShortcuts();
     // The open-files dialog's filter: the audio files the player opens.
     static QStringList audioNameFilters();
     // The folder the open-files dialog starts in: the user's music folder (the desktop's, else

@@ -1,5 +1,7 @@
 #include "Views/Shell/DetailRootListModel.hpp"
 
+#include "Views/Shell/PageTable.hpp"
+
 namespace lyrelle {
 
 void DetailRootListModel::setRoot(const DetailRoot& root) {
@@ -23,18 +25,22 @@ QVariant DetailRootListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
+    const PageTable::Page* page = PageTable::find(PageTable::rootPages(), root_.page());
+    if (!page) {
+        return {};
+    }
     switch (role) {
     case pageRole:
-        return root_.page();
-    case playlistIDRole:
-        return root_.playlistID();
+        return PageTable::source(*page);
+    case pagePropertiesRole:
+        return PageTable::properties(*page, root_.playlistID());
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> DetailRootListModel::roleNames() const {
-    return {{pageRole, "page"}, {playlistIDRole, "playlistID"}};
+    return {{pageRole, "page"}, {pagePropertiesRole, "pageProperties"}};
 }
 
 } // namespace lyrelle

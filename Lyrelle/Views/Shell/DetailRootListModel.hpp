@@ -8,13 +8,14 @@ namespace lyrelle {
 
 // The one page at the root of the detail column, as a one-row list: when the root's key changes the
 // row is removed and inserted again, so the view builds a new page (with fresh state) exactly then.
+// Roles: "page", the page's component (PageTable), and "pageProperties", what it starts with.
 //
 // Threading: main thread only.
 class DetailRootListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { pageRole = Qt::UserRole + 1, playlistIDRole };
+    enum Role { pageRole = Qt::UserRole + 1, pagePropertiesRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -9,25 +9,6 @@ Page {
     objectName: "mainView"
 
     readonly property alias vm: vm
-    // The page components by the names the view model gives.
-    readonly property var rootPages: ({
-            "search": "../Library/Search/SearchView.qml",
-            "home": "../Library/Home/HomeView.qml",
-            "albums": "../Library/Albums/AlbumsPage.qml",
-            "artists": "../Library/Artists/ArtistsView.qml",
-            "tracks": "../Library/Tracks/TracksView.qml",
-            "favorites": "../Library/Favorites/FavoritesView.qml",
-            "history": "../Library/History/HistoryView.qml",
-            "downloads": "../Downloads/DownloadsView.qml",
-            "admin": "../Admin/AdminView.qml",
-            "playlist": "../Library/Playlists/PlaylistView.qml"
-        })
-    readonly property var routePages: ({
-            "album": ["../Library/Albums/AlbumPage.qml", "albumID"],
-            "artist": ["../Library/Artists/ArtistDetailView.qml", "artistID"],
-            "playlist": ["../Library/Playlists/PlaylistView.qml", "playlistID"]
-        })
-
     MainVM {
         id: vm
         context: AppContext
@@ -148,15 +129,13 @@ Page {
                         model: vm.detailRoot
                         onItemAdded: view.pagesShown++
                         delegate: Loader {
-                            required property string page
-                            required property string playlistID
+                            required property url page
+                            required property var pageProperties
 
                             objectName: "detailRoot"
                             anchors.fill: parent
                             visible: routes.count === 0
-                            Component.onCompleted: setSource(view.rootPages[page], page === "playlist" ? {
-                                    "playlistID": playlistID
-                                } : {})
+                            Component.onCompleted: setSource(page, pageProperties)
                         }
                     }
                     Repeater {
@@ -165,18 +144,13 @@ Page {
                         onItemAdded: view.pagesShown++
                         delegate: Loader {
                             required property int index
-                            required property string page
-                            required property string routeID
+                            required property url page
+                            required property var pageProperties
 
                             objectName: "routePage"
                             anchors.fill: parent
                             visible: index === routes.count - 1
-                            Component.onCompleted: {
-                                const [source, key] = view.routePages[page];
-                                setSource(source, {
-                                        [key]: routeID
-                                    });
-                            }
+                            Component.onCompleted: setSource(page, pageProperties)
                         }
                     }
                 }

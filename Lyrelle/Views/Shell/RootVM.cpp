@@ -2,6 +2,7 @@
 
 #include "Model/AppModel.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Shell/PageTable.hpp"
 
 namespace lyrelle {
 
@@ -16,7 +17,12 @@ void RootVM::setContext(AppContext* context) {
     emit screenChanged();
 }
 
-QString RootVM::screen() const {
+QUrl RootVM::screen() const {
+    const PageTable::Page* page = PageTable::find(PageTable::screens(), screenName());
+    return page ? PageTable::source(*page) : QUrl();
+}
+
+QString RootVM::screenName() const {
     if (!context_) {
         return {};
     }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace lyrelle {
@@ -10,7 +11,8 @@ namespace lyrelle {
 class AppContext;
 
 // Which screen fills the main window, by the model's phase: "spinner" while the model starts,
-// "welcome" while nobody is signed in, "main" once a library is open.
+// "welcome" while nobody is signed in, "main" once a library is open; `screen` is its component
+// (PageTable), empty before the context arrives.
 //
 // Threading: main thread only.
 class RootVM : public QObject {
@@ -18,7 +20,7 @@ class RootVM : public QObject {
     Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QUrl screen READ screen NOTIFY screenChanged)
 
 public:
     using QObject::QObject;
@@ -26,13 +28,15 @@ public:
     AppContext* context() const { return context_; }
     // Set once.
     void setContext(AppContext* context);
-    QString screen() const;
+    QUrl screen() const;
 
 signals:
     void contextChanged();
     void screenChanged();
 
 private:
+    QString screenName() const;
+
     QPointer<AppContext> context_;
 };
 

@@ -1,5 +1,8 @@
 #include "Views/Shell/RouteStackListModel.hpp"
 
+#include "Views/Shell/PageTable.hpp"
+
+#include <QMetaEnum>
 #include <algorithm>
 
 namespace lyrelle {
@@ -28,26 +31,25 @@ QVariant RouteStackListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const Route& route = routes_[index.row()];
+    // Each route's page bears the name of its kind.
+    const PageTable::Page* page =
+        PageTable::find(PageTable::routePages(),
+                        QString::fromLatin1(QMetaEnum::fromType<Route::Kind>().valueToKey(int(route.kind))));
+    if (!page) {
+        return {};
+    }
     switch (role) {
     case pageRole:
-        switch (route.kind) {
-        case Route::Kind::album:
-            return QStringLiteral("album");
-        case Route::Kind::artist:
-            return QStringLiteral("artist");
-        case Route::Kind::playlist:
-            return QStringLiteral("playlist");
-        }
-        return {};
-    case routeIDRole:
-        return route.id;
+        return PageTable::source(*page);
+    case pagePropertiesRole:
+        return PageTable::properties(*page, route.id);
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> RouteStackListModel::roleNames() const {
-    return {{pageRole, "page"}, {routeIDRole, "routeID"}};
+    return {{pageRole, "page"}, {pagePropertiesRole, "pageProperties"}};
 }
 
 } // namespace lyrelle

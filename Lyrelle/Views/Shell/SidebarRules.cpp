@@ -3,8 +3,6 @@
 #include "Server/Account.hpp"
 #include "Library/Playlist.hpp"
 
-#include <QRegularExpression>
-
 namespace lyrelle::SidebarRules {
 
 namespace {
@@ -69,20 +67,6 @@ QString keepOfflineTitle(bool pinned) {
 
 QString deletionTitle(const QString& name) {
     return QStringLiteral("Supprimer « ") + name + QStringLiteral(" » ?");
-}
-
-QStringList droppedIDs(const QString& text) {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    QStringList ids;
-    for (const QString& line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
-        if (ids.size() == maxDroppedIDs) {
-            break;
-        }
-        if (!line.trimmed().isEmpty() && line.size() <= maxIDLength) {
-            ids.append(line);
-        }
-    }
-    return ids;
 }
 
 int step(const std::vector<Row>& rows, int from, int direction) {

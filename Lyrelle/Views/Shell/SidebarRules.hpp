@@ -3,7 +3,6 @@
 #include "Model/SidebarItem.hpp"
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -41,12 +40,6 @@ QString playlistSymbol(bool pinned);
 // The menu's keep-offline item.
 QString keepOfflineTitle(bool pinned);
 QString deletionTitle(const QString& name);
-
-// Strings dropped on a playlist come from any application: one candidate id per line, blank lines
-// and lines too long to be an id left out, at most `maxDroppedIDs` of them.
-inline constexpr qsizetype maxDroppedIDs = 5000;
-inline constexpr qsizetype maxIDLength = 128;
-QStringList droppedIDs(const QString& text);
 
 // The next row the keyboard reaches after `from` going `direction` (1 down, -1 up): a selectable row
 // or the button; `from` itself at either end. From -1 (nothing selected), the first such row.

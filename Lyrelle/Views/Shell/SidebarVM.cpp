@@ -2,9 +2,10 @@
 
 #include "Library/Playlist.hpp"
 #include "Model/AppModel.hpp"
+#include "Model/OpenSection.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
-#include "Views/Shell/OpenSection.hpp"
+#include "Views/Common/DroppedIDs.hpp"
 
 #include <algorithm>
 
@@ -193,7 +194,7 @@ void SidebarVM::endDeleting() {
 }
 
 void SidebarVM::drop(const QString& playlistID, const QString& text) {
-    const QStringList ids = SidebarRules::droppedIDs(text);
+    const QStringList ids = droppedIDs(text);
     if (listed(playlistID) && !ids.isEmpty()) {
         context_->actions()->addTracksToPlaylist(playlistID, ids);
     }

@@ -3,6 +3,7 @@
 #include "Support/TempDir.hpp"
 #include "Views/Common/DownloadIndicatorRules.hpp"
 #include "Views/Common/SymbolProvider.hpp"
+#include "Views/Settings/SettingsTabs.hpp"
 #include "Views/Shell/BannerRules.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -117,6 +118,9 @@ TEST_F(SharedPiecesTest, EverySymbolTheViewsNameIsBundled) {
     for (auto state :
          {DownloadState::queued, DownloadState::paused, DownloadState::failed, DownloadState::done}) {
         names.append(DownloadIndicatorRules::indicator(std::nullopt, state, false).symbol);
+    }
+    for (const SettingsTabs::Tab& tab : SettingsTabs::table()) {
+        names.append(QString::fromUtf8(tab.symbol));
     }
     names.append({"exclamationmark.triangle.fill", "checkmark.circle.fill"});
     for (const QString& name : names) {

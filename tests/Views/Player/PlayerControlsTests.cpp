@@ -1,10 +1,12 @@
 #include "Audio/PlaybackController.hpp"
 #include "Library/Format.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Model/AppCommand.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/HeldStoreBridge.hpp"
 #include "Model/PlaybackModel.hpp"
 #include "Views/Player/CurrentDownloadState.hpp"
+#include "Views/Shell/CommandsListModel.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QSignalSpy>
@@ -133,6 +135,34 @@ TEST_F(PlayerControlsTest, ArrowKeysStepTenSecondsThroughThePlayer) {
     QTest::keyClick(window, Qt::Key_Left);
     QTest::keyClick(window, Qt::Key_Left);
     EXPECT_EQ(scripted().seeks, (std::vector<double>{52, 42, 32}));
+}
+
+// One step for the seek bar's arrows, the seek commands (menu and keys) and the commands' titles.
+TEST_F(PlayerControlsTest, TheSeekBarAndTheSeekCommandsMoveByTheOneStepTheirTitlesName) {
+    window = &controls();
+    play();
+    report(42, 200);
+    find("seekBar")->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Left);
+    CommandsListModel commands;
+    commands.setContext(&context);
+    report(100, 200);
+    commands.trigger(QStringLiteral("seekForward"));
+    report(100, 200);
+    commands.trigger(QStringLiteral("seekBackward"));
+    EXPECT_EQ(scripted().seeks,
+              (std::vector<double>{42 + seekStepSeconds, 42, 100 + seekStepSeconds, 100 - seekStepSeconds}));
+    const QString step = QString::number(seekStepSeconds);
+    EXPECT_EQ(title(AppCommand::seekForward), "Avancer de " + step + " secondes");
+    EXPECT_EQ(title(AppCommand::seekBackward), "Reculer de " + step + " secondes");
+    QStringList menuTitles;
+    for (const CommandsListModel::Item& item : commands.items()) {
+        if (item.actionId == "seekForward" || item.actionId == "seekBackward") {
+            menuTitles.append(item.title);
+        }
+    }
+    EXPECT_EQ(menuTitles, (QStringList{title(AppCommand::seekForward), title(AppCommand::seekBackward)}));
 }
 
 TEST_F(PlayerControlsTest, BufferedLayerShowsWhileAStreamArrives) {

@@ -100,24 +100,6 @@ TEST(SidebarRulesTest, APinnedPlaylistShowsTheDownloadSymbolAndOffersToStopKeepi
     EXPECT_EQ(SidebarRules::deletionTitle(""), "Supprimer «  » ?");
 }
 
-TEST(SidebarRulesTest, DroppedTextGivesOneCandidateIdPerLineWithinLimits) {
-    const QString longest(SidebarRules::maxIDLength, 'x');
-    const std::pair<QString, QStringList> cases[] = {
-        {"t1", {"t1"}}, {"t1\nzz\r\nt2\n", {"t1", "zz", "t2"}},           {"\n \n\t\n", {}},
-        {"", {}},       {longest + "y\nt1\n" + longest, {"t1", longest}}, {"t1 ' OR 1=1", {"t1 ' OR 1=1"}},
-    };
-    for (const auto& [text, ids] : cases) {
-        EXPECT_EQ(SidebarRules::droppedIDs(text), ids) << text.left(40).toStdString();
-    }
-    QStringList many;
-    for (int i = 0; i < SidebarRules::maxDroppedIDs + 10; ++i) {
-        many.append("t" + QString::number(i));
-    }
-    const QStringList kept = SidebarRules::droppedIDs(many.join('\n'));
-    ASSERT_EQ(kept.size(), SidebarRules::maxDroppedIDs);
-    EXPECT_EQ(kept.back(), many[SidebarRules::maxDroppedIDs - 1]);
-}
-
 TEST(SidebarRulesTest, StepsReachTheButtonAndStopAtTheEnds) {
     const auto rows = SidebarRules::rows({playlist("p1", "A")}, 0, account("admin"));
     // 0 home … 6 downloads, 7 p1, 8 the button, 9 administration.

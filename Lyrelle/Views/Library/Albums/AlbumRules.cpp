@@ -42,6 +42,20 @@ AlbumSort sort(const QString& raw) {
     return albumSortFromText(raw.toStdString()).value_or(AlbumSort::artist);
 }
 
+QString sortLabel(AlbumSort sort) {
+    switch (sort) {
+    case AlbumSort::artist:
+        return QStringLiteral("Par artiste");
+    case AlbumSort::title:
+        return QStringLiteral("Par titre");
+    case AlbumSort::year:
+        return QStringLiteral("Par année");
+    case AlbumSort::recent:
+        return QStringLiteral("Ajouts récents");
+    }
+    return {};
+}
+
 QString pageSubtitle(bool loaded, std::size_t count) {
     return loaded ? QString::number(count) + QStringLiteral(" albums") : QString();
 }

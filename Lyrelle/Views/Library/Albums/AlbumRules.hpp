@@ -23,6 +23,8 @@ QString accessibleName(const Album& album);
 
 // The order a stored "albumSort" names; anything else sorts by artist.
 AlbumSort sort(const QString& raw);
+// The order's entry in the "Trier" menu.
+QString sortLabel(AlbumSort sort);
 // The albums page's subtitle: the count with " albums" once loaded (no singular form), else empty.
 QString pageSubtitle(bool loaded, std::size_t count);
 

@@ -14,24 +14,7 @@ Item {
         name: "albumSort"
         toolTipText: "Ordre des albums"
         current: vm.sortRaw
-        orders: [
-            {
-                "text": "Par artiste",
-                "raw": "artist"
-            },
-            {
-                "text": "Par titre",
-                "raw": "title"
-            },
-            {
-                "text": "Par année",
-                "raw": "year"
-            },
-            {
-                "text": "Ajouts récents",
-                "raw": "recent"
-            }
-        ]
+        orders: vm.sortOrders
         onChosen: raw => vm.sortRaw = raw
     }
 

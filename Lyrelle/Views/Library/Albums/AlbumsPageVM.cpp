@@ -6,6 +6,7 @@
 #include "Model/LibraryReloader.hpp"
 #include "Model/StoreBridge.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Common/SortOrders.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Albums/AlbumRules.hpp"
 
@@ -81,6 +82,10 @@ QString AlbumsPageVM::emptyMessage() const {
 
 QString AlbumsPageVM::sortRaw() const {
     return context_ ? context_->viewSettings()->albumSort() : QString();
+}
+
+QVariantList AlbumsPageVM::sortOrders() {
+    return lyrelle::sortOrders<AlbumSort>(allAlbumSorts, AlbumRules::sortLabel);
 }
 
 void AlbumsPageVM::setSortRaw(const QString& raw) {

@@ -35,6 +35,8 @@ class AlbumsPageVM : public AlbumShelfVM {
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY filteredChanged)
     // The stored order's raw value, as stored (one naming no order checks no row of the menu).
     Q_PROPERTY(QString sortRaw READ sortRaw WRITE setSortRaw NOTIFY sortRawChanged)
+    // The "Trier" menu's rows, in order: "text", the label, and "raw", the order's raw value.
+    Q_PROPERTY(QVariantList sortOrders READ sortOrders CONSTANT)
 
 public:
     // The longest list one load reads.
@@ -53,6 +55,7 @@ public:
     QString emptyMessage() const;
     QString sortRaw() const;
     void setSortRaw(const QString& raw);
+    static QVariantList sortOrders();
 
 signals:
     void contextChanged();

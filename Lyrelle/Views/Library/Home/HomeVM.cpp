@@ -4,10 +4,10 @@
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/LibraryReloader.hpp"
+#include "Model/OpenSection.hpp"
 #include "Model/StoreBridge.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Library/Home/HomeRules.hpp"
-#include "Views/Shell/OpenSection.hpp"
 
 #include <QMetaEnum>
 #include <QTimeZone>

@@ -4,7 +4,7 @@
 #include "Model/AppModel.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
-#include "Views/Shell/SidebarRules.hpp"
+#include "Views/Common/DroppedIDs.hpp"
 
 #include <algorithm>
 
@@ -234,7 +234,7 @@ void PlaylistPageVM::edit(std::vector<PlaylistEntry> edited) {
 }
 
 void PlaylistPageVM::drop(const QString& text) {
-    const QStringList ids = SidebarRules::droppedIDs(text);
+    const QStringList ids = droppedIDs(text);
     if (hasSession() && !ids.isEmpty()) {
         context_->actions()->addTracksToPlaylist(playlistID_, ids);
     }

@@ -8,6 +8,18 @@ TrackSort sort(const QString& raw) {
     return trackSortFromText(raw.toStdString()).value_or(TrackSort::artist);
 }
 
+QString sortLabel(TrackSort sort) {
+    switch (sort) {
+    case TrackSort::artist:
+        return QStringLiteral("Par artiste");
+    case TrackSort::title:
+        return QStringLiteral("Par titre");
+    case TrackSort::recent:
+        return QStringLiteral("Ajouts récents");
+    }
+    return {};
+}
+
 QString subtitle(bool loaded, std::size_t count) {
     return loaded ? QString::number(count) + QStringLiteral(" titres") : QString();
 }

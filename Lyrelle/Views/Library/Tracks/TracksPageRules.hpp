@@ -11,6 +11,8 @@ namespace lyrelle::TracksPageRules {
 
 // The order a stored "trackSort" names; anything else sorts by artist.
 TrackSort sort(const QString& raw);
+// The order's entry in the "Trier" menu.
+QString sortLabel(TrackSort sort);
 // The tracks page's subtitle: the count with " titres" once loaded (no singular form), else empty.
 QString subtitle(bool loaded, std::size_t count);
 // The tracks page with nothing to list: the wording of downloaded music under the toggle or offline.

@@ -7,6 +7,7 @@
 #include "Model/StoreBridge.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Common/SortOrders.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Tracks/TracksPageRules.hpp"
 
@@ -124,6 +125,10 @@ QString TracksPageVM::emptyTitle() const {
 
 QString TracksPageVM::sortRaw() const {
     return context_ ? context_->viewSettings()->trackSort() : QString();
+}
+
+QVariantList TracksPageVM::sortOrders() {
+    return lyrelle::sortOrders<TrackSort>(allTrackSorts, TracksPageRules::sortLabel);
 }
 
 void TracksPageVM::setSortRaw(const QString& raw) {

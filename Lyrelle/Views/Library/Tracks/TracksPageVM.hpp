@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -40,6 +41,8 @@ class TracksPageVM : public QObject {
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY filteredChanged)
     // The stored order's raw value, as stored (one naming no order checks no row of the menu).
     Q_PROPERTY(QString sortRaw READ sortRaw WRITE setSortRaw NOTIFY sortRawChanged)
+    // The "Trier" menu's rows, in order: "text", the label, and "raw", the order's raw value.
+    Q_PROPERTY(QVariantList sortOrders READ sortOrders CONSTANT)
 
 public:
     // The longest list one load reads.
@@ -63,6 +66,7 @@ public:
     QString emptyTitle() const;
     QString sortRaw() const;
     void setSortRaw(const QString& raw);
+    static QVariantList sortOrders();
 
     // "Lecture aléatoire": the whole list, shuffled; hands the shown list itself over.
     Q_INVOKABLE void shuffle();

@@ -24,20 +24,7 @@ Item {
         SortButton {
             name: "trackSort"
             current: pageVM.sortRaw
-            orders: [
-                {
-                    "text": "Par artiste",
-                    "raw": "artist"
-                },
-                {
-                    "text": "Par titre",
-                    "raw": "title"
-                },
-                {
-                    "text": "Ajouts récents",
-                    "raw": "recent"
-                }
-            ]
+            orders: pageVM.sortOrders
             onChosen: raw => pageVM.sortRaw = raw
         }
     }

@@ -2,6 +2,7 @@
 #include "Session/LibrarySession.hpp"
 #include "Support/CatalogueBuilder.hpp"
 #include "Views/Common/ViewSettings.hpp"
+#include "Views/Library/Albums/AlbumRules.hpp"
 #include "Views/Library/Albums/AlbumsPageVM.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -89,6 +90,30 @@ TEST_F(AlbumsPageTest, ChoosingAnOrderInTheMenuReloadsOnceAndKeepsIt) {
         waitUntil([] { return true; }, "events");
     }
     EXPECT_LE(reloads.count(), 1 + revisions.count());
+}
+
+// The menu's rows come from the orders' table: each label chooses its order, kept by its raw value.
+TEST_F(AlbumsPageTest, EveryOrderOfTheMenuRoundTripsThroughThePage) {
+    showPage();
+    const QVariantList orders = vm->sortOrders();
+    ASSERT_EQ(orders.size(), qsizetype(allAlbumSorts.size()));
+    for (std::size_t at = 0; at < allAlbumSorts.size(); ++at) {
+        const AlbumSort sort = allAlbumSorts[at];
+        const QVariantMap order = orders[qsizetype(at)].toMap();
+        const QString raw = order["raw"].toString();
+        SCOPED_TRACE(raw.toStdString());
+        EXPECT_EQ(raw.toStdString(), text(sort));
+        EXPECT_EQ(order["text"].toString(), AlbumRules::sortLabel(sort));
+        openSortMenu();
+        QQuickItem* row = find(shown, "albumSort_" + raw);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->property("text").toString(), AlbumRules::sortLabel(sort));
+        QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*row));
+        settle();
+        EXPECT_EQ(vm->sortRaw(), raw);
+        EXPECT_EQ(AlbumRules::sort(vm->sortRaw()), sort);
+        EXPECT_TRUE(row->property("checked").toBool());
+    }
 }
 
 TEST_F(AlbumsPageTest, AnOrderStoredElsewhereReloadsAndAnUnknownOneSortsByArtistCheckingNone) {

@@ -4,6 +4,7 @@
 #include "Support/Ids.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Favorites/FavoritesPageVM.hpp"
+#include "Views/Library/Tracks/TracksPageRules.hpp"
 #include "Views/Library/Tracks/TracksPageVM.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -78,6 +79,31 @@ TEST_F(TracksPageTest, ChoosingAnOrderInTheMenuReloadsOnceAndKeepsIt) {
     waitUntil([&] { return listed() == byArtist; }, "the reload by artist");
     for (const char* raw : {"artist", "title", "recent"}) {
         EXPECT_FALSE(find(shown, QStringLiteral("trackSort_") + raw)->property("checked").toBool()) << raw;
+    }
+}
+
+// The menu's rows come from the orders' table: each label chooses its order, kept by its raw value.
+TEST_F(TracksPageTest, EveryOrderOfTheMenuRoundTripsThroughThePage) {
+    showPage();
+    const QVariantList orders = vm->sortOrders();
+    ASSERT_EQ(orders.size(), qsizetype(allTrackSorts.size()));
+    for (std::size_t at = 0; at < allTrackSorts.size(); ++at) {
+        const TrackSort sort = allTrackSorts[at];
+        const QVariantMap order = orders[qsizetype(at)].toMap();
+        const QString raw = order["raw"].toString();
+        SCOPED_TRACE(raw.toStdString());
+        EXPECT_EQ(raw.toStdString(), text(sort));
+        EXPECT_EQ(order["text"].toString(), TracksPageRules::sortLabel(sort));
+        QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*find(shown, "trackSortButton")));
+        settle();
+        QQuickItem* row = find(shown, "trackSort_" + raw);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->property("text").toString(), TracksPageRules::sortLabel(sort));
+        QTest::mouseClick(shown, Qt::LeftButton, {}, centre(*row));
+        settle();
+        EXPECT_EQ(vm->sortRaw(), raw);
+        EXPECT_EQ(TracksPageRules::sort(vm->sortRaw()), sort);
+        EXPECT_TRUE(row->property("checked").toBool());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "Views/Shell/OpenSection.hpp"
+#include "Model/OpenSection.hpp"
 
 #include "Model/AppModel.hpp"
 
