@@ -1,5 +1,7 @@
 #include "Library/Account.hpp"
 #include "Library/Playlist.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/ModelFixture.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
@@ -144,7 +146,9 @@ protected:
     AppModel& app = build();
     test::FakeAppActions actions;
     NewPlaylistRequest request;
-    AppContext context{app, actions, request, nullptr};
+    ImportService imports{app};
+    AlbumEditService albumEdits{app};
+    AppContext context{app, actions, request, nullptr, imports, albumEdits};
     SidebarVM vm;
 };
 
