@@ -13,8 +13,8 @@ constexpr char contextProperty[] = "lyrelleAppContext";
 
 } // namespace
 
-AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request,
-                       WindowManager* windows, ImportService& imports, AlbumEditService& albumEdits)
+AppContext::AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request, AppWindows* windows,
+                       ImportService& imports, AlbumEditService& albumEdits)
     : app_(app), actions_(actions), request_(request), windows_(windows),
       viewSettings_(std::make_unique<ViewSettings>(app.defaults())), imports_(imports),
       albumEdits_(albumEdits) {}

@@ -14,11 +14,11 @@ class AlbumEditService;
 class AppActions;
 class AppModel;
 class AppSettings;
+class AppWindows;
 class ArtworkFiles;
 class ImportService;
 class NewPlaylistRequest;
 class ViewSettings;
-class WindowManager;
 
 // What every view of one QML engine reads: the application model and its settings, the views' own
 // stored settings, the operations the views start, the new-playlist request, the window manager and
@@ -34,23 +34,23 @@ class AppContext : public QObject {
     Q_MOC_INCLUDE("Model/AppModel.hpp")
     Q_MOC_INCLUDE("Model/AppSettings.hpp")
     Q_MOC_INCLUDE("Views/Common/AppActions.hpp")
+    Q_MOC_INCLUDE("Views/Common/AppWindows.hpp")
     Q_MOC_INCLUDE("Views/Common/NewPlaylistRequest.hpp")
     Q_MOC_INCLUDE("Views/Common/ViewSettings.hpp")
-    Q_MOC_INCLUDE("Views/Shell/WindowManager.hpp")
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(lyrelle::AppModel* app READ app CONSTANT)
     Q_PROPERTY(lyrelle::AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(lyrelle::AppActions* actions READ actions CONSTANT)
     Q_PROPERTY(lyrelle::NewPlaylistRequest* request READ request CONSTANT)
-    Q_PROPERTY(lyrelle::WindowManager* windows READ windows CONSTANT)
+    Q_PROPERTY(lyrelle::AppWindows* windows READ windows CONSTANT)
     Q_PROPERTY(lyrelle::ViewSettings* viewSettings READ viewSettings CONSTANT)
     // Off in view tests, so that what a test checks does not wait for an animation.
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY
                    animationsEnabledChanged)
 
 public:
-    AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request, WindowManager* windows,
+    AppContext(AppModel& app, AppActions& actions, NewPlaylistRequest& request, AppWindows* windows,
                ImportService& imports, AlbumEditService& albumEdits);
     ~AppContext() override;
 
@@ -63,7 +63,7 @@ public:
     AppSettings* settings() const;
     AppActions* actions() const { return &actions_; }
     NewPlaylistRequest* request() const { return &request_; }
-    WindowManager* windows() const { return windows_; }
+    AppWindows* windows() const { return windows_; }
     ViewSettings* viewSettings() const { return viewSettings_.get(); }
     // Where the import panes' uploads run; they go on after a pane is gone.
     ImportService* imports() const { return &imports_; }
@@ -84,7 +84,7 @@ private:
     AppModel& app_;
     AppActions& actions_;
     NewPlaylistRequest& request_;
-    WindowManager* windows_;
+    AppWindows* windows_;
     std::unique_ptr<ViewSettings> viewSettings_;
     ImportService& imports_;
     AlbumEditService& albumEdits_;

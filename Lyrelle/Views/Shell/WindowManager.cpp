@@ -9,7 +9,7 @@
 
 namespace lyrelle {
 
-WindowManager::WindowManager(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {}
+WindowManager::WindowManager(QQmlEngine& engine, QObject* parent) : AppWindows(parent), engine_(engine) {}
 
 void WindowManager::open(const QString& id) {
     auto found = windows_.find(id);
