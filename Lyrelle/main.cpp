@@ -8,10 +8,11 @@
 #include "Base/Log.hpp"
 #include "Base/SerialQueue.hpp"
 #include "CommandLine.hpp"
+#include "Model/AlbumEditService.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AppShell.hpp"
 #include "Model/DownloadsNotification.hpp"
-#include "Model/ExternalArtworkProvider.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/NowPlayingBridge.hpp"
 #include "Model/SingleInstance.hpp"
 #include "Model/SleepWatcher.hpp"
@@ -27,6 +28,7 @@
 #include "Views/Common/AppModelActions.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/Shell/QtTranslations.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QApplication>
@@ -172,19 +174,21 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::raiseRequested);
     QObject::connect(&shell, &AppShell::readyToQuit, &application, &QCoreApplication::quit);
 
-    // Drops and the window's actions go to the model itself; opened files' pictures reach the views
-    // through their own image provider.
+    // The administration's uploads and album edits go on after their panes close; they stop before
+    // the model goes.
+    ImportService imports(model);
+    AlbumEditService albumEdits(model);
+
+    // Drops and the window's actions go to the model itself.
     AppModelActions actions(model);
     NewPlaylistRequest request;
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     auto views = std::make_unique<QQmlApplicationEngine>();
     QObject::connect(views.get(), &QQmlEngine::quit, &shell, &AppShell::quit);
-    views->addImageProvider(ExternalArtworkProvider::name,
-                            new ExternalArtworkProvider(model.externalArtwork()));
     WindowManager windows(*views);
-    AppContext context(model, actions, request, &windows);
-    context.install(*views);
-    views->load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
+    AppContext context(model, actions, request, &windows, imports, albumEdits);
+    ViewAssembly::install(*views, context);
+    views->load(ViewAssembly::mainWindow());
     // After the engine's first load, which installs Qt's catalogue of the system's language: the last
     // installed answers first.
     const QtTranslations qtTexts;

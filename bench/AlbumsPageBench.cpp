@@ -12,10 +12,13 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "ModelBench.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/Library/Albums/AlbumsPageVM.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>
@@ -54,11 +57,13 @@ int main(int argc, char* argv[]) {
 
     AppModelActions actions(model);
     NewPlaylistRequest request;
+    ImportService imports(model);
+    AlbumEditService albumEdits(model);
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, actions, request, &windows);
+    AppContext context(model, actions, request, &windows, imports, albumEdits);
     context.setAnimationsEnabled(false);
-    context.install(engine);
+    ViewAssembly::install(engine, context);
     QQmlComponent component(&engine);
     component.setData(
         "import QtQuick\nimport Lyrelle.Views\n"

@@ -13,6 +13,7 @@
 #include "Views/Artwork/ArtworkMemoryCache.hpp"
 #include "Views/Artwork/ArtworkSizing.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>
@@ -113,9 +114,9 @@ int main(int argc, char* argv[]) {
     bench::ViewsModel views;
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(views.model, views.actions, views.request, &windows);
+    AppContext context(views.model, views.actions, views.request, &windows, views.imports, views.albumEdits);
+    ViewAssembly::install(engine, context);
     context.setArtworkFiles([files = std::make_shared<CachedOnly>()] { return files; });
-    context.install(engine);
     warmCache(QGuiApplication::primaryScreen()->devicePixelRatio());
 
     const double artwork =

@@ -10,6 +10,7 @@
 #include "Model/AppSettings.hpp"
 #include "ModelBench.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>
@@ -92,16 +93,17 @@ int main(int argc, char* argv[]) {
     bench::ViewsModel views;
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(views.model, views.actions, views.request, &windows);
+    AppContext context(views.model, views.actions, views.request, &windows, views.imports, views.albumEdits);
     context.setAnimationsEnabled(false);
-    context.install(engine);
+    ViewAssembly::install(engine, context);
     views.model.settings().setEqEnabled(true);
     int settingsChanges = 0;
     views.model.playback().observe([&settingsChanges](PlaybackProperty changed) {
         settingsChanges += changed == PlaybackProperty::settings ? 1 : 0;
     });
 
-    // The audio page's view model pushes the engine settings; the equaliser's columns write them.
+    // The equaliser's columns write the settings, which the playback model pushes to the engine; the
+    // audio page's view model sits beside them as on the page.
     // The plain slider sits in the same window, so that both drags pay for the same scene.
     const auto equaliser =
         makeWindow(engine, "AudioSettingsVM { context: AppContext }\n"

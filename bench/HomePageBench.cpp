@@ -10,6 +10,8 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "ModelBench.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/AppModelActions.hpp"
@@ -44,7 +46,9 @@ int main(int argc, char* argv[]) {
 
     AppModelActions actions(model);
     NewPlaylistRequest request;
-    AppContext context(model, actions, request, nullptr);
+    ImportService imports(model);
+    AlbumEditService albumEdits(model);
+    AppContext context(model, actions, request, nullptr, imports, albumEdits);
 
     std::vector<double> loads, queries;
     std::size_t shown = 0;

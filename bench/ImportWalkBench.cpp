@@ -1,8 +1,8 @@
 // Collecting the files of a dropped library folder for the import (walk, filter and sort of 20,000
 // audio files in nested folders) against a bare recursive walk of the same tree, in the same run.
 #include "BenchReport.hpp"
+#include "Model/ImportFiles.hpp"
 #include "Support/TempDir.hpp"
-#include "Views/Admin/ImportFiles.hpp"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -7,10 +7,13 @@
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "Base/SerialQueue.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "ModelBench.hpp"
 #include "NamedItem.hpp"
 #include "Views/Artwork/ArtworkItem.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QGuiApplication>
@@ -63,12 +66,14 @@ int main(int argc, char* argv[]) {
                                  std::make_unique<SerialQueue>("lyrelle.bench.work")));
     AppModelActions actions(model);
     NewPlaylistRequest request;
+    ImportService imports(model);
+    AlbumEditService albumEdits(model);
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, actions, request, &windows);
-    context.install(engine);
+    AppContext context(model, actions, request, &windows, imports, albumEdits);
+    ViewAssembly::install(engine, context);
     model.start();
-    engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
+    engine.load(ViewAssembly::mainWindow());
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) {
         return 1;

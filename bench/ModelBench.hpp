@@ -3,8 +3,10 @@
 #include "Audio/AudioEngine.hpp"
 #include "Base/Executor.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Model/AlbumEditService.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AudioOutputs.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/UserDefaults.hpp"
 #include "Server/Connectivity.hpp"
 #include "Server/CredentialStore.hpp"
@@ -139,6 +141,8 @@ struct ViewsModel {
                    modelParts(std::make_unique<MemoryCredentialStore>(), std::make_unique<ManualExecutor>())};
     AppModelActions actions{model};
     NewPlaylistRequest request;
+    ImportService imports{model};
+    AlbumEditService albumEdits{model};
 };
 
 } // namespace lyrelle::bench

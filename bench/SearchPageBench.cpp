@@ -5,6 +5,8 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/StoreBridge.hpp"
 #include "ModelBench.hpp"
 #include "Session/LibrarySession.hpp"
@@ -49,7 +51,9 @@ int main(int argc, char* argv[]) {
 
     AppModelActions actions(model);
     NewPlaylistRequest request;
-    AppContext context(model, actions, request, nullptr);
+    ImportService imports(model);
+    AlbumEditService albumEdits(model);
+    AppContext context(model, actions, request, nullptr, imports, albumEdits);
     CountingBridge bridge(model);
     const QString typed = QStringLiteral("lumière océan nuit é");
     // The first character makes the page, as the main window does.

@@ -8,6 +8,7 @@
 #include "BenchReport.hpp"
 #include "ModelBench.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 #include "Views/Tracks/TrackListModel.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
@@ -62,9 +63,9 @@ int main(int argc, char* argv[]) {
     bench::ViewsModel views;
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(views.model, views.actions, views.request, &windows);
+    AppContext context(views.model, views.actions, views.request, &windows, views.imports, views.albumEdits);
     context.setAnimationsEnabled(false);
-    context.install(engine);
+    ViewAssembly::install(engine, context);
 
     TrackListVM vm;
     vm.setContext(&context);

@@ -17,11 +17,14 @@
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
 #include "Library/LibraryStore.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "ModelBench.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/ViewSettings.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/Library/Tracks/TracksPageVM.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QElapsedTimer>
@@ -81,11 +84,13 @@ int main(int argc, char* argv[]) {
     // Recorded operations: "Lecture aléatoire" must not start 100,000 empty files playing.
     test::FakeAppActions actions;
     NewPlaylistRequest request;
+    ImportService imports(model);
+    AlbumEditService albumEdits(model);
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, actions, request, &windows);
+    AppContext context(model, actions, request, &windows, imports, albumEdits);
     context.setAnimationsEnabled(false);
-    context.install(engine);
+    ViewAssembly::install(engine, context);
     const std::unique_ptr<QObject> made =
         make(engine, "Window { width: 1000; height: 700; visible: true; color: \"white\"\n"
                      "  TracksView { anchors.fill: parent } }");

@@ -2,6 +2,7 @@
 
 #include "ModelBench.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@ namespace lyrelle::bench {
 struct ViewsScene {
     ViewsScene() {
         context.setAnimationsEnabled(false);
-        context.install(engine);
+        ViewAssembly::install(engine, context);
     }
 
     // A shown window of `width` by `height` holding `items`, QML that sees the views' module.
@@ -37,7 +38,7 @@ struct ViewsScene {
     ViewsModel views;
     QQmlApplicationEngine engine;
     WindowManager windows{engine};
-    AppContext context{views.model, views.actions, views.request, &windows};
+    AppContext context{views.model, views.actions, views.request, &windows, views.imports, views.albumEdits};
 };
 
 } // namespace lyrelle::bench

@@ -10,11 +10,14 @@
 
 #include "Audio/AudioEngine.hpp" // before Qt, whose "emit" macro it would trip over
 #include "BenchReport.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "ModelBench.hpp"
 #include "NamedItem.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Library/Albums/AlbumsPageVM.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QColor>
@@ -183,12 +186,14 @@ int main(int argc, char* argv[]) {
     AppModel& model = catalogue.model;
     AppModelActions actions(model);
     NewPlaylistRequest request;
+    ImportService imports(model);
+    AlbumEditService albumEdits(model);
     QQmlApplicationEngine engine;
     WindowManager windows(engine);
-    AppContext context(model, actions, request, &windows);
+    AppContext context(model, actions, request, &windows, imports, albumEdits);
     context.setAnimationsEnabled(false);
-    context.install(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
+    ViewAssembly::install(engine, context);
+    engine.load(ViewAssembly::mainWindow());
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     QQuickItem* content = window->contentItem();
     // A page that goes is deleted later, which the application's event loop does before it draws
@@ -223,7 +228,7 @@ int main(int argc, char* argv[]) {
                   QUrl());
     std::unique_ptr<QObject> aloneWindow(alone.create());
     auto* pageWindow = qobject_cast<QQuickWindow*>(aloneWindow.get());
-    QQmlComponent albums(&engine, QUrl(QStringLiteral("qrc:/Lyrelle/Views/Library/Albums/AlbumsPage.qml")));
+    QQmlComponent albums(&engine, ViewAssembly::viewFile(QStringLiteral("Library/Albums/AlbumsPage.qml")));
     if (!pageWindow || !albums.isReady()) {
         // A reference that is not built would measure nothing and report a meaningless ratio.
         std::fprintf(stderr, "the albums page does not load: %s\n", qPrintable(albums.errorString()));

@@ -123,7 +123,6 @@ AppModel::AppModel(UserDefaults& defaults, Parts parts, QObject* parent)
     playback_->start();
     playbackModel_ = std::make_unique<PlaybackModel>(*playback_, *settings_);
     connectivity_->setForcedOffline(settings_->forcedOffline());
-    playback_->apply(settings_->audioConfig());
     tickTimer_.setInterval(timings_.tick);
     connect(&tickTimer_, &QTimer::timeout, this, &AppModel::tick);
     syncDebounce_.setSingleShot(true);

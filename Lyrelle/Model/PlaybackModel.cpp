@@ -15,9 +15,14 @@ PlaybackModel::PlaybackModel(PlaybackController& playback, AppSettings& settings
             guard->announce(property);
         }
     });
-    // Once per change: a drag hands the engine no more settings than the slider reports moves.
-    connect(&settings, &AppSettings::volumeChanged, this,
-            [this, &settings] { playback_.apply(settings.audioConfig()); });
+    // The stored settings at once, then once per change whoever made it (a control, a command, a
+    // settings page or none alive): a drag hands the engine no more settings than it reports moves.
+    playback_.apply(settings.audioConfig());
+    for (const auto changed :
+         {&AppSettings::volumeChanged, &AppSettings::eqEnabledChanged, &AppSettings::eqGainsChanged,
+          &AppSettings::preampChanged, &AppSettings::crossfadeChanged, &AppSettings::directModeChanged}) {
+        connect(&settings, changed, this, [this, &settings] { playback_.apply(settings.audioConfig()); });
+    }
 }
 
 void PlaybackModel::announce(PlaybackProperty property) {

@@ -14,8 +14,9 @@ enum class PlaybackProperty;
 // and the buffered share from its status poll, at most every 200 ms and only once they moved by more
 // than a small step (besides seeks), so no signal here needs a throttle of its own.
 //
-// Also hands the player the engine settings whenever the volume setting changes, whichever control
-// or command changed it.
+// Also the one path from the settings to the engine: hands the player the engine settings when built
+// and whenever one of them (volume, equaliser, preamp, crossfade, direct mode) changes, whoever
+// changed it.
 //
 // Threading: main thread only, the thread of the controller's executor, on which it announces its
 // changes.

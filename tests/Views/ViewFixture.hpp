@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/ModelFixture.hpp"
 #include "Model/SessionFixture.hpp"
 #include "Session/LibrarySession.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/FakeAppActions.hpp"
+#include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
 
 #include <QFontMetricsF>
@@ -31,7 +34,7 @@ protected:
     ViewsOver() {
         actions.settings = &app.settings();
         context.setAnimationsEnabled(false);
-        context.install(*engine);
+        ViewAssembly::install(*engine, context);
     }
     ~ViewsOver() override {
         // The views go before what they read.
@@ -41,7 +44,7 @@ protected:
     QQuickWindow& load() { return load(*engine); }
     // The main window made by `from`, an engine of the test's own.
     QQuickWindow& load(QQmlApplicationEngine& from) {
-        from.load(QUrl(QStringLiteral("qrc:/Lyrelle/Views/Shell/Main.qml")));
+        from.load(ViewAssembly::mainWindow());
         window = qobject_cast<QQuickWindow*>(from.rootObjects().value(0));
         if (!window) {
             throw std::runtime_error("the main window did not load");
@@ -172,9 +175,12 @@ protected:
     AppModel& app = Base::viewedModel();
     FakeAppActions actions;
     NewPlaylistRequest request;
+    // As the application builds them; they stop before the model goes.
+    ImportService imports{app};
+    AlbumEditService albumEdits{app};
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
     WindowManager windows{*engine};
-    AppContext context{app, actions, request, &windows};
+    AppContext context{app, actions, request, &windows, imports, albumEdits};
     QQuickWindow* window = nullptr;
 };
 

@@ -1,3 +1,5 @@
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/ModelFixture.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/DownloadIndicatorState.hpp"
@@ -145,7 +147,9 @@ protected:
     AppModel& app = build();
     test::FakeAppActions actions;
     NewPlaylistRequest request;
-    AppContext context{app, actions, request, nullptr};
+    ImportService imports{app};
+    AlbumEditService albumEdits{app};
+    AppContext context{app, actions, request, nullptr, imports, albumEdits};
 };
 
 TEST_F(ViewModelTest, ADropOpensItsLocalFilesInOneCallEvenWhenNoneIsLeft) {

@@ -43,17 +43,17 @@ std::optional<Year> parseYear(const QString& text) {
     return Year{value};
 }
 
-std::optional<Update> changes(const Album& album, const Fields& fields, const Year& year) {
+std::optional<AlbumTagUpdate> changes(const Album& album, const Fields& fields, const Year& year) {
     const bool changed = fields.title != fromUtf8(album.title) ||
                          fields.artist != fromUtf8(album.artistName) || year.value != album.year ||
                          fields.genre != fromUtf8(album.genre.value_or(""));
     if (!changed) {
         return std::nullopt;
     }
-    return Update{.title = trimHorizontal(fields.title).toStdString(),
-                  .artist = trimHorizontal(fields.artist).toStdString(),
-                  .genre = trimHorizontal(fields.genre).toStdString(),
-                  .year = year.value};
+    return AlbumTagUpdate{.title = trimHorizontal(fields.title).toStdString(),
+                          .artist = trimHorizontal(fields.artist).toStdString(),
+                          .genre = trimHorizontal(fields.genre).toStdString(),
+                          .year = year.value};
 }
 
 bool canSave(const Fields& fields, bool busy) {

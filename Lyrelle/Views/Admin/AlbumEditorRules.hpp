@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Library/Album.hpp"
+#include "Model/AlbumTagUpdate.hpp"
 
 #include <QString>
 #include <cstdint>
@@ -26,16 +27,6 @@ struct Year {
     bool operator==(const Year&) const = default;
 };
 
-// The tags a save sends: title, artist and genre every time, trimmed (a genre cleared is sent as
-// the empty text), and the year only when one was entered: the request has no way to remove one.
-struct Update {
-    std::string title;
-    std::string artist;
-    std::string genre;
-    std::optional<std::int64_t> year;
-    bool operator==(const Update&) const = default;
-};
-
 inline const QString yearError = QStringLiteral("L’année doit être un nombre à quatre chiffres.");
 
 // The fields an album opens with: its year in decimal, no year or genre as the empty text.
@@ -48,7 +39,7 @@ std::optional<Year> parseYear(const QString& text);
 // What a save sends, none when no tag changed: each text compared untrimmed and exactly, so that a
 // blank added at an end counts; the year compared as a value (no year equals no year, and differs
 // from any year).
-std::optional<Update> changes(const Album& album, const Fields& fields, const Year& year);
+std::optional<AlbumTagUpdate> changes(const Album& album, const Fields& fields, const Year& year);
 // "Enregistrer" is offered while idle and with a title and an artist that are not blank.
 bool canSave(const Fields& fields, bool busy);
 

@@ -1,9 +1,9 @@
 #include "Views/Admin/AlbumEditorVM.hpp"
 
+#include "Model/AdminRole.hpp"
+#include "Model/AlbumEditService.hpp"
 #include "Model/AppModel.hpp"
 #include "Views/Admin/AdminAlbumsVM.hpp"
-#include "Views/Admin/AdminRole.hpp"
-#include "Views/Admin/AlbumEditService.hpp"
 #include "Views/Common/AppContext.hpp"
 
 #include <QFileInfo>

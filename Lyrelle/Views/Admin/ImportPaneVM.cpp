@@ -1,7 +1,8 @@
 #include "Views/Admin/ImportPaneVM.hpp"
 
-#include "Views/Admin/ImportBatch.hpp"
-#include "Views/Admin/ImportService.hpp"
+#include "Model/ImportBatch.hpp"
+#include "Model/ImportService.hpp"
+#include "Views/Admin/ImportRules.hpp"
 #include "Views/Common/AppContext.hpp"
 
 #include <algorithm>
@@ -95,9 +96,9 @@ QVariant ImportPaneVM::data(const QModelIndex& index, int role) const {
     case progressRole:
         return job.total > 0 ? double(job.sent) / double(job.total) : 0.0;
     case stateLineRole:
-        return ImportRules::stateLine(job);
+        return job.stateLine();
     case canReplaceRole:
-        return ImportRules::canReplace(job);
+        return job.canReplace();
     default:
         return {};
     }

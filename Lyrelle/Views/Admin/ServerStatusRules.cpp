@@ -2,7 +2,7 @@
 
 #include "Library/Format.hpp"
 #include "Model/AppModel.hpp"
-#include "Views/Admin/UploadErrorText.hpp"
+#include "Model/UploadErrorText.hpp"
 #include "Views/Common/DateTexts.hpp"
 
 #include <algorithm>
@@ -41,15 +41,16 @@ Card storageCard(const ServerHealth::Storage& storage) {
     }
     card.lines.push_back({"Bibliothèque : " + byteText(storage.usedBytes)});
     for (const auto& kind : storage.byKind) {
-        card.lines.push_back({storageKindLabel(kind.kind) + " : " + count(kind.files) + " fichiers, " +
-                                  byteText(kind.bytes),
-                              Tint::tertiary});
+        card.lines.push_back(
+            {storageKindLabel(kind.kind) + " : " + count(kind.files) + " fichiers, " + byteText(kind.bytes),
+             Tint::tertiary});
     }
     return card;
 }
 
 Card libraryCard(const ServerHealth::Library& library) {
-    Card card{.title = QStringLiteral("Bibliothèque"), .good = true, .summary = count(library.tracks) + " titres"};
+    Card card{
+        .title = QStringLiteral("Bibliothèque"), .good = true, .summary = count(library.tracks) + " titres"};
     card.lines.push_back({count(library.albums) + " albums · " + count(library.artists) + " artistes"});
     card.lines.push_back({"Durée totale : " + durationText(library.durationMs)});
     if (library.renditionsPending >= 1) {
@@ -68,8 +69,9 @@ Card processingCard(const ServerHealth& health) {
     card.lines.push_back({health.worker.ageSec
                               ? "Dernier signe de vie il y a " + count(*health.worker.ageSec) + " s"
                               : QStringLiteral("Aucun signe de vie")});
-    card.lines.push_back({"Paroles : " + (health.lyrics.configured ? QString::fromStdString(health.lyrics.mode)
-                                                                   : QStringLiteral("désactivées"))});
+    card.lines.push_back(
+        {"Paroles : " + (health.lyrics.configured ? QString::fromStdString(health.lyrics.mode)
+                                                  : QStringLiteral("désactivées"))});
     const auto& backup = health.backup;
     const QString state = !backup.configured ? QStringLiteral("non configurée")
                           : backup.last

@@ -1,9 +1,9 @@
 #include "Views/Admin/ServerStatusVM.hpp"
 
 #include "Admin/AdminAPI.hpp"
+#include "Model/AdminRole.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/MainThread.hpp"
-#include "Views/Admin/AdminRole.hpp"
 #include "Views/Admin/ServerStatusRules.hpp"
 #include "Views/Common/AppContext.hpp"
 #include "Views/Common/DateTexts.hpp"

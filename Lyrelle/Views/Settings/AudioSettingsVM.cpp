@@ -1,6 +1,5 @@
 #include "Views/Settings/AudioSettingsVM.hpp"
 
-#include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
 #include "Model/AppSettings.hpp"
 #include "Model/AudioOutputs.hpp"
@@ -26,11 +25,6 @@ void AudioSettingsVM::setContext(AppContext* context) {
     AppSettings* settings = context->settings();
     connect(app, &AppModel::outputDevicesChanged, this, &AudioSettingsVM::followDevices);
     connect(settings, &AppSettings::outputDeviceUIDChanged, this, &AudioSettingsVM::outputChanged);
-    for (const auto changed :
-         {&AppSettings::eqEnabledChanged, &AppSettings::eqGainsChanged, &AppSettings::preampChanged,
-          &AppSettings::crossfadeChanged, &AppSettings::directModeChanged}) {
-        connect(settings, changed, this, &AudioSettingsVM::pushEngineSettings);
-    }
     connect(settings, &AppSettings::directModeChanged, this, &AudioSettingsVM::processingEnabledChanged);
     connect(settings, &AppSettings::crossfadeChanged, this, &AudioSettingsVM::crossfadeTextChanged);
     connect(settings, &AppSettings::normalizeChanged, this, &AudioSettingsVM::followNormalize);
@@ -89,11 +83,6 @@ void AudioSettingsVM::refreshDevices() {
 void AudioSettingsVM::followDevices() {
     outputs_->setOptions(AudioSettingsRules::outputOptions(context_->app()->outputDevices()));
     emit outputChanged();
-}
-
-void AudioSettingsVM::pushEngineSettings() {
-    AppModel& app = *context_->app();
-    app.playback().apply(app.settings().audioConfig());
 }
 
 void AudioSettingsVM::followNormalize() {

@@ -13,10 +13,9 @@ class AppContext;
 class OutputChoiceListModel;
 
 // The audio settings page: the output picker and the device's rates, the texts and enablement of
-// the fidelity and crossfade rows, and the page's reactions. While the page lives, a change of the
-// equaliser, preamp, crossfade or direct-mode setting pushes the engine settings to the player at
-// once, and normalisation switched on with a session open starts a loudness analysis; neither
-// happens when the page is made.
+// the fidelity and crossfade rows, and the page's reactions. The page only writes the settings (the
+// engine follows them through PlaybackModel); while it lives, normalisation switched on with a
+// session open starts a loudness analysis, which does not happen when the page is made.
 //
 // Threading: main thread only.
 class AudioSettingsVM : public QObject {
@@ -68,7 +67,6 @@ signals:
 
 private:
     void followDevices();
-    void pushEngineSettings();
     void followNormalize();
 
     QPointer<AppContext> context_;

@@ -9,10 +9,10 @@
 #include "Model/UserDefaults.hpp"
 #include "Views/Common/AppActions.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Common/AppWindows.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/Common/OfflineMode.hpp"
 #include "Views/Shell/CommandRules.hpp"
-#include "Views/Shell/WindowManager.hpp"
 
 #include <QDir>
 #include <QSet>
@@ -345,7 +345,7 @@ void CommandsListModel::run(MenuOnly action) {
 }
 
 void CommandsListModel::openWindow(const QString& id) {
-    if (WindowManager* windows = context_->windows()) {
+    if (AppWindows* windows = context_->windows()) {
         windows->open(id);
     }
 }

@@ -1,5 +1,7 @@
 #include "Views/Shell/WindowManager.hpp"
 
+#include "Views/Shell/ViewAssembly.hpp"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -7,26 +9,12 @@
 
 namespace lyrelle {
 
-namespace {
-
-QUrl sourceOf(const QString& id) {
-    if (id == u"mini") {
-        return QUrl(QStringLiteral("qrc:/Lyrelle/Views/Player/MiniPlayerWindow.qml"));
-    }
-    if (id == u"settings") {
-        return QUrl(QStringLiteral("qrc:/Lyrelle/Views/Settings/SettingsWindow.qml"));
-    }
-    return {};
-}
-
-} // namespace
-
-WindowManager::WindowManager(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {}
+WindowManager::WindowManager(QQmlEngine& engine, QObject* parent) : AppWindows(parent), engine_(engine) {}
 
 void WindowManager::open(const QString& id) {
     auto found = windows_.find(id);
     if (found == windows_.end() || !found->second) {
-        const QUrl source = sourceOf(id);
+        const QUrl source = ViewAssembly::secondaryWindow(id);
         if (source.isEmpty()) {
             qWarning("windows: no window named %s", qPrintable(id));
             return;

@@ -120,7 +120,7 @@ TEST(AlbumEditorChangeTest, AnyChangeSendsTitleArtistAndGenreTrimmedAndTheYearWh
     EXPECT_EQ(same, (Fields{"Nuit", "Joe", "1999", "Jazz"}));
     EXPECT_EQ(AlbumEditorRules::fill(bare), (Fields{"Nuit", "Joe", "", ""}));
 
-    using AlbumEditorRules::Update;
+    using Update = AlbumTagUpdate;
     struct Row {
         const char* what;
         const Album& album;

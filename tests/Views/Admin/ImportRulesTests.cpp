@@ -1,6 +1,6 @@
 #include "Admin/ServerUpload.hpp"
-#include "Views/Admin/ImportJob.hpp"
-#include "Views/Admin/UploadErrorText.hpp"
+#include "Model/ImportJob.hpp"
+#include "Views/Admin/ImportRules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@ namespace lyrelle {
 namespace {
 
 using ImportRules::iconOf;
-using ImportRules::stateLine;
 
 std::string text(const QString& value) {
     return value.toStdString();
@@ -21,32 +20,6 @@ ImportJob jobWith(std::int64_t sent = 0, std::int64_t total = 0) {
     job.sent = sent;
     job.total = total;
     return job;
-}
-
-TEST(UploadErrorTextTest, KnownCodesHaveTheirTextOthersFallBackToTheDetailThenTheCode) {
-    struct Row {
-        std::optional<std::string> code;
-        std::optional<std::string> detail;
-        const char* text;
-    };
-    const Row rows[] = {
-        {"not_audio", "ignored", "ce n’est pas un fichier audio"},
-        {"unsupported_type", std::nullopt, "ce n’est pas un fichier audio"},
-        {"undecodable", std::nullopt, "fichier audio illisible"},
-        {"no_audio_stream", "ignored", "fichier audio illisible"},
-        {"file_too_large", std::nullopt, "fichier trop volumineux"},
-        {"quota_exceeded", std::nullopt, "quota de la bibliothèque atteint"},
-        {"disk_full", std::nullopt, "espace insuffisant sur le cluster"},
-        // Compared as exact text.
-        {"Disk_Full", std::nullopt, "Disk_Full"},
-        {"corrupt_tags", "Tags illisibles", "Tags illisibles"},
-        {"corrupt_tags", std::nullopt, "corrupt_tags"},
-        {std::nullopt, "détail seul", "détail seul"},
-        {std::nullopt, std::nullopt, "erreur inconnue"},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(text(uploadErrorText(row.code, row.detail)), row.text) << row.code.value_or("(none)");
-    }
 }
 
 ServerUpload verdict(std::string status, std::optional<std::string> code = std::nullopt,
@@ -87,57 +60,57 @@ TEST(ImportRulesTest, TheServersVerdictGivesTheRowItsStateIconAndButton) {
     };
     for (const Row& row : rows) {
         ImportJob job = jobWith(10, 10);
-        EXPECT_EQ(ImportRules::applyResult(job, row.upload), row.added) << row.name;
+        EXPECT_EQ(job.applyResult(row.upload), row.added) << row.name;
         EXPECT_TRUE(job.done) << row.name;
         EXPECT_EQ(job.uploadID, "up-9") << row.name;
-        EXPECT_EQ(text(stateLine(job)), row.line) << row.name;
+        EXPECT_EQ(text(job.stateLine()), row.line) << row.name;
         EXPECT_STREQ(iconOf(job).symbol, row.symbol) << row.name;
         EXPECT_EQ(iconOf(job).tint, row.tint) << row.name;
-        EXPECT_EQ(ImportRules::canReplace(job), row.canReplace) << row.name;
+        EXPECT_EQ(job.canReplace(), row.canReplace) << row.name;
         EXPECT_FALSE(ImportRules::showsProgress(job)) << row.name;
     }
 }
 
 TEST(ImportRulesTest, ProgressShowsOnceTheSizeIsKnownAndTurnsToAnalysisWhenAllIsSent) {
     ImportJob job = jobWith();
-    EXPECT_EQ(text(stateLine(job)), "En attente");
-    EXPECT_TRUE(ImportRules::isWaiting(job));
+    EXPECT_EQ(text(job.stateLine()), "En attente");
+    EXPECT_TRUE(job.isWaiting());
     EXPECT_FALSE(ImportRules::showsProgress(job));
     job.state = QStringLiteral("Envoi");
-    EXPECT_FALSE(ImportRules::isWaiting(job));
-    ImportRules::applyProgress(job, 4, 10);
+    EXPECT_FALSE(job.isWaiting());
+    job.applyProgress(4, 10);
     EXPECT_TRUE(ImportRules::showsProgress(job));
     EXPECT_EQ(text(job.state), "Envoi");
-    ImportRules::applyProgress(job, 10, 10);
+    job.applyProgress(10, 10);
     EXPECT_EQ(text(job.state), "Analyse sur le cluster");
     EXPECT_STREQ(iconOf(job).symbol, "arrow.up.circle");
     EXPECT_EQ(iconOf(job).tint, Tint::secondary);
 
     ImportJob empty = jobWith();
-    ImportRules::applyProgress(empty, 0, 0);
+    empty.applyProgress(0, 0);
     EXPECT_FALSE(ImportRules::showsProgress(empty));
 }
 
 TEST(ImportRulesTest, AFailedReplacementSaysSoAndKeepsTheButtonUntilOneSucceeds) {
     ImportJob job = jobWith();
-    ImportRules::applyResult(job, verdict("duplicate", "same_track", "Intro"));
+    job.applyResult(verdict("duplicate", "same_track", "Intro"));
 
-    ImportRules::applyReplaceFailure(job, QStringLiteral("Upload locked"));
-    EXPECT_EQ(text(stateLine(job)), "Échec — Upload locked");
+    job.applyReplaceFailure(QStringLiteral("Upload locked"));
+    EXPECT_EQ(text(job.stateLine()), "Échec — Upload locked");
     EXPECT_STREQ(iconOf(job).symbol, "xmark.octagon.fill");
-    EXPECT_TRUE(ImportRules::canReplace(job));
+    EXPECT_TRUE(job.canReplace());
 
-    ImportRules::applyReplaced(job);
-    EXPECT_EQ(text(stateLine(job)), "Remplacement demandé — Intro");
+    job.applyReplaced();
+    EXPECT_EQ(text(job.stateLine()), "Remplacement demandé — Intro");
     EXPECT_STREQ(iconOf(job).symbol, "checkmark.circle.fill");
-    EXPECT_FALSE(ImportRules::canReplace(job));
+    EXPECT_FALSE(job.canReplace());
 }
 
 TEST(ImportRulesTest, AFailedUploadEndsTheJobWithTheErrorAndTheHeaderCountsPlainly) {
     ImportJob job = jobWith(3, 10);
-    ImportRules::applyFailure(job, QStringLiteral("serveur injoignable"));
+    job.applyFailure(QStringLiteral("serveur injoignable"));
     EXPECT_TRUE(job.done);
-    EXPECT_EQ(text(stateLine(job)), "Échec — serveur injoignable");
+    EXPECT_EQ(text(job.stateLine()), "Échec — serveur injoignable");
     EXPECT_FALSE(ImportRules::showsProgress(job));
 
     EXPECT_EQ(text(ImportRules::header(0, 3)), "0 sur 3 traités");

@@ -61,7 +61,7 @@ protected:
     }
 
     AppModelActions realActions{this->app};
-    AppContext realContext{this->app, realActions, this->request, nullptr};
+    AppContext realContext{this->app, realActions, this->request, nullptr, this->imports, this->albumEdits};
     std::unique_ptr<DownloadsPageVM> page;
 };
 

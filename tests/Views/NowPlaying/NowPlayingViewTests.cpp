@@ -83,8 +83,8 @@ protected:
         cover.save(QString::fromStdString((folder / "cover.png").string()));
         resolver.serve(app.playback());
         ownContext.setAnimationsEnabled(false);
+        ViewAssembly::install(*ownEngine, ownContext);
         ownContext.setArtworkFiles([files = covers] { return files; });
-        ownContext.install(*ownEngine);
         load(*ownEngine);
     }
     ~NowPlayingTest() override {
@@ -119,7 +119,7 @@ protected:
     const std::shared_ptr<HeldCovers> covers = std::make_shared<HeldCovers>(folder / "cover.png");
     test::ManualResolver resolver;
     AppModelActions ownActions{app};
-    AppContext ownContext{app, ownActions, request, nullptr};
+    AppContext ownContext{app, ownActions, request, nullptr, imports, albumEdits};
     std::unique_ptr<QQmlApplicationEngine> ownEngine = std::make_unique<QQmlApplicationEngine>();
 };
 

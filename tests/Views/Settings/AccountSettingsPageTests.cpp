@@ -27,7 +27,7 @@ protected:
             "sess-bea", "csrf-bea", bea,
             {.userAgent = "Mozilla/5.0 (Windows NT 10.0; rv:121.0) Gecko/20100101 Firefox/121.0"});
         live.setAnimationsEnabled(false);
-        live.install(*liveEngine);
+        ViewAssembly::install(*liveEngine, live);
     }
     ~AccountPageTest() override { liveEngine.reset(); }
 
@@ -126,7 +126,7 @@ protected:
     NewPlaylistRequest liveRequest;
     std::unique_ptr<QQmlApplicationEngine> liveEngine = std::make_unique<QQmlApplicationEngine>();
     WindowManager liveWindows{*liveEngine};
-    AppContext live{*model, liveActions, liveRequest, &liveWindows};
+    AppContext live{*model, liveActions, liveRequest, &liveWindows, imports, albumEdits};
     QQuickWindow* settingsWindow = nullptr;
 };
 

@@ -133,7 +133,7 @@ protected:
     OfflineModeTest() { vm.setContext(&realContext); }
 
     AppModelActions realActions{app};
-    AppContext realContext{app, realActions, request, nullptr};
+    AppContext realContext{app, realActions, request, nullptr, imports, albumEdits};
     DownloadSettingsVM vm;
 };
 

@@ -12,7 +12,7 @@ class ReconnectionTest : public test::ViewsOver<test::SyncedSessionModel> {
 protected:
     ReconnectionTest() {
         live.setAnimationsEnabled(false);
-        live.install(*liveEngine);
+        ViewAssembly::install(*liveEngine, live);
         load(*liveEngine);
         window->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -47,7 +47,7 @@ protected:
     NewPlaylistRequest liveRequest;
     std::unique_ptr<QQmlApplicationEngine> liveEngine = std::make_unique<QQmlApplicationEngine>();
     WindowManager liveWindows{*liveEngine};
-    AppContext live{*model, liveActions, liveRequest, &liveWindows};
+    AppContext live{*model, liveActions, liveRequest, &liveWindows, imports, albumEdits};
     const test::FakeAuthenticator::Passkey passkey =
         authenticator.addPasskey("127.0.0.1", {0xC1, 0xFF}, Bytes{'u', '1'}, "ann", "Ann");
 };

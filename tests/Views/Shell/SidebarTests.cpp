@@ -1,4 +1,6 @@
 #include "Library/Playlist.hpp"
+#include "Model/AlbumEditService.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/ModelFixture.hpp"
 #include "Server/Account.hpp"
 #include "Views/Common/AppContext.hpp"
@@ -126,7 +128,9 @@ protected:
     AppModel& app = build();
     test::FakeAppActions actions;
     NewPlaylistRequest request;
-    AppContext context{app, actions, request, nullptr};
+    ImportService imports{app};
+    AlbumEditService albumEdits{app};
+    AppContext context{app, actions, request, nullptr, imports, albumEdits};
     SidebarVM vm;
 };
 

@@ -232,7 +232,7 @@ class WelcomeEndToEndTest : public test::ViewsOver<SignedOutModel> {
 protected:
     WelcomeEndToEndTest() {
         live.setAnimationsEnabled(false);
-        live.install(*liveEngine);
+        ViewAssembly::install(*liveEngine, live);
         load(*liveEngine);
         window->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -262,7 +262,7 @@ protected:
     NewPlaylistRequest liveRequest;
     std::unique_ptr<QQmlApplicationEngine> liveEngine = std::make_unique<QQmlApplicationEngine>();
     WindowManager liveWindows{*liveEngine};
-    AppContext live{*model, liveActions, liveRequest, &liveWindows};
+    AppContext live{*model, liveActions, liveRequest, &liveWindows, imports, albumEdits};
 };
 
 TEST_F(WelcomeEndToEndTest, PairingFailuresShowTheModelsTexts) {

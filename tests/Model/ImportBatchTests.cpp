@@ -1,7 +1,7 @@
+#include "Model/ImportBatch.hpp"
+#include "Model/ImportService.hpp"
 #include "Model/SessionFixture.hpp"
 #include "ServerDouble/AdminRoutes.hpp"
-#include "Views/Admin/ImportBatch.hpp"
-#include "Views/Admin/ImportService.hpp"
 
 #include <QThread>
 #include <fstream>
@@ -84,7 +84,7 @@ protected:
     std::vector<std::string> lines() const {
         std::vector<std::string> made;
         for (const ImportJob& job : batch->jobs()) {
-            made.push_back(job.file.filename().string() + ": " + ImportRules::stateLine(job).toStdString());
+            made.push_back(job.file.filename().string() + ": " + job.stateLine().toStdString());
         }
         return made;
     }
@@ -220,7 +220,7 @@ TEST_F(ImportBatchTest, AReplacementThatFailsSaysWhyAndOneThatSucceedsSyncs) {
     batch->replace(job);
     waitUntil([&] { return batch->jobs()[0].failed; }, "the failure shows");
     EXPECT_EQ(lines(), std::vector<std::string>{"twice.flac: Échec — Upload locked"});
-    EXPECT_TRUE(ImportRules::canReplace(batch->jobs()[0]));
+    EXPECT_TRUE(batch->jobs()[0].canReplace());
 
     admin.answerReplace(Answer::json(200, "{}"));
     batch->replace(job);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Admin/ImportJob.hpp"
+#include "Model/ImportJob.hpp"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Views/Admin/UploadErrorText.hpp"
+#include "Model/UploadErrorText.hpp"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "Views/Admin/AlbumEditService.hpp"
+#include "Model/AlbumEditService.hpp"
 
 #include "Admin/AdminAPI.hpp"
 #include "Model/AppModel.hpp"
@@ -19,7 +19,7 @@ void AlbumEditService::save(Save save, Done done) {
         [save = std::move(save)](APIClient& api, std::stop_token stop) {
             const AdminAPI admin(api);
             if (save.update) {
-                const AlbumEditorRules::Update& update = *save.update;
+                const AlbumTagUpdate& update = *save.update;
                 admin.updateAlbum(save.albumID, update.title, update.artist, update.genre, update.year, stop);
             }
             if (save.cover) {

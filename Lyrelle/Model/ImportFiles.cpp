@@ -1,4 +1,4 @@
-#include "Views/Admin/ImportFiles.hpp"
+#include "Model/ImportFiles.hpp"
 
 #include "Model/AppModel.hpp"
 

@@ -1,5 +1,5 @@
+#include "Model/ImportFiles.hpp"
 #include "Support/TempDir.hpp"
-#include "Views/Admin/ImportFiles.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>

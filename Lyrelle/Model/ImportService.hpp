@@ -2,7 +2,7 @@
 
 #include "Admin/AdminAPI.hpp"
 #include "Base/SerialQueue.hpp"
-#include "Views/Admin/ImportFiles.hpp"
+#include "Model/ImportFiles.hpp"
 
 #include <QObject>
 #include <cstdint>
@@ -21,10 +21,10 @@ namespace lyrelle {
 class AppModel;
 class ImportBatch;
 
-// Where the import panes' work runs, for the life of the views: the walks of dropped folders and
-// the replace requests on one thread, the uploads one at a time on another. A batch that has work on
-// its way is kept here, so that its uploads, its closing sync and its message go on after its pane
-// is gone.
+// Where the import panes' work runs, for the life of the application: the walks of dropped folders
+// and the replace requests on one thread, the uploads one at a time on another. A batch that has
+// work on its way is kept here, so that its uploads, its closing sync and its message go on after
+// its pane is gone.
 //
 // Threading: main thread only; results come back to the main thread and are dropped once the
 // service is gone. The destructor cancels the running upload and joins both threads, so it must run

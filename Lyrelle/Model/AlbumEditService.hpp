@@ -3,8 +3,9 @@
 // moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
 #ifndef Q_MOC_RUN
 #include "Base/SerialQueue.hpp"
-#include "Views/Admin/AlbumEditorRules.hpp"
 #endif
+
+#include "Model/AlbumTagUpdate.hpp"
 
 #include <QObject>
 #include <exception>
@@ -19,9 +20,9 @@ namespace lyrelle {
 class APIClient;
 class AppModel;
 
-// Where the album editors' saves and deletions run, for the life of the views: on a thread of their
-// own, one at a time, each followed on success by one sync pass. They are not tied to an editor: one
-// closed while its work runs lets the work finish.
+// Where the album editors' saves and deletions run, for the life of the application: on a thread of
+// their own, one at a time, each followed on success by one sync pass. They are not tied to an
+// editor: one closed while its work runs lets the work finish.
 //
 // Threading: main thread only; `done` runs on the main thread, with the failure, or with none once
 // the sync ended (not at all when the session closed meanwhile). Results that arrive once the
@@ -36,7 +37,7 @@ public:
     struct Save {
         std::string albumID;
         // None when no tag changed.
-        std::optional<AlbumEditorRules::Update> update;
+        std::optional<AlbumTagUpdate> update;
         // The image file to send as the new cover.
         std::optional<std::filesystem::path> cover;
     };

@@ -8,7 +8,7 @@ namespace lyrelle {
 
 // Which files the import takes from what the administrator dropped or chose, and in which order.
 //
-// Threading: any thread; the walk blocks on the disk, so the views call it off the main thread.
+// Threading: any thread; the walk blocks on the disk, so the import service calls it off the main thread.
 // collectImportFiles makes the sort keys on a thread of its own while it walks.
 
 // True when the lower-cased extension of `file` is one of the sixteen the server imports: the

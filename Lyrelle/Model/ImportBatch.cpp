@@ -1,9 +1,9 @@
-#include "Views/Admin/ImportBatch.hpp"
+#include "Model/ImportBatch.hpp"
 
 #include "Admin/ServerUpload.hpp"
+#include "Model/AdminRole.hpp"
 #include "Model/AppModel.hpp"
-#include "Views/Admin/AdminRole.hpp"
-#include "Views/Admin/ImportService.hpp"
+#include "Model/ImportService.hpp"
 
 #include <algorithm>
 
@@ -92,7 +92,7 @@ void ImportBatch::runQueue() {
 }
 
 void ImportBatch::sendNext() {
-    const auto next = std::ranges::find_if(jobs_, ImportRules::isWaiting);
+    const auto next = std::ranges::find_if(jobs_, &ImportJob::isWaiting);
     if (next == jobs_.end() || !service_) {
         finish();
         return;
@@ -103,11 +103,11 @@ void ImportBatch::sendNext() {
 }
 
 void ImportBatch::progressed(std::uint64_t jobID, std::int64_t sent, std::int64_t total) {
-    changed(jobID, [&](ImportJob& job) { ImportRules::applyProgress(job, sent, total); });
+    changed(jobID, [&](ImportJob& job) { job.applyProgress(sent, total); });
 }
 
 void ImportBatch::uploaded(std::uint64_t jobID, const ServerUpload& upload) {
-    changed(jobID, [&](ImportJob& job) { ImportRules::applyResult(job, upload); });
+    changed(jobID, [&](ImportJob& job) { job.applyResult(upload); });
     if (upload.status == "ready") {
         ++added_;
     }
@@ -115,7 +115,7 @@ void ImportBatch::uploaded(std::uint64_t jobID, const ServerUpload& upload) {
 }
 
 void ImportBatch::uploadFailed(std::uint64_t jobID, const std::exception_ptr& error) {
-    changed(jobID, [&](ImportJob& job) { ImportRules::applyFailure(job, AppModel::errorMessage(error)); });
+    changed(jobID, [&](ImportJob& job) { job.applyFailure(AppModel::errorMessage(error)); });
     sendNext();
 }
 
@@ -134,7 +134,7 @@ void ImportBatch::finish() {
         }
         self->setRunning(false);
         // Files dropped while the sync ran were left waiting: they make the next batch.
-        if (std::ranges::any_of(self->jobs_, ImportRules::isWaiting)) {
+        if (std::ranges::any_of(self->jobs_, &ImportJob::isWaiting)) {
             self->runQueue();
         }
         self->endWork();
@@ -153,7 +153,7 @@ void ImportBatch::clearFinished() {
 
 void ImportBatch::replace(std::uint64_t jobID) {
     const ImportJob* found = job(jobID);
-    if (!found || !ImportRules::canReplace(*found) || !service_ || !isAdministrator(service_->app())) {
+    if (!found || !found->canReplace() || !service_ || !isAdministrator(service_->app())) {
         return;
     }
     beginWork();
@@ -162,11 +162,9 @@ void ImportBatch::replace(std::uint64_t jobID) {
 
 void ImportBatch::replaced(std::uint64_t jobID, const std::exception_ptr& error) {
     if (error) {
-        changed(jobID, [&](ImportJob& job) {
-            ImportRules::applyReplaceFailure(job, AppModel::errorMessage(error));
-        });
+        changed(jobID, [&](ImportJob& job) { job.applyReplaceFailure(AppModel::errorMessage(error)); });
     } else {
-        changed(jobID, ImportRules::applyReplaced);
+        changed(jobID, [](ImportJob& job) { job.applyReplaced(); });
         if (service_) {
             service_->app().performSync(false);
         }

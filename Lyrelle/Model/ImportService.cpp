@@ -1,8 +1,8 @@
-#include "Views/Admin/ImportService.hpp"
+#include "Model/ImportService.hpp"
 
 #include "Model/AppModel.hpp"
+#include "Model/ImportBatch.hpp"
 #include "Model/MainThread.hpp"
-#include "Views/Admin/ImportBatch.hpp"
 
 #include <utility>
 
