@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,27 +14,21 @@ class AppContext;
 // "welcome" while nobody is signed in, "main" once a library is open.
 //
 // Threading: main thread only.
-class RootVM : public QObject {
+class RootVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
 
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
     QString screen() const;
 
 signals:
-    void contextChanged();
     void screenChanged();
 
 private:
-    QPointer<AppContext> context_;
+    void attach(AppContext& context) override;
 };
 
 } // namespace lyrelle
