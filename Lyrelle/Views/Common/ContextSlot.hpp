@@ -29,6 +29,7 @@ public:
     // Out of line: the context's type is complete only there.
     AppContext* get() const;
 
+    // `owner` is the view model that holds the slot; its `context` property is the one announced.
     void take(QObject& owner, AppContext* context, const std::function<void(AppContext&)>& attach);
 
 private:

@@ -10,8 +10,11 @@ namespace lyrelle {
 class AppContext;
 
 // The base of the view models that are plain QObjects: the `context` property, taken as
-// ContextSlot says (set once; `attach` runs, then every derived property is notified). A subclass makes
-// its connections in `attach` and reads the context through `context_`.
+// ContextSlot says (set once; `attach` runs, then what the arrival changed is announced). A subclass
+// makes its connections in `attach` and reads the context through `context_`.
+//
+// Subclasses name it in full (`public lyrelle::ViewModel`): this Qt's type registrar finds a base
+// class only by its full name, and a QML type without its base is left to the interpreter.
 //
 // Threading: main thread only.
 class ViewModel : public QObject {
@@ -21,6 +24,8 @@ class ViewModel : public QObject {
     Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
 
 public:
+    using QObject::QObject;
+
     AppContext* context() const { return context_; }
     void setContext(AppContext* context);
 
@@ -28,8 +33,6 @@ signals:
     void contextChanged();
 
 protected:
-    using QObject::QObject;
-
     // The context has arrived: connect to what it holds and read what it brings. Nothing by default.
     virtual void attach(AppContext& context);
 
