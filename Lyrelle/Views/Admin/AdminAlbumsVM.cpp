@@ -8,32 +8,18 @@
 
 namespace lyrelle {
 
-AdminAlbumsVM::AdminAlbumsVM(QObject* parent) : QObject(parent) {}
+AdminAlbumsVM::AdminAlbumsVM(QObject* parent) : ViewModel(parent) {}
 
 AdminAlbumsVM::~AdminAlbumsVM() = default;
 
-void AdminAlbumsVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "AdminAlbumsVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(app);
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
-        LibraryReloader::defaultRevisionPause);
-    emit contextChanged();
-    reloader_->show(QString());
+void AdminAlbumsVM::attach(AppContext& context) {
+    loader_.attach(*context.app());
+    loader_.show(QString());
 }
 
 void AdminAlbumsVM::load(std::uint64_t run, const std::stop_token& stop) {
-    if (!context_->app()->session()) {
-        apply(run, {});
-        return;
-    }
     // The keys are made with the read, on the store's thread.
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop,
         [](LibraryStore& store) {
             return AdminAlbumsListModel::withKeys(store.albums(AlbumSort::artist, false, albumLimit));
@@ -44,7 +30,7 @@ void AdminAlbumsVM::load(std::uint64_t run, const std::stop_token& stop) {
 }
 
 void AdminAlbumsVM::apply(std::uint64_t run, AdminAlbumsListModel::Loaded loaded) {
-    if (applied_.admit("albums", run)) {
+    if (loader_.admit("albums", run)) {
         albums_.setLoaded(std::move(loaded));
     }
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Views/Admin/AdminAlbumsListModel.hpp"
+#include "Views/Common/ViewModel.hpp"
 #ifndef Q_MOC_RUN
-#include "Model/AppliedRuns.hpp"
+#include "Views/Common/PageLoader.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -15,8 +15,6 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
-class StoreBridge;
 
 // The administration's albums pane: every album of the local catalogue in the store's artist order,
 // the filter typed over them, and the album whose editor is open. It reloads with each change of the
@@ -24,11 +22,9 @@ class StoreBridge;
 // state starts again with each new pane.
 //
 // Threading: main thread only.
-class AdminAlbumsVM : public QObject {
+class AdminAlbumsVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::AdminAlbumsListModel* albums READ albums CONSTANT)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // The album whose editor is open; empty with none.
@@ -41,9 +37,6 @@ public:
     explicit AdminAlbumsVM(QObject* parent = nullptr);
     ~AdminAlbumsVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once, when the pane is made: the first load starts.
-    void setContext(AppContext* context);
     AdminAlbumsListModel* albums() { return &albums_; }
     QString filter() const { return albums_.filter(); }
     void setFilter(const QString& filter);
@@ -55,20 +48,19 @@ public:
     Q_INVOKABLE void endEditing();
 
 signals:
-    void contextChanged();
     void filterChanged();
     void editingChanged();
 
 private:
+    // The first load starts.
+    void attach(AppContext& context) override;
     void load(std::uint64_t run, const std::stop_token& stop);
     void apply(std::uint64_t run, AdminAlbumsListModel::Loaded loaded);
 
-    QPointer<AppContext> context_;
     AdminAlbumsListModel albums_;
     std::optional<Album> editing_;
-    AppliedRuns applied_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.number, run.stop); },
+                       [this](const PageLoader::Run& run) { apply(run.number, {}); }};
 };
 
 } // namespace lyrelle

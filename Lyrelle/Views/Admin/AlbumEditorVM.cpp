@@ -11,13 +11,10 @@
 
 namespace lyrelle {
 
-AlbumEditorVM::AlbumEditorVM(QObject* parent) : QObject(parent) {}
+AlbumEditorVM::AlbumEditorVM(QObject* parent) : ViewModel(parent) {}
 
-void AlbumEditorVM::setContext(AppContext* context) {
-    if (context != context_) {
-        context_ = context;
-        take();
-    }
+void AlbumEditorVM::attach(AppContext& /*context*/) {
+    take();
 }
 
 void AlbumEditorVM::setPane(AdminAlbumsVM* pane) {

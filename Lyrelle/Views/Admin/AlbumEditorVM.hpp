@@ -5,6 +5,8 @@
 #include "Views/Admin/AlbumEditorRules.hpp"
 #endif
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,12 +26,10 @@ class AppContext;
 // one of them succeeded; an editor closed before that hears nothing more, while its work goes on.
 //
 // Threading: main thread only.
-class AlbumEditorVM : public QObject {
+class AlbumEditorVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     Q_MOC_INCLUDE("Views/Admin/AdminAlbumsVM.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY albumChanged)
     // The pane whose editing album this edits; set once, with the context.
     Q_PROPERTY(lyrelle::AdminAlbumsVM* pane READ pane WRITE setPane NOTIFY albumChanged)
     Q_PROPERTY(QString artworkID READ artworkID NOTIFY albumChanged)
@@ -54,8 +54,6 @@ class AlbumEditorVM : public QObject {
 public:
     explicit AlbumEditorVM(QObject* parent = nullptr);
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     AdminAlbumsVM* pane() const { return pane_; }
     void setPane(AdminAlbumsVM* pane);
 
@@ -94,6 +92,7 @@ signals:
     void dismissed();
 
 private:
+    void attach(AppContext& context) override;
     void take();
     void setField(QString AlbumEditorRules::Fields::*field, const QString& text);
     void setBusy(bool busy);
@@ -102,7 +101,6 @@ private:
     // Whether an operation may start: idle, an album, and an administrator signed in.
     bool mayStart() const;
 
-    QPointer<AppContext> context_;
     QPointer<AdminAlbumsVM> pane_;
     std::optional<Album> album_;
     AlbumEditorRules::Fields fields_;

@@ -12,12 +12,11 @@ namespace lyrelle {
 ImportPaneVM::~ImportPaneVM() = default;
 
 void ImportPaneVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "ImportPaneVM", "the context is set once");
-    context_ = context;
-    batch_ = context->imports()->newBatch();
+    context_.take(*this, context, [this](AppContext& taken) { attach(taken); });
+}
+
+void ImportPaneVM::attach(AppContext& context) {
+    batch_ = context.imports()->newBatch();
     connect(batch_.get(), &ImportBatch::appended, this, [this](int first, int last) {
         beginInsertRows({}, first, last);
         endInsertRows();
@@ -33,7 +32,6 @@ void ImportPaneVM::setContext(AppContext* context) {
         emit jobsChanged();
     });
     connect(batch_.get(), &ImportBatch::runningChanged, this, &ImportPaneVM::runningChanged);
-    emit contextChanged();
 }
 
 int ImportPaneVM::count() const {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Views/Common/ContextSlot.hpp"
+
 #include <QAbstractListModel>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -65,7 +66,8 @@ signals:
     void runningChanged();
 
 private:
-    QPointer<AppContext> context_;
+    void attach(AppContext& context);
+    ContextSlot context_;
     std::shared_ptr<ImportBatch> batch_;
 };
 

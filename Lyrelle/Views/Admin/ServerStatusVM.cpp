@@ -52,15 +52,9 @@ ServerStatusVM::~ServerStatusVM() {
     stopping_.request_stop();
 }
 
-void ServerStatusVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "ServerStatusVM", "the context is set once");
-    context_ = context;
-    emit contextChanged();
+void ServerStatusVM::attach(AppContext& context) {
 
-    const AppModel& app = *context->app();
+    const AppModel& app = *context.app();
     if (!isAdministrator(app)) {
         return;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Base/SerialQueue.hpp"
+#include "Views/Common/ViewModel.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -19,11 +19,9 @@ class AppContext;
 //
 // Threading: main thread only; the refreshes run on a thread of the pane's own, which the destructor
 // stops and joins (a request on its way is cancelled).
-class ServerStatusVM : public QObject {
+class ServerStatusVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY cardsChanged)
     // Each card: title, good, summary, usedShare (-1: no bar) and lines (each text and tint).
     Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
@@ -33,29 +31,26 @@ class ServerStatusVM : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
     ~ServerStatusVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once, when the pane shows: the refreshes start.
-    void setContext(AppContext* context);
     bool hasReport() const { return !cards_.isEmpty(); }
     const QVariantList& cards() const { return cards_; }
     const QVariantList& uploads() const { return uploads_; }
     const QString& error() const { return error_; }
 
 signals:
-    void contextChanged();
     void cardsChanged();
     void uploadsChanged();
     void errorChanged();
 
 private:
+    // The refreshes start.
+    void attach(AppContext& context) override;
     void setCards(QVariantList cards);
     void setUploads(QVariantList uploads);
     void setError(QString error);
 
-    QPointer<AppContext> context_;
     QVariantList cards_;
     QVariantList uploads_;
     QString error_;

@@ -48,8 +48,9 @@ const icu::DateFormat* dateAndTimeFormat(const QLocale& locale) {
     thread_local std::map<QString, std::unique_ptr<icu::DateFormat>> formats;
     auto& format = formats[locale.name()];
     if (!format) {
-        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createDateTimeInstance(
-            icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(locale.name().toLatin1().constData())));
+        std::unique_ptr<icu::DateFormat> made(
+            icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                    icu::Locale(locale.name().toLatin1().constData())));
         if (!made) {
             return nullptr;
         }

@@ -6,18 +6,8 @@
 
 namespace lyrelle {
 
-void DownloadIndicatorState::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    if (context_) {
-        disconnect(context_->app(), nullptr, this, nullptr);
-    }
-    context_ = context;
-    if (context_) {
-        connect(context_->app(), &AppModel::liveProgressChanged, this, &DownloadIndicatorState::follow);
-    }
-    emit contextChanged();
+void DownloadIndicatorState::attach(AppContext& context) {
+    connect(context.app(), &AppModel::liveProgressChanged, this, &DownloadIndicatorState::follow);
     follow();
 }
 

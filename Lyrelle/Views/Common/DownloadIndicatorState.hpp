@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Views/Common/DownloadIndicatorRules.hpp"
+#include "Views/Common/ViewModel.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace lyrelle {
@@ -14,11 +14,9 @@ class AppContext;
 // report of another track leaves it unchanged and announces nothing.
 //
 // Threading: main thread only.
-class DownloadIndicatorState : public QObject {
+class DownloadIndicatorState : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString trackID READ trackID WRITE setTrackID NOTIFY inputChanged)
     // The track's stored download state by its text ("queued", …, "done"); empty for none.
     Q_PROPERTY(QString downloadState READ downloadState WRITE setDownloadState NOTIFY inputChanged)
@@ -30,10 +28,8 @@ class DownloadIndicatorState : public QObject {
     Q_PROPERTY(QString help READ help NOTIFY indicatorChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     const QString& trackID() const { return trackID_; }
     void setTrackID(const QString& id);
     const QString& downloadState() const { return downloadState_; }
@@ -48,14 +44,13 @@ public:
     QString help() const { return indicator_.help; }
 
 signals:
-    void contextChanged();
     void inputChanged();
     void indicatorChanged();
 
 private:
+    void attach(AppContext& context) override;
     void follow();
 
-    QPointer<AppContext> context_;
     QString trackID_;
     QString downloadState_;
     bool removedRemotely_ = false;

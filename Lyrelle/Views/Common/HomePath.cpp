@@ -21,6 +21,8 @@ QString abbreviatedHomePath(const QString& path, const QString& home) {
     return path;
 }
 
-QString abbreviatedHomePath(const QString& path) { return abbreviatedHomePath(path, QDir::homePath()); }
+QString abbreviatedHomePath(const QString& path) {
+    return abbreviatedHomePath(path, QDir::homePath());
+}
 
 } // namespace lyrelle

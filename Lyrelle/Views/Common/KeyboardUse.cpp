@@ -11,7 +11,8 @@ KeyboardUse::KeyboardUse(QObject* parent) : QObject(parent) {
 
 bool KeyboardUse::opensMenu(int key, int modifiers) {
     const auto held = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
-    return (key == Qt::Key_Menu && held == Qt::NoModifier) || (key == Qt::Key_F10 && held == Qt::ShiftModifier);
+    return (key == Qt::Key_Menu && held == Qt::NoModifier) ||
+           (key == Qt::Key_F10 && held == Qt::ShiftModifier);
 }
 
 bool KeyboardUse::eventFilter(QObject* watched, QEvent* event) {

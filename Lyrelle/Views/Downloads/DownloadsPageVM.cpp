@@ -22,51 +22,37 @@ struct DownloadsPageVM::Load {
     bool keepingLibrary = false;
 };
 
-DownloadsPageVM::DownloadsPageVM(QObject* parent) : QObject(parent) {
+DownloadsPageVM::DownloadsPageVM(QObject* parent) : ViewModel(parent) {
     rows_.setDateFormat(DateTexts::frenchLocale(), QTimeZone::systemTimeZone());
 }
 
 DownloadsPageVM::~DownloadsPageVM() = default;
 
 void DownloadsPageVM::useBridge(std::unique_ptr<StoreBridge> bridge) {
-    bridge_ = std::move(bridge);
+    loader_.useBridge(std::move(bridge));
 }
 
-void DownloadsPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "DownloadsPageVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
-    if (!bridge_) {
-        bridge_ = std::make_unique<SessionStoreBridge>(app);
-    }
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
-        LibraryReloader::defaultRevisionPause);
+void DownloadsPageVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
+    loader_.attach(app);
     connect(&app, &AppModel::liveProgressChanged, this, &DownloadsPageVM::followLiveProgress);
     connect(&app, &AppModel::downloadSpeedChanged, this, &DownloadsPageVM::figuresChanged);
     connect(&app, &AppModel::downloadsPausedChanged, this, &DownloadsPageVM::statusChanged);
     connect(&app, &AppModel::isOnlineChanged, this, &DownloadsPageVM::statusChanged);
-    emit contextChanged();
     rows_.setLive(app.liveProgress());
-    reloader_->show(QString::number(app.liveProgress().size()));
+    loader_.show(QString::number(app.liveProgress().size()));
 }
 
 void DownloadsPageVM::followLiveProgress() {
     const LiveProgressMap& live = context_->app()->liveProgress();
     rows_.setLive(live);
     // A download that starts or stops running reloads the page; its progress alone does not.
-    reloader_->setKey(QString::number(live.size()));
+    loader_.setKey(QString::number(live.size()));
 }
 
 void DownloadsPageVM::load(std::uint64_t run, const std::stop_token& stop) {
     const std::shared_ptr<LibrarySession> session = context_->app()->session();
-    if (!session) {
-        return;
-    }
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop,
         [session](LibraryStore& store) {
             Load read;

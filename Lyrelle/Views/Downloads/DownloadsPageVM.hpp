@@ -1,15 +1,16 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Downloads/DownloadListModel.hpp"
 // moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
 #ifndef Q_MOC_RUN
 #include "Library/LibraryStats.hpp"
 #include "Storage/StorageUsage.hpp"
+#include "Views/Common/PageLoader.hpp"
 #include "Views/Downloads/DownloadsPageRules.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
@@ -20,7 +21,6 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
 class StoreBridge;
 
 // The downloads page: what this computer holds (the summary card), the downloads by section
@@ -34,11 +34,9 @@ class StoreBridge;
 // session nothing loads and the page keeps its initial state.
 //
 // Threading: main thread only. Destroying it cancels its running load.
-class DownloadsPageVM : public QObject {
+class DownloadsPageVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::DownloadListModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY loadChanged)
@@ -73,9 +71,6 @@ public:
     // Tests choose when and in which order the loads' reads answer; before setContext.
     void useBridge(std::unique_ptr<StoreBridge> bridge);
 
-    AppContext* context() const { return context_; }
-    // Set once, when the page is made: the first load starts.
-    void setContext(AppContext* context);
     DownloadListModel* rows() { return &rows_; }
     bool loaded() const { return loaded_; }
     bool showsEmptyState() const { return loaded_ && rows_.items().empty(); }
@@ -116,7 +111,6 @@ public:
     Q_INVOKABLE void remove(int row);
 
 signals:
-    void contextChanged();
     void loadedChanged();
     void loadChanged();
     void figuresChanged();
@@ -127,6 +121,8 @@ signals:
     void keepLibraryEstimated();
 
 private:
+    // The first load starts.
+    void attach(AppContext& context) override;
     struct Load;
     void load(std::uint64_t run, const std::stop_token& stop);
     void apply(std::uint64_t run, Load load);
@@ -134,7 +130,6 @@ private:
     DownloadsPageRules::Notice notice() const;
     DownloadsPageRules::ToolbarButton toolbar() const;
 
-    QPointer<AppContext> context_;
     DownloadListModel rows_;
     LibraryStats stats_;
     std::optional<StorageUsage> usage_;
@@ -143,8 +138,7 @@ private:
     DownloadsPageRules::KeepLibraryDialog keepDialog_;
     // The newest load shown.
     std::uint64_t shownRun_ = 0;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.number, run.stop); }};
 };
 
 } // namespace lyrelle

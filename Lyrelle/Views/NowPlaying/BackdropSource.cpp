@@ -23,14 +23,9 @@ const int coverPixels = ArtworkSizing::pixelSize(900);
 
 } // namespace
 
-BackdropSource::BackdropSource(QObject* parent) : QObject(parent) {}
+BackdropSource::BackdropSource(QObject* parent) : ViewModel(parent) {}
 
-void BackdropSource::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    context_ = context;
-    emit contextChanged();
+void BackdropSource::attach(AppContext& /*context*/) {
     reload();
 }
 

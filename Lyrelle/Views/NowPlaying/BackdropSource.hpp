@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Model/KeyedTask.hpp"
+#include "Views/Common/ViewModel.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,11 +19,9 @@ class AppContext;
 // is cached but not shown. Every failure is silent: the panel keeps its black fill.
 //
 // Threading: main thread; the cover is fetched, decoded and blurred on the artwork workers.
-class BackdropSource : public QObject {
+class BackdropSource : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString artworkID READ artworkID WRITE setArtworkID NOTIFY artworkIDChanged)
     Q_PROPERTY(QString externalKey READ externalKey WRITE setExternalKey NOTIFY externalKeyChanged)
     Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
@@ -31,8 +29,6 @@ class BackdropSource : public QObject {
 public:
     explicit BackdropSource(QObject* parent = nullptr);
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     QString artworkID() const { return artworkID_; }
     void setArtworkID(const QString& artworkID);
     QString externalKey() const { return externalKey_; }
@@ -40,16 +36,15 @@ public:
     QString source() const { return source_; }
 
 signals:
-    void contextChanged();
     void artworkIDChanged();
     void externalKeyChanged();
     void sourceChanged();
 
 private:
+    void attach(AppContext& context) override;
     void reload();
     void show(const QString& key);
 
-    QPointer<AppContext> context_;
     QString artworkID_;
     QString externalKey_;
     QString source_;

@@ -12,17 +12,12 @@
 
 namespace lyrelle {
 
-LyricsVM::LyricsVM(QObject* parent) : QObject(parent) {}
+LyricsVM::LyricsVM(QObject* parent) : ViewModel(parent) {}
 
 LyricsVM::~LyricsVM() = default;
 
-void LyricsVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "LyricsVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
+void LyricsVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
     connect(app.playbackModel(), &PlaybackModel::queueChanged, this, &LyricsVM::load);
     connect(app.playbackModel(), &PlaybackModel::positionChanged, this, [this] { updateCurrentLine(true); });
     // Opening or closing a session asks again, for the same track too.
@@ -31,9 +26,6 @@ void LyricsVM::setContext(AppContext* context) {
         load();
     });
     connect(&app, &AppModel::isOnlineChanged, this, &LyricsVM::emptyStateChanged);
-    emit contextChanged();
-    // The message depends on the connection, read from the context.
-    emit emptyStateChanged();
     load();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -26,11 +27,9 @@ class AppContext;
 // lines shown stay (following the position); the spinner shows only when nothing is shown.
 //
 // Threading: main thread only.
-class LyricsVM : public QObject {
+class LyricsVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // The lyrics are ready and have lines.
     Q_PROPERTY(bool hasLines READ hasLines NOTIFY lyricsChanged)
@@ -45,8 +44,6 @@ public:
     explicit LyricsVM(QObject* parent = nullptr);
     ~LyricsVM() override;
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     bool loading() const { return loading_; }
     bool hasLines() const;
     QVariantList lines() const;
@@ -58,7 +55,6 @@ public:
     Q_INVOKABLE void seekToLine(int index);
 
 signals:
-    void contextChanged();
     void loadingChanged();
     void lyricsChanged();
     void currentIndexChanged();
@@ -68,6 +64,7 @@ signals:
     void follow(int index);
 
 private:
+    void attach(AppContext& context) override;
     void load();
     // Asks the session for the current track's lyrics in the load's run `run`.
     void fetch(const KeyedTask::Run& run);
@@ -77,7 +74,6 @@ private:
     // The current line again; `follows` says whether the view may follow a move.
     void updateCurrentLine(bool follows);
 
-    QPointer<AppContext> context_;
     std::optional<Lyrics> lyrics_;
     bool loading_ = false;
     int currentIndex_ = -1;

@@ -9,16 +9,10 @@
 
 namespace lyrelle {
 
-NowPlayingVM::NowPlayingVM(QObject* parent) : QObject(parent) {}
+NowPlayingVM::NowPlayingVM(QObject* parent) : ViewModel(parent) {}
 
-void NowPlayingVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "NowPlayingVM", "the context is set once");
-    context_ = context;
-    connect(context->app()->playbackModel(), &PlaybackModel::queueChanged, this, &NowPlayingVM::follow);
-    emit contextChanged();
+void NowPlayingVM::attach(AppContext& context) {
+    connect(context.app()->playbackModel(), &PlaybackModel::queueChanged, this, &NowPlayingVM::follow);
     follow();
 }
 

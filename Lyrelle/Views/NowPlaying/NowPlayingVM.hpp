@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -20,11 +21,9 @@ class AppContext;
 // disk, which has neither in the library.
 //
 // Threading: main thread only.
-class NowPlayingVM : public QObject {
+class NowPlayingVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
     // Empty without a track.
     Q_PROPERTY(QString title READ title NOTIFY trackChanged)
@@ -39,8 +38,6 @@ class NowPlayingVM : public QObject {
 public:
     explicit NowPlayingVM(QObject* parent = nullptr);
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     bool hasTrack() const { return track_.has_value(); }
     QString title() const;
     QString artistName() const;
@@ -53,14 +50,13 @@ public:
     Q_INVOKABLE void openAlbum();
 
 signals:
-    void contextChanged();
     void trackChanged();
 
 private:
+    void attach(AppContext& context) override;
     bool isLibraryTrack() const { return track_ && !track_->externalFileURL; }
     void follow();
 
-    QPointer<AppContext> context_;
     std::optional<Track> track_;
 };
 

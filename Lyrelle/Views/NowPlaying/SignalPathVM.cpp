@@ -12,17 +12,12 @@
 
 namespace lyrelle {
 
-SignalPathVM::SignalPathVM(QObject* parent) : QObject(parent) {}
+SignalPathVM::SignalPathVM(QObject* parent) : ViewModel(parent) {}
 
 SignalPathVM::~SignalPathVM() = default;
 
-void SignalPathVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "SignalPathVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
+void SignalPathVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
     PlaybackModel* playback = app.playbackModel();
     AppSettings& settings = app.settings();
     for (auto signal : {&PlaybackModel::queueChanged, &PlaybackModel::sourceKindChanged}) {
@@ -40,7 +35,6 @@ void SignalPathVM::setContext(AppContext* context) {
                         &AppSettings::volumeChanged}) {
         connect(&settings, signal, this, &SignalPathVM::rebuild);
     }
-    emit contextChanged();
     locate();
 }
 

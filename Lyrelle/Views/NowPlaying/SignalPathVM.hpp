@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -23,11 +24,9 @@ class AppContext;
 // disk only when the track, the library or the session changes, not on every tick of a stream.
 //
 // Threading: main thread only.
-class SignalPathVM : public QObject {
+class SignalPathVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY changed)
     // One map per section: "title" and "rows", each row a map of "label" and "value".
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
@@ -37,21 +36,18 @@ public:
     explicit SignalPathVM(QObject* parent = nullptr);
     ~SignalPathVM() override;
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     bool hasTrack() const { return !path_.sections.empty(); }
     QVariantList sections() const;
     QString summary() const { return path_.summary; }
 
 signals:
-    void contextChanged();
     void changed();
 
 private:
+    void attach(AppContext& context) override;
     void locate();
     void rebuild();
 
-    QPointer<AppContext> context_;
     std::optional<std::filesystem::path> localFile_;
     SignalPath path_;
 };

@@ -10,17 +10,12 @@
 
 namespace lyrelle {
 
-CurrentDownloadState::CurrentDownloadState(QObject* parent) : QObject(parent) {}
+CurrentDownloadState::CurrentDownloadState(QObject* parent) : ViewModel(parent) {}
 
 CurrentDownloadState::~CurrentDownloadState() = default;
 
-void CurrentDownloadState::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "CurrentDownloadState", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
+void CurrentDownloadState::attach(AppContext& context) {
+    AppModel& app = *context.app();
     if (!bridge_) {
         sessionBridge_ = std::make_unique<SessionStoreBridge>(app);
         bridge_ = sessionBridge_.get();
@@ -32,7 +27,6 @@ void CurrentDownloadState::setContext(AppContext* context) {
         load();
     });
     connect(&app, &AppModel::liveProgressChanged, this, &CurrentDownloadState::follow);
-    emit contextChanged();
     load();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Model/KeyedTask.hpp"
+#include "Views/Common/ViewModel.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -28,11 +28,9 @@ class StoreBridge;
 // for that track's copy and acts on it once loaded (nothing when the id changes again first).
 //
 // Threading: main thread only.
-class CurrentDownloadState : public QObject {
+class CurrentDownloadState : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString trackID READ trackID WRITE setTrackID NOTIFY trackIDChanged)
     // "none", "ring", "downloaded" or "offer".
     Q_PROPERTY(QString kind READ kind NOTIFY buttonChanged)
@@ -43,8 +41,6 @@ public:
     explicit CurrentDownloadState(QObject* parent = nullptr);
     ~CurrentDownloadState() override;
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     const QString& trackID() const { return trackID_; }
     void setTrackID(const QString& id);
     QString kind() const;
@@ -57,17 +53,16 @@ public:
     Q_INVOKABLE void download();
 
 signals:
-    void contextChanged();
     void trackIDChanged();
     void buttonChanged();
 
 private:
+    void attach(AppContext& context) override;
     void load();
     void apply(std::uint64_t run, std::optional<Track> track);
     void follow();
     bool downloadLoaded();
 
-    QPointer<AppContext> context_;
     QString trackID_;
     KeyedTask task_;
     std::unique_ptr<StoreBridge> sessionBridge_;

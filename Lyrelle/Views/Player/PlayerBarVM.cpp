@@ -20,18 +20,13 @@ QString text(const std::optional<std::string>& value) {
 
 } // namespace
 
-PlayerBarVM::PlayerBarVM(QObject* parent) : QObject(parent) {}
+PlayerBarVM::PlayerBarVM(QObject* parent) : ViewModel(parent) {}
 
 PlayerBarVM::~PlayerBarVM() = default;
 
-void PlayerBarVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "PlayerBarVM", "the context is set once");
-    context_ = context;
-    menu_.setContext(context);
-    AppModel& app = *context->app();
+void PlayerBarVM::attach(AppContext& context) {
+    menu_.setContext(&context);
+    AppModel& app = *context.app();
     if (!bridge_) {
         sessionBridge_ = std::make_unique<SessionStoreBridge>(app);
         bridge_ = sessionBridge_.get();
@@ -43,7 +38,6 @@ void PlayerBarVM::setContext(AppContext* context) {
         refresh_.cancel();
         follow();
     });
-    emit contextChanged();
     follow();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -29,11 +30,9 @@ class StoreBridge;
 // one applies, whatever order the store answers them in.
 //
 // Threading: main thread only.
-class PlayerBarVM : public QObject {
+class PlayerBarVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
     // "Aucun titre" without a track.
     Q_PROPERTY(QString title READ title NOTIFY trackChanged)
@@ -54,8 +53,6 @@ public:
     explicit PlayerBarVM(QObject* parent = nullptr);
     ~PlayerBarVM() override;
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     bool hasTrack() const { return track_.has_value(); }
     QString title() const;
     QString subtitle() const;
@@ -78,17 +75,16 @@ public:
     Q_INVOKABLE void trigger(int entry, int child);
 
 signals:
-    void contextChanged();
     void trackChanged();
     void heartChanged();
 
 private:
+    void attach(AppContext& context) override;
     void follow();
     void refreshFavorite();
     void apply(std::uint64_t refresh, std::optional<Track> track);
     void setHeart(bool filled);
 
-    QPointer<AppContext> context_;
     std::unique_ptr<StoreBridge> sessionBridge_;
     StoreBridge* bridge_ = nullptr;
     std::optional<Track> track_;

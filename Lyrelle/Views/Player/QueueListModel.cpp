@@ -26,12 +26,11 @@ bool sameOrder(const std::vector<std::unique_ptr<QueueItem>>& rows, const std::v
 } // namespace
 
 void QueueListModel::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "QueueListModel", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
+    context_.take(*this, context, [this](AppContext& taken) { attach(taken); });
+}
+
+void QueueListModel::attach(AppContext& context) {
+    AppModel* app = context.app();
     PlaybackModel* player = app->playbackModel();
     connect(player, &PlaybackModel::queueChanged, this, &QueueListModel::follow);
     connect(player, &PlaybackModel::isPlayingChanged, this,
@@ -44,7 +43,6 @@ void QueueListModel::setContext(AppContext* context) {
     playing_ = player->isPlaying();
     followSession();
     follow();
-    emit contextChanged();
 }
 
 void QueueListModel::follow() {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ContextSlot.hpp"
+
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,7 @@ signals:
     void currentChanged();
 
 private:
+    void attach(AppContext& context);
     void follow();
     void followSession();
     // Which rows `items` keeps, which of `items` the rows already hold, and how many rows the
@@ -105,7 +107,7 @@ private:
     // Beyond this many row moves, the rows are replaced at once.
     static constexpr std::size_t maxMoves = 32;
 
-    QPointer<AppContext> context_;
+    ContextSlot context_;
     // One allocation per row, so that a reorder or a removal moves pointers, not whole tracks.
     std::vector<std::unique_ptr<QueueItem>> items_;
     std::int64_t index_ = -1;

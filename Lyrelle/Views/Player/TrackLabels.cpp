@@ -8,23 +8,13 @@
 
 namespace lyrelle {
 
-void TrackLabels::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
+void TrackLabels::attach(AppContext& context) {
+    // Not the position: the labels change with the track, its source and its decoding only.
+    PlaybackModel* player = context.app()->playbackModel();
+    for (auto changed : {&PlaybackModel::queueChanged, &PlaybackModel::sourceKindChanged,
+                         &PlaybackModel::isRenditionChanged, &PlaybackModel::infoChanged}) {
+        connect(player, changed, this, &TrackLabels::follow);
     }
-    if (context_) {
-        disconnect(context_->app()->playbackModel(), nullptr, this, nullptr);
-    }
-    context_ = context;
-    if (context_) {
-        // Not the position: the labels change with the track, its source and its decoding only.
-        PlaybackModel* player = context_->app()->playbackModel();
-        for (auto changed : {&PlaybackModel::queueChanged, &PlaybackModel::sourceKindChanged,
-                             &PlaybackModel::isRenditionChanged, &PlaybackModel::infoChanged}) {
-            connect(player, changed, this, &TrackLabels::follow);
-        }
-    }
-    emit contextChanged();
     follow();
 }
 

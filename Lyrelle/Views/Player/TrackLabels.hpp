@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,33 +13,28 @@ class AppContext;
 // Where the current track plays from and in which quality, following the player.
 //
 // Threading: main thread only.
-class TrackLabels : public QObject {
+class TrackLabels : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     // Empty titles: nothing to show.
     Q_PROPERTY(QString sourceTitle READ sourceTitle NOTIFY labelsChanged)
     Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY labelsChanged)
     Q_PROPERTY(QString quality READ quality NOTIFY labelsChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
 
-    AppContext* context() const { return context_; }
-    void setContext(AppContext* context);
     const QString& sourceTitle() const { return sourceTitle_; }
     const QString& sourceSymbol() const { return sourceSymbol_; }
     const QString& quality() const { return quality_; }
 
 signals:
-    void contextChanged();
     void labelsChanged();
 
 private:
+    void attach(AppContext& context) override;
     void follow();
 
-    QPointer<AppContext> context_;
     QString sourceTitle_;
     QString sourceSymbol_;
     QString quality_;

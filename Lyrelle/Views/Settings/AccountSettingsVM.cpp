@@ -23,7 +23,7 @@ std::optional<QString> configured(const char* value) {
 } // namespace
 
 AccountSettingsVM::AccountSettingsVM(QObject* parent)
-    : QObject(parent),
+    : ViewModel(parent),
       sessions_(std::make_unique<SessionListModel>(DateTexts::frenchLocale(), QTimeZone::systemTimeZone())) {}
 
 AccountSettingsVM::~AccountSettingsVM() {
@@ -31,22 +31,13 @@ AccountSettingsVM::~AccountSettingsVM() {
     loads_.cancel();
 }
 
-void AccountSettingsVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "AccountSettingsVM", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
+void AccountSettingsVM::attach(AppContext& context) {
+    AppModel* app = context.app();
     connect(app, &AppModel::accountChanged, this, &AccountSettingsVM::followAccount);
     connect(app, &AppModel::isOnlineChanged, this, &AccountSettingsVM::followOnline);
     connect(app, &AppModel::sessionExpiredChanged, this, &AccountSettingsVM::stateChanged);
-    connect(context->settings(), &AppSettings::serverURLChanged, this, &AccountSettingsVM::serverChanged);
+    connect(context.settings(), &AppSettings::serverURLChanged, this, &AccountSettingsVM::serverChanged);
     accountID_ = app->account() ? app->account()->id : std::string();
-    emit contextChanged();
-    emit accountChanged();
-    emit serverChanged();
-    emit stateChanged();
     load();
 }
 

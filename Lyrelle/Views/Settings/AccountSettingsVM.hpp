@@ -2,9 +2,9 @@
 
 #include "Base/SerialQueue.hpp"
 #include "Model/KeyedTask.hpp"
+#include "Views/Common/ViewModel.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -25,12 +25,10 @@ class SessionListModel;
 // is asked for again.
 //
 // Threading: main thread only; the request runs on a thread of the page's own.
-class AccountSettingsVM : public QObject {
+class AccountSettingsVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     Q_MOC_INCLUDE("Views/Settings/SessionListModel.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     // The page is on screen.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY accountChanged)
@@ -47,9 +45,6 @@ public:
     explicit AccountSettingsVM(QObject* parent = nullptr);
     ~AccountSettingsVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
     bool shown() const { return shown_; }
     void setShown(bool shown);
 
@@ -67,19 +62,18 @@ public:
     Q_INVOKABLE void signOut();
 
 signals:
-    void contextChanged();
     void shownChanged();
     void accountChanged();
     void serverChanged();
     void stateChanged();
 
 private:
+    void attach(AppContext& context) override;
     void followAccount();
     void followOnline();
     // Starts a load unless one for the same online state and account runs.
     void load();
 
-    QPointer<AppContext> context_;
     bool shown_ = false;
     // The account the list belongs to; empty without one.
     std::string accountID_;

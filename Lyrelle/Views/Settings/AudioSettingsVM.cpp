@@ -11,27 +11,19 @@
 namespace lyrelle {
 
 AudioSettingsVM::AudioSettingsVM(QObject* parent)
-    : QObject(parent), outputs_(std::make_unique<OutputChoiceListModel>()) {}
+    : ViewModel(parent), outputs_(std::make_unique<OutputChoiceListModel>()) {}
 
 AudioSettingsVM::~AudioSettingsVM() = default;
 
-void AudioSettingsVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "AudioSettingsVM", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
-    AppSettings* settings = context->settings();
+void AudioSettingsVM::attach(AppContext& context) {
+    AppModel* app = context.app();
+    AppSettings* settings = context.settings();
     connect(app, &AppModel::outputDevicesChanged, this, &AudioSettingsVM::followDevices);
     connect(settings, &AppSettings::outputDeviceUIDChanged, this, &AudioSettingsVM::outputChanged);
     connect(settings, &AppSettings::directModeChanged, this, &AudioSettingsVM::processingEnabledChanged);
     connect(settings, &AppSettings::crossfadeChanged, this, &AudioSettingsVM::crossfadeTextChanged);
     connect(settings, &AppSettings::normalizeChanged, this, &AudioSettingsVM::followNormalize);
     followDevices();
-    emit contextChanged();
-    emit processingEnabledChanged();
-    emit crossfadeTextChanged();
 }
 
 int AudioSettingsVM::chosenOutput() const {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
@@ -18,12 +19,10 @@ class OutputChoiceListModel;
 // session open starts a loudness analysis, which does not happen when the page is made.
 //
 // Threading: main thread only.
-class AudioSettingsVM : public QObject {
+class AudioSettingsVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     Q_MOC_INCLUDE("Views/Settings/OutputChoiceListModel.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::OutputChoiceListModel* outputs READ outputs CONSTANT)
     Q_PROPERTY(int chosenOutput READ chosenOutput NOTIFY outputChanged)
     Q_PROPERTY(bool hasCurrentDevice READ hasCurrentDevice NOTIFY outputChanged)
@@ -38,10 +37,6 @@ public:
 
     explicit AudioSettingsVM(QObject* parent = nullptr);
     ~AudioSettingsVM() override;
-
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
 
     OutputChoiceListModel* outputs() const { return outputs_.get(); }
     // The picker's entry for the stored choice; -1 when it names no listed device.
@@ -60,16 +55,15 @@ public:
     Q_INVOKABLE void refreshDevices();
 
 signals:
-    void contextChanged();
     void outputChanged();
     void processingEnabledChanged();
     void crossfadeTextChanged();
 
 private:
+    void attach(AppContext& context) override;
     void followDevices();
     void followNormalize();
 
-    QPointer<AppContext> context_;
     std::unique_ptr<OutputChoiceListModel> outputs_;
 };
 

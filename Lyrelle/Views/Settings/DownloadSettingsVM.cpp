@@ -8,19 +8,11 @@
 
 namespace lyrelle {
 
-void DownloadSettingsVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "DownloadSettingsVM", "the context is set once");
-    context_ = context;
-    AppSettings* settings = context->settings();
+void DownloadSettingsVM::attach(AppContext& context) {
+    AppSettings* settings = context.settings();
     connect(settings, &AppSettings::maxConcurrentDownloadsChanged, this,
             &DownloadSettingsVM::concurrencyChanged);
     connect(settings, &AppSettings::streamCacheLimitGBChanged, this, &DownloadSettingsVM::cacheLimitChanged);
-    emit contextChanged();
-    emit concurrencyChanged();
-    emit cacheLimitChanged();
 }
 
 int DownloadSettingsVM::concurrencyIndex() const {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,20 +16,15 @@ class AppContext;
 // leaving it refreshes the account. The other switches bind to the settings directly.
 //
 // Threading: main thread only.
-class DownloadSettingsVM : public QObject {
+class DownloadSettingsVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(int concurrencyIndex READ concurrencyIndex NOTIFY concurrencyChanged)
     Q_PROPERTY(QString cacheLimitText READ cacheLimitText NOTIFY cacheLimitChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
 
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
     int concurrencyIndex() const;
     QString cacheLimitText() const;
 
@@ -37,12 +33,11 @@ public:
     Q_INVOKABLE void chooseOfflineMode(bool on);
 
 signals:
-    void contextChanged();
     void concurrencyChanged();
     void cacheLimitChanged();
 
 private:
-    QPointer<AppContext> context_;
+    void attach(AppContext& context) override;
 };
 
 } // namespace lyrelle

@@ -9,26 +9,15 @@
 
 namespace lyrelle {
 
-AppContext* EqualiserVM::context() const {
-    return context_;
-}
-
-void EqualiserVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "EqualiserVM", "the context is set once");
-    context_ = context;
+void EqualiserVM::attach(AppContext& context) {
     for (int column = 0; column < columns; ++column) {
         shown_[std::size_t(column)] = storedGain(column);
     }
-    AppSettings* settings = context->settings();
+    AppSettings* settings = context.settings();
     connect(settings, &AppSettings::eqGainsChanged, this, &EqualiserVM::followGains);
     connect(settings, &AppSettings::preampChanged, this, &EqualiserVM::followGains);
     connect(settings, &AppSettings::eqEnabledChanged, this, &EqualiserVM::enablementChanged);
     connect(settings, &AppSettings::directModeChanged, this, &EqualiserVM::enablementChanged);
-    emit contextChanged();
-    emit enablementChanged();
     for (int column = 0; column < columns; ++column) {
         emit gainChanged(column);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <array>
@@ -16,11 +17,9 @@ class AppContext;
 // goes to the settings, whose setters store it; the audio page pushes it to the engine.
 //
 // Threading: main thread only.
-class EqualiserVM : public QObject {
+class EqualiserVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(int columnCount READ columnCount CONSTANT)
     Q_PROPERTY(bool switchEnabled READ switchEnabled NOTIFY enablementChanged)
     Q_PROPERTY(bool controlsEnabled READ controlsEnabled NOTIFY enablementChanged)
@@ -30,11 +29,7 @@ class EqualiserVM : public QObject {
 public:
     static constexpr int columns = 11;
 
-    using QObject::QObject;
-
-    AppContext* context() const;
-    // Set once.
-    void setContext(AppContext* context);
+    using ViewModel::ViewModel;
 
     int columnCount() const { return columns; }
     // The column's label ("Préampli", "32" … "16 k"); empty outside the columns.
@@ -57,16 +52,15 @@ public:
     Q_INVOKABLE void applyPreset(int index);
 
 signals:
-    void contextChanged();
     void enablementChanged();
     void gainChanged(int column);
 
 private:
+    void attach(AppContext& context) override;
     double storedGain(int column) const;
     // Announces the columns whose gain differs from what they showed.
     void followGains();
 
-    QPointer<AppContext> context_;
     std::array<double, columns> shown_{};
 };
 

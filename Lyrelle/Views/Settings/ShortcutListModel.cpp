@@ -7,16 +7,14 @@
 namespace lyrelle {
 
 void ShortcutListModel::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "ShortcutListModel", "the context is set once");
-    context_ = context;
-    connect(context->settings(), &AppSettings::shortcutsChanged, this, &ShortcutListModel::refresh);
+    context_.take(*this, context, [this](AppContext& taken) { attach(taken); });
+}
+
+void ShortcutListModel::attach(AppContext& context) {
+    connect(context.settings(), &AppSettings::shortcutsChanged, this, &ShortcutListModel::refresh);
     beginResetModel();
     rows_ = made();
     endResetModel();
-    emit contextChanged();
 }
 
 std::vector<ShortcutListModel::Row> ShortcutListModel::made() const {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ContextSlot.hpp"
+
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
@@ -48,10 +49,11 @@ signals:
     void contextChanged();
 
 private:
+    void attach(AppContext& context);
     std::vector<Row> made() const;
     void refresh();
 
-    QPointer<AppContext> context_;
+    ContextSlot context_;
     std::vector<Row> rows_;
 };
 

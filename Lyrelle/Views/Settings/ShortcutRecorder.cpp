@@ -28,15 +28,6 @@ ShortcutRecorder::~ShortcutRecorder() {
     }
 }
 
-void ShortcutRecorder::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "ShortcutRecorder", "the context is set once");
-    context_ = context;
-    emit contextChanged();
-}
-
 QString ShortcutRecorder::recording() const {
     return recording_ ? rawValue(*recording_) : QString();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Model/AppCommand.hpp"
+#include "Views/Common/ViewModel.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -24,21 +24,16 @@ class AppContext;
 // be.
 //
 // Threading: main thread only.
-class ShortcutRecorder : public QObject {
+class ShortcutRecorder : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     // The raw value of the command being recorded; empty while none is.
     Q_PROPERTY(QString recording READ recording NOTIFY recordingChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
     ~ShortcutRecorder() override;
 
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
     QString recording() const;
 
     // Ends any recording and records the command of that raw value; an unknown one records nothing.
@@ -48,7 +43,6 @@ public:
     Q_INVOKABLE void reset(const QString& command);
 
 signals:
-    void contextChanged();
     void recordingChanged();
 
 protected:
@@ -57,7 +51,6 @@ protected:
 private:
     void typed(const QKeyEvent& key);
 
-    QPointer<AppContext> context_;
     std::optional<AppCommand> recording_;
 };
 

@@ -25,33 +25,21 @@ QString moveKey(const AppModel& app) {
 
 } // namespace
 
-StorageSettingsVM::StorageSettingsVM(QObject* parent) : QObject(parent) {}
+StorageSettingsVM::StorageSettingsVM(QObject* parent) : ViewModel(parent) {}
 
 StorageSettingsVM::~StorageSettingsVM() = default;
 
 void StorageSettingsVM::useBridge(std::unique_ptr<StoreBridge> bridge) {
-    bridge_ = std::move(bridge);
+    loader_.useBridge(std::move(bridge));
 }
 
-void StorageSettingsVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "StorageSettingsVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
-    if (!bridge_) {
-        bridge_ = std::make_unique<SessionStoreBridge>(app);
-    }
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.stop); },
-        LibraryReloader::defaultRevisionPause);
+void StorageSettingsVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
+    loader_.attach(app);
     connect(&app, &AppModel::moveProgressChanged, this, &StorageSettingsVM::followMove);
     connect(&app, &AppModel::isOnlineChanged, this, &StorageSettingsVM::clearableChanged);
     // Signing out, or in as another account, changes the figures without a library change.
     connect(&app, &AppModel::accountChanged, this, &StorageSettingsVM::reload);
-    emit contextChanged();
-    emit moveChanged();
     followShown();
 }
 
@@ -65,19 +53,19 @@ void StorageSettingsVM::setShown(bool shown) {
 }
 
 void StorageSettingsVM::followShown() {
-    if (!reloader_) {
+    if (!context_) {
         return;
     }
     if (shown_) {
-        reloader_->show(moveKey(*context_->app()));
+        loader_.show(moveKey(*context_->app()));
     } else {
-        reloader_->hide();
+        loader_.hide();
     }
 }
 
 void StorageSettingsVM::followMove() {
     emit moveChanged();
-    reloader_->setKey(moveKey(*context_->app()));
+    loader_.setKey(moveKey(*context_->app()));
 }
 
 void StorageSettingsVM::reload() {
@@ -93,7 +81,7 @@ void StorageSettingsVM::load(const std::stop_token& stop) {
         apply(run, Load{});
         return;
     }
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop,
         [session](LibraryStore& store) {
             Load read;

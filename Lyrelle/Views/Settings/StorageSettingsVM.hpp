@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 // moc cannot read the C++20 concepts that the core's headers bring along, and needs none of them.
 #ifndef Q_MOC_RUN
 #include "Library/LibraryStats.hpp"
 #include "Storage/StorageUsage.hpp"
+#include "Views/Common/PageLoader.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -20,7 +22,6 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
 class StoreBridge;
 
 // The storage settings page: where the library lives and what the downloads, the unfinished
@@ -34,11 +35,9 @@ class StoreBridge;
 // the page shows only its sign-in text.
 //
 // Threading: main thread only. Destroying it cancels its running load.
-class StorageSettingsVM : public QObject {
+class StorageSettingsVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     // The page is on screen: it loads, and follows the library, only then.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     // The figures are known: the three sections show.
@@ -65,9 +64,6 @@ public:
     // Tests choose when and in which order the loads' reads answer; before setContext.
     void useBridge(std::unique_ptr<StoreBridge> bridge);
 
-    AppContext* context() const { return context_; }
-    // Set once, when the page is made.
-    void setContext(AppContext* context);
     bool shown() const { return shown_; }
     // Showing loads the figures, and a load follows every change from then on until hidden.
     void setShown(bool shown);
@@ -103,13 +99,13 @@ public:
     Q_INVOKABLE void moveTo(const QUrl& chosen);
 
 signals:
-    void contextChanged();
     void shownChanged();
     void loadChanged();
     void clearableChanged();
     void moveChanged();
 
 private:
+    void attach(AppContext& context) override;
     struct Load {
         LibraryStats stats;
         std::optional<StorageUsage> usage;
@@ -119,15 +115,15 @@ private:
     void followMove();
     void followShown();
 
-    QPointer<AppContext> context_;
     LibraryStats stats_;
     std::optional<StorageUsage> usage_;
     bool shown_ = false;
     // Every load is numbered; the newest shown.
     std::uint64_t lastRun_ = 0;
     std::uint64_t shownRun_ = 0;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    // Without a session too: the figures then show none (load says so).
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.stop); },
+                       [this](const PageLoader::Run& run) { load(run.stop); }};
 };
 
 } // namespace lyrelle

@@ -106,13 +106,12 @@ QString actionId(const Entry& entry) {
 } // namespace
 
 void CommandsListModel::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "CommandsListModel", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
-    AppSettings* settings = context->settings();
+    context_.take(*this, context, [this](AppContext& taken) { attach(taken); });
+}
+
+void CommandsListModel::attach(AppContext& context) {
+    AppModel* app = context.app();
+    AppSettings* settings = context.settings();
     connect(app, &AppModel::phaseChanged, this, &CommandsListModel::followPhase);
     connect(app, &AppModel::playerStateChanged, this, &CommandsListModel::refresh);
     connect(settings, &AppSettings::shortcutsChanged, this, &CommandsListModel::refresh);
@@ -121,7 +120,6 @@ void CommandsListModel::setContext(AppContext* context) {
     beginResetModel();
     refresh();
     endResetModel();
-    emit contextChanged();
 }
 
 void CommandsListModel::refresh() {

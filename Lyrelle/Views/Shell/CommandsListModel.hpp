@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Views/Common/ContextSlot.hpp"
+
 #include <QAbstractListModel>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -93,13 +94,14 @@ signals:
     void launchMenuRequested(const QString& title);
 
 private:
+    void attach(AppContext& context);
     void refresh();
     void followPhase();
     void run(AppCommand command);
     void run(MenuOnly action);
     void openWindow(const QString& id);
 
-    QPointer<AppContext> context_;
+    ContextSlot context_;
     std::vector<Item> items_;
     bool launchMenuShown_ = false;
 };

@@ -8,13 +8,8 @@
 
 namespace lyrelle {
 
-void MainVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "MainVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
+void MainVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
     connect(&app, &AppModel::searchTextChanged, this, &MainVM::followRoot);
     connect(&app, &AppModel::selectionChanged, this, &MainVM::followRoot);
     connect(&app, &AppModel::pathChanged, this, [this, &app] {
@@ -22,14 +17,10 @@ void MainVM::setContext(AppContext* context) {
         emit canGoBackChanged();
     });
     connect(&app, &AppModel::isOnlineChanged, this, &MainVM::filterChanged);
-    connect(context->settings(), &AppSettings::downloadedOnlyChanged, this, &MainVM::filterChanged);
-    connect(context->request(), &NewPlaylistRequest::tracksChanged, this, &MainVM::alertChanged);
+    connect(context.settings(), &AppSettings::downloadedOnlyChanged, this, &MainVM::filterChanged);
+    connect(context.request(), &NewPlaylistRequest::tracksChanged, this, &MainVM::alertChanged);
     followRoot();
     routes_.setRoutes(app.path());
-    emit contextChanged();
-    emit filterChanged();
-    emit canGoBackChanged();
-    emit alertChanged();
 }
 
 void MainVM::followRoot() {

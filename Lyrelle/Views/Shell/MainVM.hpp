@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Shell/DetailRootListModel.hpp"
 #include "Views/Shell/RouteStackListModel.hpp"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -19,11 +19,9 @@ class AppContext;
 // with the main view and gone with it, so the alert's typed name starts empty with each new view.
 //
 // Threading: main thread only.
-class MainVM : public QObject {
+class MainVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::DetailRootListModel* detailRoot READ detailRoot CONSTANT)
     Q_PROPERTY(lyrelle::RouteStackListModel* routes READ routes CONSTANT)
     Q_PROPERTY(QString searchPrompt READ searchPrompt NOTIFY filterChanged)
@@ -35,11 +33,7 @@ class MainVM : public QObject {
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
 
 public:
-    using QObject::QObject;
-
-    AppContext* context() const { return context_; }
-    // Set once, before the view shows; the VM follows that context's model from then on.
-    void setContext(AppContext* context);
+    using ViewModel::ViewModel;
 
     DetailRootListModel* detailRoot() { return &detailRoot_; }
     RouteStackListModel* routes() { return &routes_; }
@@ -62,16 +56,16 @@ public:
     Q_INVOKABLE void goBack();
 
 signals:
-    void contextChanged();
     void filterChanged();
     void canGoBackChanged();
     void newPlaylistNameChanged();
     void alertChanged();
 
 private:
+    // The VM follows the context's model from then on.
+    void attach(AppContext& context) override;
     void followRoot();
 
-    QPointer<AppContext> context_;
     DetailRootListModel detailRoot_;
     RouteStackListModel routes_;
     QString newPlaylistName_;

@@ -6,15 +6,8 @@
 
 namespace lyrelle {
 
-void RootVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "RootVM", "the context is set once");
-    context_ = context;
-    connect(context->app(), &AppModel::phaseChanged, this, &RootVM::screenChanged);
-    emit contextChanged();
-    emit screenChanged();
+void RootVM::attach(AppContext& context) {
+    connect(context.app(), &AppModel::phaseChanged, this, &RootVM::screenChanged);
 }
 
 QUrl RootVM::screen() const {

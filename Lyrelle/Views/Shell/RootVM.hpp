@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -15,29 +16,22 @@ class AppContext;
 // (PageTable), empty before the context arrives.
 //
 // Threading: main thread only.
-class RootVM : public QObject {
+class RootVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QUrl screen READ screen NOTIFY screenChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
 
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
     QUrl screen() const;
 
 signals:
-    void contextChanged();
     void screenChanged();
 
 private:
+    void attach(AppContext& context) override;
     QString screenName() const;
-
-    QPointer<AppContext> context_;
 };
 
 } // namespace lyrelle

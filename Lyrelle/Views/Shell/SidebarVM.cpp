@@ -11,13 +11,8 @@
 
 namespace lyrelle {
 
-void SidebarVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "SidebarVM", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
+void SidebarVM::attach(AppContext& context) {
+    AppModel* app = context.app();
     connect(app, &AppModel::playlistsChanged, this, &SidebarVM::follow);
     connect(app, &AppModel::activeDownloadsChanged, this, &SidebarVM::follow);
     connect(app, &AppModel::accountChanged, this, &SidebarVM::follow);
@@ -28,7 +23,6 @@ void SidebarVM::setContext(AppContext* context) {
     });
     follow();
     rows_.setSelection(app->selection());
-    emit contextChanged();
 }
 
 void SidebarVM::follow() {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Shell/SidebarListModel.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -19,11 +19,9 @@ struct Playlist;
 // an action still reaches its playlist when the list changed after the menu opened.
 //
 // Threading: main thread only.
-class SidebarVM : public QObject {
+class SidebarVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::SidebarListModel* rows READ rows CONSTANT)
     // The row the keyboard is on: the button once the arrows reach it, the selected row otherwise.
     Q_PROPERTY(int keyboardRow READ keyboardRow NOTIFY keyboardRowChanged)
@@ -34,11 +32,7 @@ class SidebarVM : public QObject {
     Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY deletingChanged)
 
 public:
-    using QObject::QObject;
-
-    AppContext* context() const { return context_; }
-    // Set once, before the view shows.
-    void setContext(AppContext* context);
+    using ViewModel::ViewModel;
 
     SidebarListModel* rows() { return &rows_; }
     const QString& newName() const { return newName_; }
@@ -83,7 +77,6 @@ public:
     Q_INVOKABLE void drop(const QString& playlistID, const QString& text);
 
 signals:
-    void contextChanged();
     void newNameChanged();
     void creatingChanged();
     void renamingChanged();
@@ -91,6 +84,7 @@ signals:
     void keyboardRowChanged();
 
 private:
+    void attach(AppContext& context) override;
     // The playlist to delete, named as it was when the confirmation opened.
     struct Deletion {
         QString playlistID;
@@ -102,7 +96,6 @@ private:
     // The playlist as the model lists it now; null when it is not listed.
     const Playlist* listed(const QString& playlistID) const;
 
-    QPointer<AppContext> context_;
     SidebarListModel rows_;
     QString newName_;
     bool creating_ = false;

@@ -10,22 +10,16 @@
 
 namespace lyrelle {
 
-void StatusBannerVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "StatusBannerVM", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
+void StatusBannerVM::attach(AppContext& context) {
+    AppModel* app = context.app();
     connect(app, &AppModel::libraryRootAvailableChanged, this, &StatusBannerVM::follow);
     connect(app, &AppModel::sessionExpiredChanged, this, &StatusBannerVM::follow);
     connect(app, &AppModel::isOnlineChanged, this, &StatusBannerVM::follow);
-    connect(context->settings(), &AppSettings::forcedOfflineChanged, this, &StatusBannerVM::follow);
+    connect(context.settings(), &AppSettings::forcedOfflineChanged, this, &StatusBannerVM::follow);
     connect(app, &AppModel::signingInChanged, this, &StatusBannerVM::reconnectionChanged);
     connect(app, &AppModel::signInErrorChanged, this, &StatusBannerVM::reconnectionChanged);
     connect(&app->passkeys(), &PasskeySignIn::promptChanged, this, &StatusBannerVM::reconnectionChanged);
     follow();
-    emit contextChanged();
 }
 
 void StatusBannerVM::follow() {

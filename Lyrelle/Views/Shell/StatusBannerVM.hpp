@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Shell/BannerRules.hpp"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,11 +16,9 @@ class AppContext;
 // has failed, the model's text.
 //
 // Threading: main thread only.
-class StatusBannerVM : public QObject {
+class StatusBannerVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY rowChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY rowChanged)
     Q_PROPERTY(int tint READ tint NOTIFY rowChanged)
@@ -37,11 +35,7 @@ class StatusBannerVM : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY reconnectionChanged)
 
 public:
-    using QObject::QObject;
-
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
+    using ViewModel::ViewModel;
 
     bool shown() const { return row_.has_value(); }
     QString symbol() const { return banner_.symbol; }
@@ -63,15 +57,14 @@ public:
     Q_INVOKABLE void chooseAccount(int index);
 
 signals:
-    void contextChanged();
     void rowChanged();
     void reconnectionChanged();
 
 private:
+    void attach(AppContext& context) override;
     void follow();
     bool expiredSessionShown() const { return row_ == BannerRules::Row::sessionExpired; }
 
-    QPointer<AppContext> context_;
     std::optional<BannerRules::Row> row_;
     BannerRules::Banner banner_{};
 };

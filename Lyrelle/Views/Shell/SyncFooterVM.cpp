@@ -9,21 +9,14 @@
 
 namespace lyrelle {
 
-void SyncFooterVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "SyncFooterVM", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
+void SyncFooterVM::attach(AppContext& context) {
+    AppModel* app = context.app();
     for (const auto changed :
          {&AppModel::sessionExpiredChanged, &AppModel::isOnlineChanged, &AppModel::syncingChanged,
           &AppModel::pendingChangesChanged, &AppModel::lastSyncChanged, &AppModel::accountChanged}) {
         connect(app, changed, this, &SyncFooterVM::statusChanged);
     }
-    connect(context->settings(), &AppSettings::forcedOfflineChanged, this, &SyncFooterVM::statusChanged);
-    emit contextChanged();
-    emit statusChanged();
+    connect(context.settings(), &AppSettings::forcedOfflineChanged, this, &SyncFooterVM::statusChanged);
 }
 
 SyncFooterRules::Status SyncFooterVM::status() const {

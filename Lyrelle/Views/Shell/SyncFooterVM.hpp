@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace lyrelle {
@@ -15,11 +16,9 @@ struct Status;
 // button's action. Times show in the default locale and the system's time zone.
 //
 // Threading: main thread only.
-class SyncFooterVM : public QObject {
+class SyncFooterVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(int dot READ dot NOTIFY statusChanged)
     Q_PROPERTY(QString accountName READ accountName NOTIFY statusChanged)
     Q_PROPERTY(QString text READ text NOTIFY statusChanged)
@@ -27,11 +26,7 @@ class SyncFooterVM : public QObject {
     Q_PROPERTY(bool canSync READ canSync NOTIFY statusChanged)
 
 public:
-    using QObject::QObject;
-
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
+    using ViewModel::ViewModel;
 
     int dot() const;
     // Empty without an account.
@@ -44,13 +39,11 @@ public:
     Q_INVOKABLE void sync();
 
 signals:
-    void contextChanged();
     void statusChanged();
 
 private:
+    void attach(AppContext& context) override;
     SyncFooterRules::Status status() const;
-
-    QPointer<AppContext> context_;
 };
 
 } // namespace lyrelle

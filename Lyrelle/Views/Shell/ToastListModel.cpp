@@ -17,15 +17,13 @@ bool holds(const QList<Toast>& toasts, const QString& id) {
 } // namespace
 
 void ToastListModel::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "ToastListModel", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
+    context_.take(*this, context, [this](AppContext& taken) { attach(taken); });
+}
+
+void ToastListModel::attach(AppContext& context) {
+    AppModel* app = context.app();
     connect(app, &AppModel::toastsChanged, this, [this, app] { setToasts(app->toasts()); });
     setToasts(app->toasts());
-    emit contextChanged();
 }
 
 void ToastListModel::setToasts(const QList<Toast>& toasts) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Model/Toast.hpp"
+#include "Views/Common/ContextSlot.hpp"
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace lyrelle {
@@ -39,7 +39,8 @@ signals:
     void contextChanged();
 
 private:
-    QPointer<AppContext> context_;
+    void attach(AppContext& context);
+    ContextSlot context_;
     QList<Toast> toasts_;
 };
 

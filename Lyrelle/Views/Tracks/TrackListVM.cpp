@@ -10,14 +10,9 @@
 
 namespace lyrelle {
 
-void TrackListVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "TrackListVM", "the context is set once");
-    context_ = context;
-    menu_.setContext(context);
-    AppModel* app = context->app();
+void TrackListVM::attach(AppContext& context) {
+    menu_.setContext(&context);
+    AppModel* app = context.app();
     connect(app, &AppModel::isOnlineChanged, this, [this, app] { rows_.setOnline(app->isOnline()); });
     // A session opens or closes with the phase or the account; downloads and store writes change
     // what is on this computer.
@@ -29,7 +24,6 @@ void TrackListVM::setContext(AppContext* context) {
     rows_.setOnline(app->isOnline());
     followSession();
     followPlayer();
-    emit contextChanged();
 }
 
 void TrackListVM::followSession() {

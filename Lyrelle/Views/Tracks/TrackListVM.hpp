@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Tracks/TrackListModel.hpp"
 #ifndef Q_MOC_RUN
 #include "Views/Tracks/TrackMenuController.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,22 +19,17 @@ class AppContext;
 // that row. Rows are addressed by their index in `rows`.
 //
 // Threading: main thread only.
-class TrackListVM : public QObject {
+class TrackListVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::TrackListModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     // The container shows a playlist: the menu offers "Retirer de cette liste" (removeRequested).
     Q_PROPERTY(bool playlistRemoval MEMBER playlistRemoval_ NOTIFY playlistRemovalChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
 
-    AppContext* context() const { return context_; }
-    // Set once, before the view shows.
-    void setContext(AppContext* context);
     TrackListModel* rows() { return &rows_; }
     const TrackListModel* rows() const { return &rows_; }
     bool playing() const { return playing_; }
@@ -51,7 +46,6 @@ public:
     Q_INVOKABLE void trigger(int entry, int child = -1);
 
 signals:
-    void contextChanged();
     void playingChanged();
     void playlistRemovalChanged();
     // "Retirer de cette liste" on the row's track; `trackID` is the track the row showed when the
@@ -59,10 +53,10 @@ signals:
     void removeRequested(int row, const QString& trackID);
 
 private:
+    void attach(AppContext& context) override;
     void followSession();
     void followPlayer();
 
-    QPointer<AppContext> context_;
     TrackListModel rows_;
     TrackMenuController menu_;
     bool playing_ = false;

@@ -10,20 +10,13 @@
 
 namespace lyrelle {
 
-void WelcomeVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "WelcomeVM", "the context is set once");
-    context_ = context;
-    AppModel* app = context->app();
+void WelcomeVM::attach(AppContext& context) {
+    AppModel* app = context.app();
     connect(app, &AppModel::signingInChanged, this, &WelcomeVM::changed);
     connect(app, &AppModel::deviceLinkChanged, this, &WelcomeVM::changed);
     connect(app, &AppModel::signInErrorChanged, this, &WelcomeVM::changed);
-    connect(context->settings(), &AppSettings::serverURLChanged, this, &WelcomeVM::changed);
+    connect(context.settings(), &AppSettings::serverURLChanged, this, &WelcomeVM::changed);
     connect(&app->passkeys(), &PasskeySignIn::promptChanged, this, &WelcomeVM::changed);
-    emit contextChanged();
-    emit changed();
 }
 
 QString WelcomeVM::state() const {

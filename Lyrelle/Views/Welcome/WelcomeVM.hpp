@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -15,11 +16,9 @@ struct WireDeviceStart;
 // signing in with their cancels. It holds no sign-in logic; the model's flows publish their state.
 //
 // Threading: main thread only.
-class WelcomeVM : public QObject {
+class WelcomeVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     // "idle", "signingIn" or "waiting" (the pairing panel).
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString userCode READ userCode NOTIFY changed)
@@ -38,11 +37,7 @@ class WelcomeVM : public QObject {
     Q_PROPERTY(QStringList accounts READ accounts NOTIFY changed)
 
 public:
-    using QObject::QObject;
-
-    AppContext* context() const { return context_; }
-    // Set once.
-    void setContext(AppContext* context);
+    using ViewModel::ViewModel;
 
     QString state() const;
     QString userCode() const;
@@ -68,14 +63,12 @@ public:
     Q_INVOKABLE void chooseAccount(int index);
 
 signals:
-    void contextChanged();
     void changed();
 
 private:
+    void attach(AppContext& context) override;
     // The pairing in progress, or null.
     const WireDeviceStart* link() const;
-
-    QPointer<AppContext> context_;
 };
 
 } // namespace lyrelle

@@ -9,21 +9,13 @@
 
 namespace lyrelle {
 
-void AlbumPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "AlbumPageVM", "the context is set once");
-    context_ = context;
-    list_.setContext(context);
-    AppModel* app = context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(*app);
-    albumActions_.setContext(context, bridge_.get());
-    reloader_ =
-        std::make_unique<LibraryReloader>(*app, [this](const LibraryReloader::Run& run) { load(run); });
+void AlbumPageVM::attach(AppContext& context) {
+    list_.setContext(&context);
+    AppModel* app = context.app();
+    loader_.attach(*app);
+    albumActions_.setContext(&context, &loader_.bridge());
     connect(app, &AppModel::liveProgressChanged, this, [this] { derive(); });
     connect(app, &AppModel::isOnlineChanged, this, [this] { derive(); });
-    emit contextChanged();
     derive(true);
     startLoading();
 }
@@ -39,8 +31,8 @@ void AlbumPageVM::setAlbumID(const QString& id) {
 
 void AlbumPageVM::startLoading() {
     // A new id always runs at once, so showing with it serves the first id and every later one.
-    if (reloader_ && !albumID_.isEmpty()) {
-        reloader_->show(albumID_);
+    if (!albumID_.isEmpty()) {
+        loader_.show(albumID_);
     }
 }
 
@@ -48,26 +40,23 @@ bool AlbumPageVM::hasSession() const {
     return context_ && context_->app()->session() != nullptr;
 }
 
-void AlbumPageVM::load(const LibraryReloader::Run& run) {
-    if (!hasSession()) {
-        return;
-    }
+void AlbumPageVM::load(const PageLoader::Run& run) {
     const std::string id = albumID_.toStdString();
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, run.stop, [id](LibraryStore& store) { return store.album(id); },
         [number = run.number](AlbumPageVM& page, std::optional<Album> album) {
-            if (page.applied_.admit("album", number)) {
+            if (page.loader_.admit("album", number)) {
                 page.album_ = std::move(album);
                 page.derive(true);
             }
         });
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, run.stop, [id](LibraryStore& store) { return store.albumTracks(id, false); },
         [number = run.number](AlbumPageVM& page, std::vector<Track> tracks) {
-            if (page.applied_.admit("tracks", number)) {
+            if (page.loader_.admit("tracks", number)) {
                 page.setTracks(std::move(tracks));
             }
-            if (page.applied_.admit("loaded", number)) {
+            if (page.loader_.admit("loaded", number)) {
                 page.loaded_ = true;
             }
             page.derive(true);

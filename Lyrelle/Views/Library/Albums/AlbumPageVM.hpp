@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Model/AppliedRuns.hpp"
-#include "Model/LibraryReloader.hpp"
-#include "Model/StoreBridge.hpp"
+#include "Views/Common/PageLoader.hpp"
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Library/Albums/AlbumActionsController.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
@@ -10,7 +9,6 @@
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -26,11 +24,9 @@ class AppContext;
 // and the connection, the footer, and what the page's buttons do. Its rows are `list`'s.
 //
 // Threading: main thread only. Destroying it cancels its running load.
-class AlbumPageVM : public QObject {
+class AlbumPageVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString albumID READ albumID WRITE setAlbumID NOTIFY albumIDChanged)
     Q_PROPERTY(lyrelle::TrackListVM* list READ list CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY shownChanged)
@@ -59,11 +55,8 @@ class AlbumPageVM : public QObject {
     Q_PROPERTY(bool confirmRemove READ confirmRemove WRITE setConfirmRemove NOTIFY confirmRemoveChanged)
 
 public:
-    using QObject::QObject;
+    using ViewModel::ViewModel;
 
-    AppContext* context() const { return context_; }
-    // Set once, before the page shows.
-    void setContext(AppContext* context);
     const QString& albumID() const { return albumID_; }
     void setAlbumID(const QString& id);
     TrackListVM* list() { return &list_; }
@@ -103,12 +96,12 @@ public:
     Q_INVOKABLE void trigger(int entry, int child = -1);
 
 signals:
-    void contextChanged();
     void albumIDChanged();
     void shownChanged();
     void confirmRemoveChanged();
 
 private:
+    void attach(AppContext& context) override;
     // What the page shows beside the album's own fields, derived from the album, its tracks, the
     // running downloads and the connection.
     struct Shown {
@@ -125,18 +118,15 @@ private:
     };
 
     void startLoading();
-    void load(const LibraryReloader::Run& run);
+    void load(const PageLoader::Run& run);
     void setTracks(std::vector<Track> tracks);
     // Recomputes what the page shows; announces it when it changed.
     void derive(bool force = false);
     bool hasSession() const;
 
-    QPointer<AppContext> context_;
     QString albumID_;
     TrackListVM list_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
-    AppliedRuns applied_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run); }};
     AlbumActionsController albumActions_;
 
     std::optional<Album> album_;

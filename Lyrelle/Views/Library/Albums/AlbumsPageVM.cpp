@@ -19,47 +19,36 @@ AlbumsPageVM::AlbumsPageVM(QObject* parent) : AlbumShelfVM(parent) {
 AlbumsPageVM::~AlbumsPageVM() = default;
 
 void AlbumsPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "AlbumsPageVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(app);
-    setActions(context, bridge_.get());
+    context_.take(*this, context, [this](AppContext& taken) { attach(taken); });
+}
+
+void AlbumsPageVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
+    loader_.attach(app);
+    setActions(&context, &loader_.bridge());
     connect(&app, &AppModel::isOnlineChanged, this, &AlbumsPageVM::filteredChanged);
     connect(&app.settings(), &AppSettings::downloadedOnlyChanged, this, &AlbumsPageVM::filteredChanged);
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
-        LibraryReloader::defaultRevisionPause);
-    connect(context->viewSettings(), &ViewSettings::albumSortChanged, this, [this] {
+    connect(context.viewSettings(), &ViewSettings::albumSortChanged, this, [this] {
         emit sortRawChanged();
-        reloader_->setKey(sortRaw());
+        loader_.setKey(sortRaw());
     });
-    emit contextChanged();
-    // The empty state's texts read the filter, which the context brings.
-    emit filteredChanged();
-    reloader_->show(sortRaw());
+    loader_.show(sortRaw());
 }
 
 void AlbumsPageVM::load(std::uint64_t run, const std::stop_token& stop) {
     AppModel& app = *context_->app();
-    if (!app.session()) {
-        apply(run, {});
-        return;
-    }
     const AlbumSort sort = AlbumRules::sort(sortRaw());
     const bool filter = LibraryReloader::downloadedOnly(app);
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop, [sort, filter](LibraryStore& store) { return store.albums(sort, filter, albumLimit); },
         [run](AlbumsPageVM& page, std::vector<Album> albums) { page.apply(run, std::move(albums)); });
 }
 
 void AlbumsPageVM::apply(std::uint64_t run, std::vector<Album> albums) {
-    if (applied_.admit("albums", run)) {
+    if (loader_.admit("albums", run)) {
         this->albums()->setAlbums(std::move(albums));
     }
-    if (applied_.admit("loaded", run) && !loaded_) {
+    if (loader_.admit("loaded", run) && !loaded_) {
         loaded_ = true;
         emit loadedChanged();
         emit subtitleChanged();

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Views/Common/ContextSlot.hpp"
 #include "Views/Library/Albums/AlbumShelfVM.hpp"
 #ifndef Q_MOC_RUN
-#include "Model/AppliedRuns.hpp"
+#include "Views/Common/PageLoader.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -15,8 +15,6 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
-class StoreBridge;
 
 // The albums page: the whole collection in the stored order ("albumSort"), downloaded albums only
 // while the filter is in effect, reloaded through the library reloader keyed by the stored order;
@@ -65,14 +63,14 @@ signals:
     void sortRawChanged();
 
 private:
+    void attach(AppContext& context);
     void load(std::uint64_t run, const std::stop_token& stop);
     void apply(std::uint64_t run, std::vector<Album> albums);
 
-    QPointer<AppContext> context_;
+    ContextSlot context_;
     bool loaded_ = false;
-    AppliedRuns applied_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.number, run.stop); },
+                       [this](const PageLoader::Run& run) { apply(run.number, {}); }};
 };
 
 } // namespace lyrelle

@@ -7,24 +7,16 @@
 
 namespace lyrelle {
 
-ArtistPageVM::ArtistPageVM(QObject* parent) : QObject(parent) {
+ArtistPageVM::ArtistPageVM(QObject* parent) : ViewModel(parent) {
     list_.rows()->setRowLimit(ArtistRules::shownTrackRows);
 }
 
-void ArtistPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "ArtistPageVM", "the context is set once");
-    context_ = context;
-    list_.setContext(context);
-    AppModel* app = context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(*app);
-    albums_.setActions(context, bridge_.get());
-    reloader_ =
-        std::make_unique<LibraryReloader>(*app, [this](const LibraryReloader::Run& run) { load(run); });
+void ArtistPageVM::attach(AppContext& context) {
+    list_.setContext(&context);
+    AppModel* app = context.app();
+    loader_.attach(*app);
+    albums_.setActions(&context, &loader_.bridge());
     connect(app, &AppModel::isOnlineChanged, this, &ArtistPageVM::shownChanged);
-    emit contextChanged();
     startLoading();
 }
 
@@ -39,43 +31,39 @@ void ArtistPageVM::setArtistID(const QString& id) {
 
 void ArtistPageVM::startLoading() {
     // A new id always runs at once, so showing with it serves the first id and every later one.
-    if (reloader_ && !artistID_.isEmpty()) {
-        reloader_->show(artistID_);
+    if (!artistID_.isEmpty()) {
+        loader_.show(artistID_);
     }
 }
 
 // The store answers in call order: the header shows first, then the albums, then the tracks.
-void ArtistPageVM::load(const LibraryReloader::Run& run) {
-    AppModel& app = *context_->app();
-    if (!app.session()) {
-        return;
-    }
+void ArtistPageVM::load(const PageLoader::Run& run) {
     const std::string id = artistID_.toStdString();
     const std::uint64_t number = run.number;
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, run.stop, [id](LibraryStore& store) { return store.artist(id); },
         [number](ArtistPageVM& page, std::optional<Artist> artist) {
-            if (page.applied_.admit("artist", number)) {
+            if (page.loader_.admit("artist", number)) {
                 page.artist_ = std::move(artist);
                 emit page.shownChanged();
             }
         });
-    const bool filter = LibraryReloader::downloadedOnly(app);
-    bridge_->fetch(
+    const bool filter = LibraryReloader::downloadedOnly(*context_->app());
+    loader_.bridge().fetch(
         *this, run.stop, [id, filter](LibraryStore& store) { return store.artistAlbums(id, filter); },
         [number](ArtistPageVM& page, std::vector<Album> albums) {
-            if (page.applied_.admit("albums", number)) {
+            if (page.loader_.admit("albums", number)) {
                 page.albums_.albums()->setAlbums(std::move(albums));
                 emit page.shownChanged();
             }
         });
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, run.stop, [id, filter](LibraryStore& store) { return store.artistTracks(id, filter); },
         [number](ArtistPageVM& page, std::vector<Track> tracks) {
-            if (page.applied_.admit("tracks", number)) {
+            if (page.loader_.admit("tracks", number)) {
                 page.list_.rows()->setTracks(std::move(tracks));
             }
-            if (page.applied_.admit("loaded", number)) {
+            if (page.loader_.admit("loaded", number)) {
                 page.loaded_ = true;
             }
             emit page.shownChanged();

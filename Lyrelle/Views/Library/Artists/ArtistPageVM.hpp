@@ -1,17 +1,15 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Library/Albums/AlbumShelfVM.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
 #include "Library/Artist.hpp"
-#include "Model/AppliedRuns.hpp"
-#include "Model/LibraryReloader.hpp"
-#include "Model/StoreBridge.hpp"
+#include "Views/Common/PageLoader.hpp"
 #include "Views/Library/Artists/ArtistRules.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -27,11 +25,9 @@ class AppContext;
 // "Aléatoire" and "Tout télécharger" take every loaded track.
 //
 // Threading: main thread only. Destroying it cancels its running load.
-class ArtistPageVM : public QObject {
+class ArtistPageVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString artistID READ artistID WRITE setArtistID NOTIFY artistIDChanged)
     Q_PROPERTY(lyrelle::AlbumShelfVM* albums READ albums CONSTANT)
     Q_PROPERTY(lyrelle::TrackListVM* list READ list CONSTANT)
@@ -50,9 +46,6 @@ class ArtistPageVM : public QObject {
 public:
     explicit ArtistPageVM(QObject* parent = nullptr);
 
-    AppContext* context() const { return context_; }
-    // Set once, before the page shows.
-    void setContext(AppContext* context);
     const QString& artistID() const { return artistID_; }
     void setArtistID(const QString& id);
     AlbumShelfVM* albums() { return &albums_; }
@@ -74,23 +67,20 @@ public:
     Q_INVOKABLE void downloadAll();
 
 signals:
-    void contextChanged();
     void artistIDChanged();
     void shownChanged();
 
 private:
+    void attach(AppContext& context) override;
     void startLoading();
-    void load(const LibraryReloader::Run& run);
+    void load(const PageLoader::Run& run);
     const std::vector<Track>& tracks() const { return list_.rows()->tracks(); }
     ArtistRules::DownloadButton downloadButton() const;
 
-    QPointer<AppContext> context_;
     QString artistID_;
     AlbumShelfVM albums_;
     TrackListVM list_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
-    AppliedRuns applied_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run); }};
 
     std::optional<Artist> artist_;
     bool loaded_ = false;

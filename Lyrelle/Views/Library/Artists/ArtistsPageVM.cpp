@@ -11,47 +11,32 @@
 
 namespace lyrelle {
 
-ArtistsPageVM::ArtistsPageVM(QObject* parent) : QObject(parent) {
+ArtistsPageVM::ArtistsPageVM(QObject* parent) : ViewModel(parent) {
     connect(&artists_, &QAbstractItemModel::modelReset, this, &ArtistsPageVM::subtitleChanged);
 }
 
 ArtistsPageVM::~ArtistsPageVM() = default;
 
-void ArtistsPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "ArtistsPageVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(app);
+void ArtistsPageVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
+    loader_.attach(app);
     connect(&app, &AppModel::isOnlineChanged, this, &ArtistsPageVM::filteredChanged);
     connect(&app.settings(), &AppSettings::downloadedOnlyChanged, this, &ArtistsPageVM::filteredChanged);
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); });
-    emit contextChanged();
-    // The empty state's texts read the filter, which the context brings.
-    emit filteredChanged();
-    reloader_->show(QString());
+    loader_.show(QString());
 }
 
 void ArtistsPageVM::load(std::uint64_t run, const std::stop_token& stop) {
-    AppModel& app = *context_->app();
-    if (!app.session()) {
-        apply(run, {});
-        return;
-    }
-    const bool filter = LibraryReloader::downloadedOnly(app);
-    bridge_->fetch(
+    const bool filter = LibraryReloader::downloadedOnly(*context_->app());
+    loader_.bridge().fetch(
         *this, stop, [filter](LibraryStore& store) { return store.artists(filter); },
         [run](ArtistsPageVM& page, std::vector<Artist> artists) { page.apply(run, std::move(artists)); });
 }
 
 void ArtistsPageVM::apply(std::uint64_t run, std::vector<Artist> artists) {
-    if (applied_.admit("artists", run)) {
+    if (loader_.admit("artists", run)) {
         artists_.setArtists(std::move(artists));
     }
-    if (applied_.admit("loaded", run) && !loaded_) {
+    if (loader_.admit("loaded", run) && !loaded_) {
         loaded_ = true;
         emit loadedChanged();
         emit subtitleChanged();

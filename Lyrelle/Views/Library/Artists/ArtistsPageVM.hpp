@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Library/Artists/ArtistListModel.hpp"
 #ifndef Q_MOC_RUN
-#include "Model/AppliedRuns.hpp"
+#include "Views/Common/PageLoader.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <stop_token>
@@ -14,19 +14,15 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
-class StoreBridge;
 
 // The artists page: every artist of the library by name, only those with downloaded music while
 // the filter is in effect, reloaded through the library reloader; a cell's click opens the artist.
 // The page's state starts again with each new page.
 //
 // Threading: main thread only.
-class ArtistsPageVM : public QObject {
+class ArtistsPageVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::ArtistListModel* artists READ artists CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
@@ -37,9 +33,6 @@ public:
     explicit ArtistsPageVM(QObject* parent = nullptr);
     ~ArtistsPageVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once, when the page is made: the first load starts.
-    void setContext(AppContext* context);
     ArtistListModel* artists() { return &artists_; }
     bool loaded() const { return loaded_; }
     QString subtitle() const;
@@ -50,21 +43,20 @@ public:
     Q_INVOKABLE void open(int row);
 
 signals:
-    void contextChanged();
     void loadedChanged();
     void subtitleChanged();
     void filteredChanged();
 
 private:
+    // The first load starts.
+    void attach(AppContext& context) override;
     void load(std::uint64_t run, const std::stop_token& stop);
     void apply(std::uint64_t run, std::vector<Artist> artists);
 
-    QPointer<AppContext> context_;
     ArtistListModel artists_;
     bool loaded_ = false;
-    AppliedRuns applied_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.number, run.stop); },
+                       [this](const PageLoader::Run& run) { apply(run.number, {}); }};
 };
 
 } // namespace lyrelle

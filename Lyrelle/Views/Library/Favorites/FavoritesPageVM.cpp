@@ -10,7 +10,7 @@
 
 namespace lyrelle {
 
-FavoritesPageVM::FavoritesPageVM(QObject* parent) : QObject(parent) {
+FavoritesPageVM::FavoritesPageVM(QObject* parent) : ViewModel(parent) {
     connect(list_.rows(), &QAbstractItemModel::modelReset, this, &FavoritesPageVM::sectionsChanged);
     connect(list_.rows(), &QAbstractItemModel::modelReset, this, &FavoritesPageVM::canDownloadChanged);
     connect(shelf_.albums(), &QAbstractItemModel::modelReset, this, &FavoritesPageVM::sectionsChanged);
@@ -18,37 +18,25 @@ FavoritesPageVM::FavoritesPageVM(QObject* parent) : QObject(parent) {
 
 FavoritesPageVM::~FavoritesPageVM() = default;
 
-void FavoritesPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "FavoritesPageVM", "the context is set once");
-    context_ = context;
-    list_.setContext(context);
-    AppModel& app = *context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(app);
-    shelf_.setActions(context, bridge_.get());
+void FavoritesPageVM::attach(AppContext& context) {
+    list_.setContext(&context);
+    AppModel& app = *context.app();
+    loader_.attach(app);
+    shelf_.setActions(&context, &loader_.bridge());
     connect(&app, &AppModel::isOnlineChanged, this, &FavoritesPageVM::canDownloadChanged);
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
-        LibraryReloader::defaultRevisionPause);
-    emit contextChanged();
-    reloader_->show(QString());
+    loader_.show(QString());
 }
 
 void FavoritesPageVM::load(std::uint64_t run, const std::stop_token& stop) {
-    if (!context_->app()->session()) {
-        return;
-    }
     const bool filter = LibraryReloader::downloadedOnly(*context_->app());
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop, [filter](LibraryStore& store) { return store.favoriteTracks(filter); },
         [run, stop](FavoritesPageVM& page, std::vector<Track> tracks) {
-            if (page.applied_.admit("tracks", run)) {
+            if (page.loader_.admit("tracks", run)) {
                 page.list_.rows()->setTracks(std::move(tracks));
             }
             // Read only now, so the new tracks may show beside the previous albums for a moment.
-            page.bridge_->fetch(
+            page.loader_.bridge().fetch(
                 page, stop, [](LibraryStore& store) { return store.favoriteAlbums(); },
                 [run](FavoritesPageVM& again, std::vector<Album> albums) {
                     again.applyAlbums(run, std::move(albums));
@@ -62,10 +50,10 @@ void FavoritesPageVM::applyAlbums(std::uint64_t run, std::vector<Album> albums) 
     std::erase_if(albums, [&app](const Album& album) {
         return LibraryReloader::downloadedOnly(app) && album.downloadedCount < 1;
     });
-    if (applied_.admit("albums", run)) {
+    if (loader_.admit("albums", run)) {
         shelf_.albums()->setAlbums(std::move(albums));
     }
-    if (applied_.admit("loaded", run) && !loaded_) {
+    if (loader_.admit("loaded", run) && !loaded_) {
         loaded_ = true;
         emit loadedChanged();
         emit sectionsChanged();

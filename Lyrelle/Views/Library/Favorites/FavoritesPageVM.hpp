@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Library/Albums/AlbumShelfVM.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
-#include "Model/AppliedRuns.hpp"
+#include "Views/Common/PageLoader.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <stop_token>
@@ -15,19 +15,15 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
-class StoreBridge;
 
 // The favourites page: the favourite tracks (`list`) and albums (`shelf`), newest favourite first,
 // downloaded ones only while the filter is in effect, and "Télécharger les favoris". The tracks are
 // shown before the albums are read. Without a session the page keeps what it shows.
 //
 // Threading: main thread only. Destroying it cancels its running load.
-class FavoritesPageVM : public QObject {
+class FavoritesPageVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::TrackListVM* list READ list CONSTANT)
     Q_PROPERTY(lyrelle::AlbumShelfVM* shelf READ shelf CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
@@ -40,9 +36,6 @@ public:
     explicit FavoritesPageVM(QObject* parent = nullptr);
     ~FavoritesPageVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once, when the page is made: the first load starts.
-    void setContext(AppContext* context);
     TrackListVM* list() { return &list_; }
     AlbumShelfVM* shelf() { return &shelf_; }
     bool loaded() const { return loaded_; }
@@ -55,23 +48,21 @@ public:
     Q_INVOKABLE void downloadAll();
 
 signals:
-    void contextChanged();
     void loadedChanged();
     void sectionsChanged();
     void canDownloadChanged();
 
 private:
+    // The first load starts.
+    void attach(AppContext& context) override;
     const std::vector<Track>& tracks() const { return list_.rows()->tracks(); }
     void load(std::uint64_t run, const std::stop_token& stop);
     void applyAlbums(std::uint64_t run, std::vector<Album> albums);
 
-    QPointer<AppContext> context_;
     TrackListVM list_;
     AlbumShelfVM shelf_;
     bool loaded_ = false;
-    AppliedRuns applied_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.number, run.stop); }};
 };
 
 } // namespace lyrelle

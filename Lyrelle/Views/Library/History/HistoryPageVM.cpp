@@ -11,35 +11,21 @@
 
 namespace lyrelle {
 
-HistoryPageVM::HistoryPageVM(QObject* parent) : QObject(parent) {
+HistoryPageVM::HistoryPageVM(QObject* parent) : ViewModel(parent) {
     connect(list_.rows(), &QAbstractItemModel::modelReset, this, &HistoryPageVM::countChanged);
 }
 
 HistoryPageVM::~HistoryPageVM() = default;
 
-void HistoryPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "HistoryPageVM", "the context is set once");
-    context_ = context;
-    list_.setContext(context);
-    AppModel& app = *context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(app);
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
-        LibraryReloader::defaultRevisionPause);
-    emit contextChanged();
-    reloader_->show(QString());
+void HistoryPageVM::attach(AppContext& context) {
+    list_.setContext(&context);
+    loader_.attach(*context.app());
+    loader_.show(QString());
 }
 
 void HistoryPageVM::load(std::uint64_t run, const std::stop_token& stop) {
-    if (!context_->app()->session()) {
-        apply(run, {});
-        return;
-    }
     // Every recorded play, whatever the filter: playing drops what cannot play offline.
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop, [](LibraryStore& store) { return store.history(playLimit); },
         [run](HistoryPageVM& page, std::vector<std::pair<PlayRecord, Track>> items) {
             page.apply(run, std::move(items));
@@ -47,11 +33,11 @@ void HistoryPageVM::load(std::uint64_t run, const std::stop_token& stop) {
 }
 
 void HistoryPageVM::apply(std::uint64_t run, std::vector<std::pair<PlayRecord, Track>> items) {
-    if (applied_.admit("items", run)) {
+    if (loader_.admit("items", run)) {
         // The zone as it is now: a play near midnight may move to another day after a change.
         rows_.setItems(std::move(items), DateTexts::frenchLocale(), QTimeZone::systemTimeZone());
     }
-    if (applied_.admit("loaded", run) && !loaded_) {
+    if (loader_.admit("loaded", run) && !loaded_) {
         loaded_ = true;
         emit loadedChanged();
         emit countChanged();

@@ -20,7 +20,7 @@ static_assert(int(HomeVM::Content::FirstSync) == int(HomeRules::Content::firstSy
 static_assert(int(HomeVM::Content::Empty) == int(HomeRules::Content::empty));
 static_assert(int(HomeVM::Content::NeverSynced) == int(HomeRules::Content::neverSynced));
 
-HomeVM::HomeVM(QObject* parent) : QObject(parent) {
+HomeVM::HomeVM(QObject* parent) : ViewModel(parent) {
     connect(this, &HomeVM::statsChanged, this, &HomeVM::contentChanged);
     connect(this, &HomeVM::loadedChanged, this, &HomeVM::contentChanged);
     // The greeting is made again whenever the page's state changes, as the page's body would be.
@@ -33,17 +33,12 @@ HomeVM::HomeVM(QObject* parent) : QObject(parent) {
 
 HomeVM::~HomeVM() = default;
 
-void HomeVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "HomeVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(app);
-    recentlyPlayed_.setContext(context);
-    recentAlbums_.setActions(context, bridge_.get());
-    downloadedAlbums_.setActions(context, bridge_.get());
+void HomeVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
+    loader_.attach(app);
+    recentlyPlayed_.setContext(&context);
+    recentAlbums_.setActions(&context, &loader_.bridge());
+    downloadedAlbums_.setActions(&context, &loader_.bridge());
     connect(&app, &AppModel::accountChanged, this, &HomeVM::greetingChanged);
     for (auto changed : {&AppModel::syncingChanged, &AppModel::isOnlineChanged, &AppModel::lastSyncChanged}) {
         connect(&app, changed, this, &HomeVM::contentChanged);
@@ -51,28 +46,16 @@ void HomeVM::setContext(AppContext* context) {
     connect(&app, &AppModel::isOnlineChanged, this, &HomeVM::sectionsChanged);
     connect(&app.settings(), &AppSettings::downloadedOnlyChanged, this, &HomeVM::sectionsChanged);
     connect(&app, &AppModel::playlistsChanged, this, &HomeVM::playlistsChanged);
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
-        LibraryReloader::defaultRevisionPause);
-    // Everything the page reads from the model was there before the page: show it as it is now.
-    emit contextChanged();
-    emit greetingChanged();
-    emit contentChanged();
-    emit sectionsChanged();
-    emit playlistsChanged();
-    reloader_->show(QString());
+    loader_.show(QString());
 }
 
 // The counts, both shelves, then the recently played tracks, each read when the one before has
 // been shown. The filter is taken as it is when each read starts.
 void HomeVM::load(std::uint64_t run, const std::stop_token& stop) {
-    if (!context_->app()->session()) {
-        return;
-    }
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop, [](LibraryStore& store) { return store.stats(); },
         [run, stop](HomeVM& page, LibraryStats stats) {
-            if (page.applied_.admit("stats", run) && stats != page.stats_) {
+            if (page.loader_.admit("stats", run) && stats != page.stats_) {
                 page.stats_ = stats;
                 emit page.statsChanged();
             }
@@ -82,12 +65,12 @@ void HomeVM::load(std::uint64_t run, const std::stop_token& stop) {
 
 void HomeVM::loadAlbums(std::uint64_t run, const std::stop_token& stop) {
     const bool filter = LibraryReloader::downloadedOnly(*context_->app());
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop,
         [filter](LibraryStore& store) { return store.albums(AlbumSort::recent, filter, shelfLimit); },
         [run, stop](HomeVM& page, std::vector<Album> albums) {
             page.setShelf(page.recentAlbums_, "recentAlbums", run, std::move(albums));
-            page.bridge_->fetch(
+            page.loader_.bridge().fetch(
                 page, stop,
                 [](LibraryStore& store) { return store.albums(AlbumSort::recent, true, shelfLimit); },
                 [run, stop](HomeVM& shown, std::vector<Album> downloaded) {
@@ -99,14 +82,14 @@ void HomeVM::loadAlbums(std::uint64_t run, const std::stop_token& stop) {
 
 void HomeVM::loadRecentlyPlayed(std::uint64_t run, const std::stop_token& stop) {
     const bool filter = LibraryReloader::downloadedOnly(*context_->app());
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop,
         [filter](LibraryStore& store) { return store.recentlyPlayed(recentlyPlayedLimit, filter); },
         [run](HomeVM& page, std::vector<Track> tracks) {
-            if (page.applied_.admit("recentlyPlayed", run)) {
+            if (page.loader_.admit("recentlyPlayed", run)) {
                 page.recentlyPlayed_.rows()->setTracks(std::move(tracks));
             }
-            if (page.applied_.admit("loaded", run) && !page.loaded_) {
+            if (page.loader_.admit("loaded", run) && !page.loaded_) {
                 page.loaded_ = true;
                 emit page.loadedChanged();
             }
@@ -115,7 +98,7 @@ void HomeVM::loadRecentlyPlayed(std::uint64_t run, const std::stop_token& stop) 
 
 void HomeVM::setShelf(AlbumShelfVM& shelf, std::string_view field, std::uint64_t run,
                       std::vector<Album> albums) {
-    if (applied_.admit(field, run)) {
+    if (loader_.admit(field, run)) {
         shelf.albums()->setAlbums(std::move(albums));
     }
 }

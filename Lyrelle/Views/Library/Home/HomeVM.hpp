@@ -1,14 +1,14 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Library/Albums/AlbumShelfVM.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
 #include "Library/LibraryStats.hpp"
-#include "Model/AppliedRuns.hpp"
+#include "Views/Common/PageLoader.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -17,8 +17,6 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
-class StoreBridge;
 
 // The home page: the greeting and the library's summary, the tracks played last, the albums added
 // last, the downloaded albums and the playlists, or what shows in their place while the library is
@@ -26,11 +24,9 @@ class StoreBridge;
 // other, each shown as soon as it is read; the page's state starts again with each new page.
 //
 // Threading: main thread only.
-class HomeVM : public QObject {
+class HomeVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY statsChanged)
@@ -59,10 +55,6 @@ public:
     explicit HomeVM(QObject* parent = nullptr);
     ~HomeVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once, when the page is made: the first load starts.
-    void setContext(AppContext* context);
-
     bool loaded() const { return loaded_; }
     const LibraryStats& stats() const { return stats_; }
     QString greeting() const;
@@ -85,7 +77,6 @@ public:
     Q_INVOKABLE void openPlaylist(const QString& playlistID);
 
 signals:
-    void contextChanged();
     void loadedChanged();
     void greetingChanged();
     void statsChanged();
@@ -94,20 +85,19 @@ signals:
     void playlistsChanged();
 
 private:
+    // The first load starts.
+    void attach(AppContext& context) override;
     void load(std::uint64_t run, const std::stop_token& stop);
     void loadAlbums(std::uint64_t run, const std::stop_token& stop);
     void loadRecentlyPlayed(std::uint64_t run, const std::stop_token& stop);
     void setShelf(AlbumShelfVM& shelf, std::string_view field, std::uint64_t run, std::vector<Album> albums);
 
-    QPointer<AppContext> context_;
     LibraryStats stats_;
     bool loaded_ = false;
     TrackListVM recentlyPlayed_;
     AlbumShelfVM recentAlbums_;
     AlbumShelfVM downloadedAlbums_;
-    AppliedRuns applied_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.number, run.stop); }};
 };
 
 } // namespace lyrelle

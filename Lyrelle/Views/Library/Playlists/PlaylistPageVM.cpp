@@ -23,24 +23,16 @@ QStringList qtStrings(const std::vector<std::string>& strings) {
 
 } // namespace
 
-PlaylistPageVM::PlaylistPageVM(QObject* parent) : QObject(parent) {
+PlaylistPageVM::PlaylistPageVM(QObject* parent) : ViewModel(parent) {
     list_.setProperty("playlistRemoval", true);
     connect(&list_, &TrackListVM::removeRequested, this, &PlaylistPageVM::removeEntryAt);
 }
 
-void PlaylistPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "PlaylistPageVM", "the context is set once");
-    context_ = context;
-    list_.setContext(context);
-    AppModel* app = context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(*app);
-    reloader_ =
-        std::make_unique<LibraryReloader>(*app, [this](const LibraryReloader::Run& run) { load(run); });
+void PlaylistPageVM::attach(AppContext& context) {
+    list_.setContext(&context);
+    AppModel* app = context.app();
+    loader_.attach(*app);
     connect(app, &AppModel::isOnlineChanged, this, &PlaylistPageVM::derive);
-    emit contextChanged();
     derive();
     startLoading();
 }
@@ -56,8 +48,8 @@ void PlaylistPageVM::setPlaylistID(const QString& id) {
 
 void PlaylistPageVM::startLoading() {
     // A new id always runs at once, so showing with it serves the first id and every later one.
-    if (reloader_ && !playlistID_.isEmpty()) {
-        reloader_->show(playlistID_);
+    if (!playlistID_.isEmpty()) {
+        loader_.show(playlistID_);
     }
 }
 
@@ -65,28 +57,25 @@ bool PlaylistPageVM::hasSession() const {
     return context_ && context_->app()->session() != nullptr;
 }
 
-void PlaylistPageVM::load(const LibraryReloader::Run& run) {
-    if (!hasSession()) {
-        return;
-    }
+void PlaylistPageVM::load(const PageLoader::Run& run) {
     const std::string id = playlistID_.toStdString();
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, run.stop, [id](LibraryStore& store) { return store.playlist(id); },
         [number = run.number](PlaylistPageVM& page, std::optional<Playlist> playlist) {
-            if (page.applied_.admit("playlist", number)) {
+            if (page.loader_.admit("playlist", number)) {
                 page.playlist_ = std::move(playlist);
                 page.derive();
             }
         });
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, run.stop, [id](LibraryStore& store) { return store.playlistEntries(id); },
         [number = run.number](PlaylistPageVM& page, std::vector<PlaylistEntry> entries) {
-            if (page.applied_.admit("entries", number)) {
+            if (page.loader_.admit("entries", number)) {
                 page.known_ = qtStrings(PlaylistPageRules::entryIDs(entries));
                 page.clearSelection();
                 page.showEntries(std::move(entries));
             }
-            if (page.applied_.admit("loaded", number)) {
+            if (page.loader_.admit("loaded", number)) {
                 page.loaded_ = true;
             }
             page.derive();

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Model/AppliedRuns.hpp"
-#include "Model/LibraryReloader.hpp"
-#include "Model/StoreBridge.hpp"
+#include "Views/Common/PageLoader.hpp"
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
 #include "Library/Playlist.hpp"
@@ -11,7 +10,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -31,11 +29,9 @@ class AppContext;
 // since (a drop, another device's sync) are never deleted by it. Its rows are `list`'s.
 //
 // Threading: main thread only. Destroying it cancels its running load.
-class PlaylistPageVM : public QObject {
+class PlaylistPageVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(QString playlistID READ playlistID WRITE setPlaylistID NOTIFY playlistIDChanged)
     Q_PROPERTY(lyrelle::TrackListVM* list READ list CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY shownChanged)
@@ -56,9 +52,6 @@ class PlaylistPageVM : public QObject {
 public:
     explicit PlaylistPageVM(QObject* parent = nullptr);
 
-    AppContext* context() const { return context_; }
-    // Set once, before the page shows.
-    void setContext(AppContext* context);
     const QString& playlistID() const { return playlistID_; }
     void setPlaylistID(const QString& id);
     TrackListVM* list() { return &list_; }
@@ -99,14 +92,14 @@ public:
     Q_INVOKABLE void drop(const QString& text);
 
 signals:
-    void contextChanged();
     void playlistIDChanged();
     void shownChanged();
     void selectionChanged();
 
 private:
+    void attach(AppContext& context) override;
     void startLoading();
-    void load(const LibraryReloader::Run& run);
+    void load(const PageLoader::Run& run);
     void showEntries(std::vector<PlaylistEntry> entries);
     // Shows `edited` and writes it against the entries last read.
     void edit(std::vector<PlaylistEntry> edited);
@@ -114,12 +107,9 @@ private:
     void clearSelection();
     bool hasSession() const;
 
-    QPointer<AppContext> context_;
     QString playlistID_;
     TrackListVM list_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
-    AppliedRuns applied_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run); }};
 
     std::optional<Playlist> playlist_;
     std::vector<PlaylistEntry> entries_;

@@ -11,7 +11,7 @@
 
 namespace lyrelle {
 
-SearchVM::SearchVM(QObject* parent) : QObject(parent) {
+SearchVM::SearchVM(QObject* parent) : ViewModel(parent) {
     debounce_.setSingleShot(true);
     debounce_.setInterval(debounce);
     connect(&debounce_, &QTimer::timeout, this, &SearchVM::endDebounce);
@@ -19,19 +19,14 @@ SearchVM::SearchVM(QObject* parent) : QObject(parent) {
 
 SearchVM::~SearchVM() = default;
 
-void SearchVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "SearchVM", "the context is set once");
-    context_ = context;
-    AppModel& app = *context->app();
+void SearchVM::attach(AppContext& context) {
+    AppModel& app = *context.app();
     if (!bridge_) {
         sessionBridge_ = std::make_unique<SessionStoreBridge>(app);
         bridge_ = sessionBridge_.get();
     }
-    tracks_.setContext(context);
-    albums_.setActions(context, bridge_);
+    tracks_.setContext(&context);
+    albums_.setActions(&context, bridge_);
     // The empty state's title reads the text and its message the filter, both as they are now.
     const auto shownChanged = [this] {
         emit emptyStateChanged();
@@ -41,8 +36,6 @@ void SearchVM::setContext(AppContext* context) {
     connect(&app, &AppModel::isOnlineChanged, this, shownChanged);
     connect(&app.settings(), &AppSettings::downloadedOnlyChanged, this, shownChanged);
     connect(&app, &AppModel::libraryRevisionChanged, this, &SearchVM::follow);
-    emit contextChanged();
-    emit emptyStateChanged();
     follow();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Library/Albums/AlbumShelfVM.hpp"
 #include "Views/Library/Artists/ArtistListModel.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
@@ -10,7 +11,6 @@
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -28,11 +28,9 @@ class StoreBridge;
 // stay until the new ones arrive. The page's state starts again with each new page.
 //
 // Threading: main thread only.
-class SearchVM : public QObject {
+class SearchVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::ArtistListModel* artists READ artists CONSTANT)
     // The album cards and what they do.
     Q_PROPERTY(lyrelle::AlbumShelfVM* albums READ albums CONSTANT)
@@ -50,9 +48,6 @@ public:
     explicit SearchVM(QObject* parent = nullptr);
     ~SearchVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once, when the page is made: the first search starts.
-    void setContext(AppContext* context);
     // Reads go through `bridge` instead of the session's; set before the context. Outlives the page.
     void setStoreBridge(StoreBridge& bridge) { bridge_ = &bridge; }
 
@@ -77,17 +72,17 @@ public:
     Q_INVOKABLE void openArtist(int row);
 
 signals:
-    void contextChanged();
     void resultsChanged();
     void emptyStateChanged();
 
 private:
+    // The first search starts.
+    void attach(AppContext& context) override;
     // Starts a new search when the text, the revision or the filter changed.
     void follow();
     void apply(std::uint64_t run, const QString& query, LibraryStore::SearchResults results);
     bool filter() const;
 
-    QPointer<AppContext> context_;
     ArtistListModel artists_;
     AlbumShelfVM albums_;
     TrackListVM tracks_;

@@ -16,43 +16,28 @@
 
 namespace lyrelle {
 
-TracksPageVM::TracksPageVM(QObject* parent) : QObject(parent) {
+TracksPageVM::TracksPageVM(QObject* parent) : ViewModel(parent) {
     connect(list_.rows(), &QAbstractItemModel::modelReset, this, &TracksPageVM::countChanged);
 }
 
 TracksPageVM::~TracksPageVM() = default;
 
-void TracksPageVM::setContext(AppContext* context) {
-    if (context == context_) {
-        return;
-    }
-    Q_ASSERT_X(!context_, "TracksPageVM", "the context is set once");
-    context_ = context;
-    list_.setContext(context);
-    AppModel& app = *context->app();
-    bridge_ = std::make_unique<SessionStoreBridge>(app);
+void TracksPageVM::attach(AppContext& context) {
+    list_.setContext(&context);
+    AppModel& app = *context.app();
+    loader_.attach(app);
     connect(&app, &AppModel::isOnlineChanged, this, &TracksPageVM::filteredChanged);
     connect(&app.settings(), &AppSettings::downloadedOnlyChanged, this, &TracksPageVM::filteredChanged);
-    reloader_ = std::make_unique<LibraryReloader>(
-        app, [this](const LibraryReloader::Run& run) { load(run.number, run.stop); },
-        LibraryReloader::defaultRevisionPause);
-    connect(context->viewSettings(), &ViewSettings::trackSortChanged, this, [this] {
+    connect(context.viewSettings(), &ViewSettings::trackSortChanged, this, [this] {
         emit sortRawChanged();
-        reloader_->setKey(sortRaw());
+        loader_.setKey(sortRaw());
     });
-    emit contextChanged();
-    // The empty state's texts read the filter, which the context brings.
-    emit filteredChanged();
-    reloader_->show(sortRaw());
+    loader_.show(sortRaw());
 }
 
 void TracksPageVM::load(std::uint64_t run, const std::stop_token& stop) {
     AppModel& app = *context_->app();
     reading_ = run;
-    if (!app.session()) {
-        apply(run, {});
-        return;
-    }
     showsPages_ = !loaded_;
     received_ = 0;
     incoming_.clear();
@@ -62,7 +47,7 @@ void TracksPageVM::load(std::uint64_t run, const std::stop_token& stop) {
 void TracksPageVM::readPage(std::uint64_t run, const std::stop_token& stop, TrackSort sort, bool filter,
                             const std::optional<TrackCursor>& after) {
     const std::int64_t rows = after ? pageRows : firstPageRows;
-    bridge_->fetch(
+    loader_.bridge().fetch(
         *this, stop,
         [sort, filter, rows, after](LibraryStore& store) {
             return store.trackPage(sort, filter, rows, after);
@@ -101,10 +86,10 @@ void TracksPageVM::receive(std::uint64_t run, const std::stop_token& stop, Track
 }
 
 void TracksPageVM::apply(std::uint64_t run, std::vector<Track> tracks) {
-    if (applied_.admit("tracks", run)) {
+    if (loader_.admit("tracks", run)) {
         list_.rows()->setTracks(std::move(tracks));
     }
-    if (applied_.admit("loaded", run) && !loaded_) {
+    if (loader_.admit("loaded", run) && !loaded_) {
         loaded_ = true;
         emit loadedChanged();
         emit countChanged();

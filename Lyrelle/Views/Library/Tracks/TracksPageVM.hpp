@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Views/Common/ViewModel.hpp"
 #include "Views/Tracks/TrackListVM.hpp"
 #ifndef Q_MOC_RUN
 #include "Library/TrackPage.hpp"
-#include "Model/AppliedRuns.hpp"
+#include "Views/Common/PageLoader.hpp"
 #endif
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -18,8 +18,6 @@
 namespace lyrelle {
 
 class AppContext;
-class LibraryReloader;
-class StoreBridge;
 
 // The tracks page: every track in the stored order ("trackSort"), downloaded ones only while the
 // filter is in effect, reloaded through the library reloader keyed by the stored order; its rows
@@ -28,11 +26,9 @@ class StoreBridge;
 // each new page.
 //
 // Threading: main thread only. Destroying it cancels its running load.
-class TracksPageVM : public QObject {
+class TracksPageVM : public lyrelle::ViewModel {
     Q_OBJECT
-    Q_MOC_INCLUDE("Views/Common/AppContext.hpp")
     QML_ELEMENT
-    Q_PROPERTY(lyrelle::AppContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(lyrelle::TrackListVM* list READ list CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY countChanged)
@@ -55,9 +51,6 @@ public:
     explicit TracksPageVM(QObject* parent = nullptr);
     ~TracksPageVM() override;
 
-    AppContext* context() const { return context_; }
-    // Set once, when the page is made: the first load starts.
-    void setContext(AppContext* context);
     TrackListVM* list() { return &list_; }
     bool loaded() const { return loaded_; }
     QString subtitle() const;
@@ -72,13 +65,14 @@ public:
     Q_INVOKABLE void shuffle();
 
 signals:
-    void contextChanged();
     void loadedChanged();
     void countChanged();
     void filteredChanged();
     void sortRawChanged();
 
 private:
+    // The first load starts.
+    void attach(AppContext& context) override;
     std::size_t count() const { return list_.rows()->tracks().size(); }
     void load(std::uint64_t run, const std::stop_token& stop);
     // Reads the page after `after` (the first when none) for the run's order and filter.
@@ -88,7 +82,6 @@ private:
     void receive(std::uint64_t run, const std::stop_token& stop, TrackSort sort, bool filter, TrackPage page);
     void apply(std::uint64_t run, std::vector<Track> tracks);
 
-    QPointer<AppContext> context_;
     TrackListVM list_;
     bool loaded_ = false;
     // The newest run, whether it shows its pages as they come, how many rows it has read, and the
@@ -97,9 +90,12 @@ private:
     bool showsPages_ = false;
     std::size_t received_ = 0;
     std::vector<Track> incoming_;
-    AppliedRuns applied_;
-    std::unique_ptr<StoreBridge> bridge_;
-    std::unique_ptr<LibraryReloader> reloader_;
+    PageLoader loader_{[this](const PageLoader::Run& run) { load(run.number, run.stop); },
+                       [this](const PageLoader::Run& run) {
+                           // A newer run without a session ends the paging of the one before.
+                           reading_ = run.number;
+                           apply(run.number, {});
+                       }};
 };
 
 } // namespace lyrelle
