@@ -16,6 +16,7 @@
 #include "NamedItem.hpp"
 #include "Storage/ArtworkStore.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Common/ModuleFile.hpp"
 #include "Views/Library/Albums/AlbumsPageVM.hpp"
 #include "Views/Shell/ViewAssembly.hpp"
 #include "Views/Shell/WindowManager.hpp"
@@ -228,7 +229,7 @@ int main(int argc, char* argv[]) {
                   QUrl());
     std::unique_ptr<QObject> aloneWindow(alone.create());
     auto* pageWindow = qobject_cast<QQuickWindow*>(aloneWindow.get());
-    QQmlComponent albums(&engine, ViewAssembly::viewFile(QStringLiteral("Library/Albums/AlbumsPage.qml")));
+    QQmlComponent albums(&engine, moduleFile("Library/Albums/AlbumsPage.qml"));
     if (!pageWindow || !albums.isReady()) {
         // A reference that is not built would measure nothing and report a meaningless ratio.
         std::fprintf(stderr, "the albums page does not load: %s\n", qPrintable(albums.errorString()));

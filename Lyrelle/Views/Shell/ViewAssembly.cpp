@@ -5,6 +5,7 @@
 #include "Views/Artwork/ArtworkMemoryCache.hpp"
 #include "Views/Artwork/SessionArtworkFiles.hpp"
 #include "Views/Common/AppContext.hpp"
+#include "Views/Common/ModuleFile.hpp"
 #include "Views/Common/ShadowProvider.hpp"
 #include "Views/Common/SymbolProvider.hpp"
 #include "Views/NowPlaying/BackdropCache.hpp"
@@ -14,20 +15,16 @@
 
 namespace lyrelle::ViewAssembly {
 
-QUrl viewFile(const QString& path) {
-    return QUrl(QStringLiteral("qrc:/Lyrelle/Views/") + path);
-}
-
 QUrl mainWindow() {
-    return viewFile(QStringLiteral("Shell/Main.qml"));
+    return moduleFile("Shell/Main.qml");
 }
 
 QUrl secondaryWindow(const QString& id) {
     if (id == u"mini") {
-        return viewFile(QStringLiteral("Player/MiniPlayerWindow.qml"));
+        return moduleFile("Player/MiniPlayerWindow.qml");
     }
     if (id == u"settings") {
-        return viewFile(QStringLiteral("Settings/SettingsWindow.qml"));
+        return moduleFile("Settings/SettingsWindow.qml");
     }
     return {};
 }

@@ -16,8 +16,6 @@ class AppContext;
 // Threading: main thread only.
 namespace ViewAssembly {
 
-// The views' file `path`, relative to the module's folder ("Shell/Main.qml").
-QUrl viewFile(const QString& path);
 // The main window.
 QUrl mainWindow();
 // The secondary window named `id` ("mini", "settings"); empty for another id.
