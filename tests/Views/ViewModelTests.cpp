@@ -2,7 +2,7 @@
 #include "Model/ImportService.hpp"
 #include "Model/ModelFixture.hpp"
 #include "Views/Common/AppContext.hpp"
-#include "Views/Common/DownloadIndicatorState.hpp"
+#include "Views/Common/DownloadIndicatorVM.hpp"
 #include "Views/Common/NewPlaylistRequest.hpp"
 #include "Views/FakeAppActions.hpp"
 #include "Views/Library/Albums/AlbumListModel.hpp"
@@ -242,11 +242,11 @@ TEST_F(ViewModelTest, LeavingOfflineModeStoresTheSettingThenTellsConnectivityThe
 }
 
 TEST_F(ViewModelTest, AnIndicatorIgnoresTheProgressOfOtherTracks) {
-    DownloadIndicatorState indicator;
+    DownloadIndicatorVM indicator;
     indicator.setContext(&context);
     indicator.setTrackID("t1");
     indicator.setDownloadState("downloading");
-    QSignalSpy changed(&indicator, &DownloadIndicatorState::indicatorChanged);
+    QSignalSpy changed(&indicator, &DownloadIndicatorVM::indicatorChanged);
     model->setLiveProgress({{"t2", LiveProgress{.received = 1, .total = 4}}});
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(indicator.symbol(), "arrow.down.circle.dotted");

@@ -16,7 +16,7 @@ Item {
     ToolTip.text: state.help
     ToolTip.visible: hover.hovered && state.help !== ""
 
-    DownloadIndicatorState {
+    DownloadIndicatorVM {
         id: state
         context: AppContext
         trackID: indicator.trackID

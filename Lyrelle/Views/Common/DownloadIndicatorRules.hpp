@@ -8,7 +8,7 @@
 
 namespace lyrelle {
 // Declared here alone: its header brings along C++20 concepts that moc, which reads this header
-// for DownloadIndicatorState, cannot parse.
+// for DownloadIndicatorVM, cannot parse.
 enum class DownloadState;
 } // namespace lyrelle
 

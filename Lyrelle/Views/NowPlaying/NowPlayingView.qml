@@ -43,7 +43,7 @@ Item {
         opacity: 0.75
         clip: true
 
-        BackdropSource {
+        BackdropSourceVM {
             id: made
             objectName: "backdropSource"
             context: AppContext

@@ -16,7 +16,7 @@ Item {
     ToolTip.text: state.help
     ToolTip.visible: hover.hovered && state.kind !== "none"
 
-    CurrentDownloadState {
+    CurrentDownloadVM {
         id: state
         objectName: "currentDownloadState"
         context: AppContext

@@ -15,7 +15,7 @@ Label {
     font.pixelSize: Typography.caption
     color: quality.dark ? DarkPalette.secondary : AppPalette.secondary
 
-    TrackLabels {
+    TrackLabelsVM {
         id: labels
         context: AppContext
     }

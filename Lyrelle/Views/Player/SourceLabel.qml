@@ -12,7 +12,7 @@ RowLayout {
     spacing: 3
     visible: labels.sourceTitle !== ""
 
-    TrackLabels {
+    TrackLabelsVM {
         id: labels
         context: AppContext
     }

@@ -18,7 +18,7 @@ ScrollView {
             recorder.stop()
     }
 
-    ShortcutRecorder {
+    ShortcutRecorderVM {
         id: recorder
         objectName: "shortcutRecorder"
         context: AppContext

@@ -3,7 +3,7 @@
 #include "ServerDouble/AuthRoutes.hpp"
 #include "Views/Artwork/ArtworkItem.hpp"
 #include "Views/NowPlaying/BackdropCache.hpp"
-#include "Views/NowPlaying/BackdropSource.hpp"
+#include "Views/NowPlaying/BackdropSourceVM.hpp"
 #include "Views/ViewFixture.hpp"
 
 namespace lyrelle {
@@ -28,10 +28,10 @@ protected:
             Window {
                 width: 200; height: 200; color: "white"
                 ArtworkItem { objectName: "cover"; x: 20; y: 20; size: 90; artworkID: "both-accounts" }
-                BackdropSource { objectName: "backdrop"; context: AppContext; artworkID: "both-accounts" }
+                BackdropSourceVM { objectName: "backdrop"; context: AppContext; artworkID: "both-accounts" }
             })");
         auto* cover = find<ArtworkItem>(&shown, QStringLiteral("cover"));
-        auto* backdrop = find<BackdropSource>(&shown, QStringLiteral("backdrop"));
+        auto* backdrop = find<BackdropSourceVM>(&shown, QStringLiteral("backdrop"));
         waitUntil(
             [&] {
                 settle();

@@ -5,7 +5,7 @@
 #include "Model/AppSettings.hpp"
 #include "Model/HeldStoreBridge.hpp"
 #include "Model/PlaybackModel.hpp"
-#include "Views/Player/CurrentDownloadState.hpp"
+#include "Views/Player/CurrentDownloadVM.hpp"
 #include "Views/Shell/CommandsListModel.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -295,7 +295,7 @@ TEST_F(PlayerControlsTest, DownloadButtonFollowsTheRunningDownloadThenShowsTheMa
     settle();
     QQuickItem* ring = find("currentDownloadRing");
     EXPECT_TRUE(ring->isVisible());
-    EXPECT_EQ(find<CurrentDownloadState>("currentDownloadState")->help(),
+    EXPECT_EQ(find<CurrentDownloadVM>("currentDownloadState")->help(),
               QStringLiteral("Téléchargement : 100 %"));
 
     store().enqueueDownloads(std::vector<std::string>{"t0"});
@@ -312,7 +312,7 @@ TEST_F(PlayerControlsTest, AClickBetweenTwoLoadsDownloadsTheCurrentTrackNeverThe
             CurrentDownloadButton { objectName: "download"; anchors.centerIn: parent }
         })");
     test::HeldStoreBridge held(store());
-    auto* state = find<CurrentDownloadState>("currentDownloadState");
+    auto* state = find<CurrentDownloadVM>("currentDownloadState");
     state->setStoreBridge(held);
     QQuickItem* button = find("download");
     button->setProperty("trackID", "t0");
@@ -343,7 +343,7 @@ TEST_F(PlayerControlsWithoutSessionTest, DownloadButtonDrawsNothing) {
             width: 100; height: 40; color: "white"
             CurrentDownloadButton { objectName: "download"; trackID: "t0" }
         })");
-    EXPECT_EQ(find<CurrentDownloadState>("currentDownloadState")->kind(), "none");
+    EXPECT_EQ(find<CurrentDownloadVM>("currentDownloadState")->kind(), "none");
     for (const char* name : {"currentDownloadRing", "currentDownloadMark", "currentDownloadOffer"}) {
         EXPECT_FALSE(find(name)->isVisible()) << name;
     }

@@ -14,7 +14,7 @@ class AppContext;
 // report of another track leaves it unchanged and announces nothing.
 //
 // Threading: main thread only.
-class DownloadIndicatorState : public lyrelle::ViewModel {
+class DownloadIndicatorVM : public lyrelle::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString trackID READ trackID WRITE setTrackID NOTIFY inputChanged)

@@ -1,4 +1,4 @@
-#include "Views/Player/CurrentDownloadState.hpp"
+#include "Views/Player/CurrentDownloadVM.hpp"
 
 #include "Library/LibraryStore.hpp"
 #include "Model/AppModel.hpp"
@@ -10,27 +10,27 @@
 
 namespace lyrelle {
 
-CurrentDownloadState::CurrentDownloadState(QObject* parent) : ViewModel(parent) {}
+CurrentDownloadVM::CurrentDownloadVM(QObject* parent) : ViewModel(parent) {}
 
-CurrentDownloadState::~CurrentDownloadState() = default;
+CurrentDownloadVM::~CurrentDownloadVM() = default;
 
-void CurrentDownloadState::attach(AppContext& context) {
+void CurrentDownloadVM::attach(AppContext& context) {
     AppModel& app = *context.app();
     if (!bridge_) {
         sessionBridge_ = std::make_unique<SessionStoreBridge>(app);
         bridge_ = sessionBridge_.get();
     }
-    connect(&app, &AppModel::libraryRevisionChanged, this, &CurrentDownloadState::load);
+    connect(&app, &AppModel::libraryRevisionChanged, this, &CurrentDownloadVM::load);
     // A session opened or closed with the revision where it stood.
     connect(&app, &AppModel::phaseChanged, this, [this] {
         task_.cancel();
         load();
     });
-    connect(&app, &AppModel::liveProgressChanged, this, &CurrentDownloadState::follow);
+    connect(&app, &AppModel::liveProgressChanged, this, &CurrentDownloadVM::follow);
     load();
 }
 
-void CurrentDownloadState::setTrackID(const QString& id) {
+void CurrentDownloadVM::setTrackID(const QString& id) {
     if (id == trackID_) {
         return;
     }
@@ -40,7 +40,7 @@ void CurrentDownloadState::setTrackID(const QString& id) {
     load();
 }
 
-QString CurrentDownloadState::kind() const {
+QString CurrentDownloadVM::kind() const {
     using Kind = CurrentDownloadRules::Button::Kind;
     switch (button_.kind) {
     case Kind::ring:
@@ -55,7 +55,7 @@ QString CurrentDownloadState::kind() const {
     return QStringLiteral("none");
 }
 
-void CurrentDownloadState::load() {
+void CurrentDownloadVM::load() {
     if (!context_) {
         return;
     }
@@ -69,13 +69,13 @@ void CurrentDownloadState::load() {
                     bridge_->fetch(
                         *this, run.stop,
                         [id = trackID_.toStdString()](LibraryStore& store) { return store.track(id); },
-                        [number = run.number](CurrentDownloadState& state, std::optional<Track> track) {
+                        [number = run.number](CurrentDownloadVM& state, std::optional<Track> track) {
                             state.apply(number, std::move(track));
                         });
                 });
 }
 
-void CurrentDownloadState::apply(std::uint64_t run, std::optional<Track> track) {
+void CurrentDownloadVM::apply(std::uint64_t run, std::optional<Track> track) {
     // Only the newest load: the store's answers may come back in any order.
     if (run != task_.runCount()) {
         return;
@@ -87,7 +87,7 @@ void CurrentDownloadState::apply(std::uint64_t run, std::optional<Track> track) 
     }
 }
 
-void CurrentDownloadState::follow() {
+void CurrentDownloadVM::follow() {
     std::optional<LiveProgress> live;
     if (context_ && track_) {
         const LiveProgressMap& running = context_->app()->liveProgress();
@@ -103,13 +103,13 @@ void CurrentDownloadState::follow() {
     emit buttonChanged();
 }
 
-void CurrentDownloadState::download() {
+void CurrentDownloadVM::download() {
     if (!downloadLoaded()) {
         downloadWaiting_ = !trackID_.isEmpty();
     }
 }
 
-bool CurrentDownloadState::downloadLoaded() {
+bool CurrentDownloadVM::downloadLoaded() {
     if (!context_ || !track_ || QString::fromStdString(track_->id) != trackID_) {
         return false;
     }

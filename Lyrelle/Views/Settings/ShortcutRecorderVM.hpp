@@ -24,7 +24,7 @@ class AppContext;
 // be.
 //
 // Threading: main thread only.
-class ShortcutRecorder : public lyrelle::ViewModel {
+class ShortcutRecorderVM : public lyrelle::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // The raw value of the command being recorded; empty while none is.
@@ -32,7 +32,7 @@ class ShortcutRecorder : public lyrelle::ViewModel {
 
 public:
     using ViewModel::ViewModel;
-    ~ShortcutRecorder() override;
+    ~ShortcutRecorderVM() override;
 
     QString recording() const;
 

@@ -19,7 +19,7 @@ class AppContext;
 // is cached but not shown. Every failure is silent: the panel keeps its black fill.
 //
 // Threading: main thread; the cover is fetched, decoded and blurred on the artwork workers.
-class BackdropSource : public lyrelle::ViewModel {
+class BackdropSourceVM : public lyrelle::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString artworkID READ artworkID WRITE setArtworkID NOTIFY artworkIDChanged)
@@ -27,7 +27,7 @@ class BackdropSource : public lyrelle::ViewModel {
     Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
 
 public:
-    explicit BackdropSource(QObject* parent = nullptr);
+    explicit BackdropSourceVM(QObject* parent = nullptr);
 
     QString artworkID() const { return artworkID_; }
     void setArtworkID(const QString& artworkID);

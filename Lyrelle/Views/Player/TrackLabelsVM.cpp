@@ -1,4 +1,4 @@
-#include "Views/Player/TrackLabels.hpp"
+#include "Views/Player/TrackLabelsVM.hpp"
 
 #include "Audio/PlaybackController.hpp"
 #include "Model/AppModel.hpp"
@@ -8,17 +8,17 @@
 
 namespace lyrelle {
 
-void TrackLabels::attach(AppContext& context) {
+void TrackLabelsVM::attach(AppContext& context) {
     // Not the position: the labels change with the track, its source and its decoding only.
     PlaybackModel* player = context.app()->playbackModel();
     for (auto changed : {&PlaybackModel::queueChanged, &PlaybackModel::sourceKindChanged,
                          &PlaybackModel::isRenditionChanged, &PlaybackModel::infoChanged}) {
-        connect(player, changed, this, &TrackLabels::follow);
+        connect(player, changed, this, &TrackLabelsVM::follow);
     }
     follow();
 }
 
-void TrackLabels::follow() {
+void TrackLabelsVM::follow() {
     QString title;
     QString symbol;
     QString quality;

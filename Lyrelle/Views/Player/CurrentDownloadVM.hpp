@@ -28,7 +28,7 @@ class StoreBridge;
 // for that track's copy and acts on it once loaded (nothing when the id changes again first).
 //
 // Threading: main thread only.
-class CurrentDownloadState : public lyrelle::ViewModel {
+class CurrentDownloadVM : public lyrelle::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString trackID READ trackID WRITE setTrackID NOTIFY trackIDChanged)
@@ -38,8 +38,8 @@ class CurrentDownloadState : public lyrelle::ViewModel {
     Q_PROPERTY(QString help READ help NOTIFY buttonChanged)
 
 public:
-    explicit CurrentDownloadState(QObject* parent = nullptr);
-    ~CurrentDownloadState() override;
+    explicit CurrentDownloadVM(QObject* parent = nullptr);
+    ~CurrentDownloadVM() override;
 
     const QString& trackID() const { return trackID_; }
     void setTrackID(const QString& id);

@@ -1,4 +1,4 @@
-#include "Views/NowPlaying/BackdropSource.hpp"
+#include "Views/NowPlaying/BackdropSourceVM.hpp"
 
 #include "Model/AppModel.hpp"
 #include "Model/ExternalArtwork.hpp"
@@ -23,13 +23,13 @@ const int coverPixels = ArtworkSizing::pixelSize(900);
 
 } // namespace
 
-BackdropSource::BackdropSource(QObject* parent) : ViewModel(parent) {}
+BackdropSourceVM::BackdropSourceVM(QObject* parent) : ViewModel(parent) {}
 
-void BackdropSource::attach(AppContext& /*context*/) {
+void BackdropSourceVM::attach(AppContext& /*context*/) {
     reload();
 }
 
-void BackdropSource::setArtworkID(const QString& artworkID) {
+void BackdropSourceVM::setArtworkID(const QString& artworkID) {
     if (artworkID == artworkID_) {
         return;
     }
@@ -38,7 +38,7 @@ void BackdropSource::setArtworkID(const QString& artworkID) {
     reload();
 }
 
-void BackdropSource::setExternalKey(const QString& key) {
+void BackdropSourceVM::setExternalKey(const QString& key) {
     if (key == externalKey_) {
         return;
     }
@@ -47,7 +47,7 @@ void BackdropSource::setExternalKey(const QString& key) {
     reload();
 }
 
-void BackdropSource::reload() {
+void BackdropSourceVM::reload() {
     if (!context_) {
         return;
     }
@@ -70,7 +70,7 @@ void BackdropSource::reload() {
             show({});
             return;
         }
-        ArtworkItem::workers().start([guard = QPointer<BackdropSource>(this), stop = run.stop, key,
+        ArtworkItem::workers().start([guard = QPointer<BackdropSourceVM>(this), stop = run.stop, key,
                                       generation = BackdropCache::shared().generation(),
                                       external = std::move(external), files = std::move(files),
                                       trackID = externalKey_.toStdString(), id = artworkID_.toStdString()] {
@@ -82,7 +82,7 @@ void BackdropSource::reload() {
             }
             // Not kept, nor shown, when the session it was made for closed meanwhile.
             const bool kept = BackdropCache::shared().insert(key, makeBackdrop(picture), generation);
-            postToMain(guard, [stop, key = kept ? key : QString()](BackdropSource& source) {
+            postToMain(guard, [stop, key = kept ? key : QString()](BackdropSourceVM& source) {
                 if (!stop.stop_requested()) {
                     source.show(key);
                 }
@@ -91,7 +91,7 @@ void BackdropSource::reload() {
     });
 }
 
-void BackdropSource::show(const QString& key) {
+void BackdropSourceVM::show(const QString& key) {
     const QString source =
         key.isEmpty() ? QString()
                       : QStringLiteral("image://backdrop/") + QString::fromUtf8(QUrl::toPercentEncoding(key));

@@ -1,4 +1,4 @@
-#include "Views/Settings/ShortcutRecorder.hpp"
+#include "Views/Settings/ShortcutRecorderVM.hpp"
 
 #include "Model/AppSettings.hpp"
 #include "Views/Common/AppActions.hpp"
@@ -22,17 +22,17 @@ std::optional<AppCommand> commandNamed(const QString& raw) {
 } // namespace
 
 // The page goes: the keys go back to the application, and nobody is left to tell.
-ShortcutRecorder::~ShortcutRecorder() {
+ShortcutRecorderVM::~ShortcutRecorderVM() {
     if (recording_) {
         QCoreApplication::instance()->removeEventFilter(this);
     }
 }
 
-QString ShortcutRecorder::recording() const {
+QString ShortcutRecorderVM::recording() const {
     return recording_ ? rawValue(*recording_) : QString();
 }
 
-void ShortcutRecorder::start(const QString& command) {
+void ShortcutRecorderVM::start(const QString& command) {
     stop();
     recording_ = commandNamed(command);
     if (!recording_ || !context_) {
@@ -44,7 +44,7 @@ void ShortcutRecorder::start(const QString& command) {
     emit recordingChanged();
 }
 
-void ShortcutRecorder::stop() {
+void ShortcutRecorderVM::stop() {
     if (!recording_) {
         return;
     }
@@ -53,7 +53,7 @@ void ShortcutRecorder::stop() {
     emit recordingChanged();
 }
 
-void ShortcutRecorder::reset(const QString& command) {
+void ShortcutRecorderVM::reset(const QString& command) {
     const std::optional<AppCommand> found = commandNamed(command);
     if (!found || !context_) {
         return;
@@ -63,7 +63,7 @@ void ShortcutRecorder::reset(const QString& command) {
     context_->settings()->setShortcuts(shortcuts);
 }
 
-bool ShortcutRecorder::eventFilter(QObject* /*watched*/, QEvent* event) {
+bool ShortcutRecorderVM::eventFilter(QObject* /*watched*/, QEvent* event) {
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // Taken as the focus taking it: no shortcut acts on this key.
@@ -77,7 +77,7 @@ bool ShortcutRecorder::eventFilter(QObject* /*watched*/, QEvent* event) {
     }
 }
 
-void ShortcutRecorder::typed(const QKeyEvent& key) {
+void ShortcutRecorderVM::typed(const QKeyEvent& key) {
     using Kind = ShortcutRules::TypedKey::Kind;
     const ShortcutRules::TypedKey read = ShortcutRules::typedKey(key.key(), key.text(), key.modifiers());
     if (read.kind == Kind::modifier || !recording_) {

@@ -1,4 +1,4 @@
-#include "Views/Common/DownloadIndicatorState.hpp"
+#include "Views/Common/DownloadIndicatorVM.hpp"
 
 #include "Library/DownloadState.hpp"
 #include "Model/AppModel.hpp"
@@ -6,12 +6,12 @@
 
 namespace lyrelle {
 
-void DownloadIndicatorState::attach(AppContext& context) {
-    connect(context.app(), &AppModel::liveProgressChanged, this, &DownloadIndicatorState::follow);
+void DownloadIndicatorVM::attach(AppContext& context) {
+    connect(context.app(), &AppModel::liveProgressChanged, this, &DownloadIndicatorVM::follow);
     follow();
 }
 
-void DownloadIndicatorState::setTrackID(const QString& id) {
+void DownloadIndicatorVM::setTrackID(const QString& id) {
     if (id == trackID_) {
         return;
     }
@@ -20,7 +20,7 @@ void DownloadIndicatorState::setTrackID(const QString& id) {
     follow();
 }
 
-void DownloadIndicatorState::setDownloadState(const QString& state) {
+void DownloadIndicatorVM::setDownloadState(const QString& state) {
     if (state == downloadState_) {
         return;
     }
@@ -29,7 +29,7 @@ void DownloadIndicatorState::setDownloadState(const QString& state) {
     follow();
 }
 
-void DownloadIndicatorState::setRemovedRemotely(bool removed) {
+void DownloadIndicatorVM::setRemovedRemotely(bool removed) {
     if (removed == removedRemotely_) {
         return;
     }
@@ -38,7 +38,7 @@ void DownloadIndicatorState::setRemovedRemotely(bool removed) {
     follow();
 }
 
-void DownloadIndicatorState::follow() {
+void DownloadIndicatorVM::follow() {
     std::optional<LiveProgress> live;
     if (context_) {
         const LiveProgressMap& running = context_->app()->liveProgress();

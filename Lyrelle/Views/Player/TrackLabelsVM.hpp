@@ -13,7 +13,7 @@ class AppContext;
 // Where the current track plays from and in which quality, following the player.
 //
 // Threading: main thread only.
-class TrackLabels : public lyrelle::ViewModel {
+class TrackLabelsVM : public lyrelle::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // Empty titles: nothing to show.
