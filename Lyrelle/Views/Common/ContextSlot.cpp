@@ -7,25 +7,29 @@
 #include <QObject>
 #include <QVariant>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace lyrelle {
 namespace {
 
-// The owner's properties that its context may change: those it derives (they have no setter, so
-// what the view writes stays as written) and whose change signal carries nothing (a signal with
-// arguments, such as `objectNameChanged`, says what changed and is left to its own sender).
-std::vector<QMetaProperty> derivedProperties(const QObject& owner) {
-    const QMetaObject& meta = *owner.metaObject();
-    std::vector<QMetaProperty> derived;
-    for (int index = 0; index < meta.propertyCount(); ++index) {
-        const QMetaProperty property = meta.property(index);
-        if (!property.isWritable() && property.hasNotifySignal() &&
-            property.notifySignal().parameterCount() == 0) {
-            derived.push_back(property);
+// The properties of a class of view model that its context may change: those it derives (they have
+// no setter, so what the view writes stays as written) and whose change signal carries nothing (a
+// signal with arguments, such as `objectNameChanged`, says what changed and is left to its own
+// sender). Found once per class: some views make a view model per row.
+const std::vector<QMetaProperty>& derivedProperties(const QMetaObject& meta) {
+    static std::unordered_map<const QMetaObject*, std::vector<QMetaProperty>> byClass;
+    const auto [found, isNew] = byClass.try_emplace(&meta);
+    if (isNew) {
+        for (int index = 0; index < meta.propertyCount(); ++index) {
+            const QMetaProperty property = meta.property(index);
+            if (!property.isWritable() && property.hasNotifySignal() &&
+                property.notifySignal().parameterCount() == 0) {
+                found->second.push_back(property);
+            }
         }
     }
-    return derived;
+    return found->second;
 }
 
 std::vector<QVariant> valuesOf(const QObject& owner, const std::vector<QMetaProperty>& properties) {
@@ -44,8 +48,12 @@ class SignalsHeard : public QObject {
 public:
     SignalsHeard(QObject& owner, const std::vector<QMetaProperty>& properties) {
         const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("heard()"));
+        // Several properties often share one change signal: each is heard once.
+        std::set<int> connected;
         for (const QMetaProperty& property : properties) {
-            connect(&owner, property.notifySignal(), this, slot);
+            if (connected.insert(property.notifySignalIndex()).second) {
+                connect(&owner, property.notifySignal(), this, slot);
+            }
         }
     }
 
@@ -76,7 +84,7 @@ void ContextSlot::take(QObject& owner, AppContext* context, const std::function<
     if (context_) {
         return;
     }
-    const std::vector<QMetaProperty> derived = derivedProperties(owner);
+    const std::vector<QMetaProperty>& derived = derivedProperties(*owner.metaObject());
     const std::vector<QVariant> before = valuesOf(owner, derived);
     std::set<int> sent;
     {
