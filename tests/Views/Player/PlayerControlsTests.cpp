@@ -111,7 +111,8 @@ TEST_F(PlayerControlsTest, ADragSeeksOnceOnReleaseWhereThePointerLeftIt) {
     EXPECT_TRUE(find("seekKnob")->isVisible());
     EXPECT_EQ(find("seekBar")->property("accessibleValue").toString(), QStringLiteral("2:30 sur 3:20"));
     QTest::mouseRelease(window, Qt::LeftButton, {}, onBar(150));
-    settle();
+    // The new position comes back from the player's own thread, late on a loaded machine.
+    settleUntil([&] { return app.playback().position() == 150; }, "the seek's position");
     EXPECT_EQ(scripted().seeks, std::vector<double>{150});
     EXPECT_DOUBLE_EQ(app.playback().position(), 150);
 
